@@ -1,0 +1,26 @@
+// Entry points of the app for hosts (the player, the headless driver, tests).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "vostrel/runtime/runtime.h"
+
+namespace vostrel::app {
+
+// Name of the root symbol of the app's library.
+inline constexpr const char* kRootSymbol = "Brimlet";
+
+// Links the app's classes to their symbols. Call once per runtime, before start.
+void registerClasses(runtime::Runtime& rt);
+
+// Resets the shared values of the root class ("class load") and starts the
+// root clip on the stage. Returns the root, or null when the library lacks it.
+runtime::MovieClip* startApp(runtime::Runtime& rt);
+
+// A shared value of the root class by name, printed as text: LOOPING,
+// FRAME_STR, GAME_LABEL, addCounter, creditWindow ("none" or "open").
+// Empty when the name is unknown.
+std::optional<std::string> sharedValue(const std::string& name);
+
+}  // namespace vostrel::app

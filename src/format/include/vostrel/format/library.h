@@ -1,0 +1,174 @@
+// Plain, immutable definitions of a symbol library: what the asset files say,
+// with no behaviour. The runtime builds instances from these; the renderer
+// draws the drawable kinds. Nothing here knows about clips on the stage.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vostrel::format {
+
+struct Rect {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool contains(double px, double py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+// Colour as 0xRRGGBB plus a separate opacity.
+struct Colour {
+  std::uint32_t rgb = 0;
+  double alpha = 1.0;
+};
+
+enum class SymbolKind { Clip, Shape, Art, Text, Image, Sound };
+
+enum class ShapeType { Rect, RoundRect, Ellipse };
+
+// A vector primitive in its own box.
+struct ShapeDef {
+  ShapeType type = ShapeType::Rect;
+  Rect box;               // local coordinates
+  double radius = 0;      // corner radius of RoundRect
+  std::optional<Colour> fill;
+  std::optional<Colour> stroke;
+  double strokeWidth = 0;
+};
+
+// SVG artwork drawn into its box. `file` is resolved against the library dir.
+struct ArtDef {
+  std::string file;  // path relative to the library folder
+  Rect box;          // where the SVG's viewport is drawn, local coordinates
+};
+
+enum class FontFace { Arabic, Hindi, Latin };
+enum class Align { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct TextDef {
+  Rect box;
+  std::string text;  // initial text (UTF-8)
+  FontFace face = FontFace::Latin;
+  double size = 36;  // font size in stage units
+  bool bold = false;
+  Colour colour{0x1F2937, 1.0};
+  std::optional<Colour> markColour;  // Arabic vowel marks drawn in this colour
+  Align align = Align::Center;
+  VAlign valign = VAlign::Middle;
+  bool multiline = false;
+  bool input = false;
+  std::string restrict;  // allowed characters for input fields, e.g. "0-9"; empty: any
+  int maxChars = 0;      // 0: unlimited
+  std::optional<Colour> background;
+  std::optional<Colour> border;
+};
+
+struct ImageDef {
+  std::string file;  // PNG, relative to the library folder
+  Rect box;
+};
+
+struct SoundDef {
+  std::string file;       // audio file relative to the library folder ("" for silent test sounds)
+  double durationMs = 0;  // length of the recording
+};
+
+// Property key of a timeline placement: values at a frame, linearly
+// interpolated between keys. Missing fields keep the placement's value.
+struct PlacementKey {
+  int frame = 1;
+  std::optional<double> x, y, scaleX, scaleY, rotation, alpha;
+  std::optional<bool> visible;
+};
+
+// A named child placed on frames [from, to] of a clip's timeline.
+struct Placement {
+  std::string name;    // instance name, may be empty
+  std::string symbol;  // symbol name in the library
+  int from = 1;
+  int to = 1;
+  double x = 0, y = 0, scaleX = 1, scaleY = 1, rotation = 0, alpha = 1;
+  bool visible = true;
+  std::vector<PlacementKey> keys;  // optional timeline animation, sorted by frame
+};
+
+// A timeline voice: `sound` sounds while the clip plays frames [from, to].
+struct VoiceDef {
+  std::string sound;
+  int from = 1;
+  int to = 1;
+};
+
+struct ClipDef {
+  int totalFrames = 1;
+  std::map<std::string, int> labels;  // label -> frame
+  std::vector<Placement> children;    // in depth order, first is bottom
+  std::vector<VoiceDef> voices;       // sorted by `from`, spans do not overlap
+  bool button = false;                // acts as a button: takes taps as a whole
+  std::optional<Rect> hitArea;        // local hit rectangle (a blank button has only this)
+  std::map<std::string, std::string> data;  // free per-clip data for the clip's class
+  std::vector<int> endFrames;         // recitation clips: segment end frames, ascending
+
+  // Label of a frame, empty when it has none.
+  std::string labelAt(int frame) const;
+  // Frame of a label, 0 when missing.
+  int frameOf(const std::string& label) const;
+};
+
+struct SymbolDef {
+  std::string name;
+  std::string file;  // the data file that defined it, for messages
+  SymbolKind kind = SymbolKind::Clip;
+  std::string className;  // class linkage; empty: plain clip
+  ClipDef clip;
+  ShapeDef shape;
+  ArtDef art;
+  TextDef text;
+  ImageDef image;
+  SoundDef sound;
+};
+
+struct Library {
+  double frameRate = 30;
+  std::string dir;  // folder the files were read from; artwork paths resolve against it
+  std::map<std::string, SymbolDef> symbols;
+
+  const SymbolDef* find(const std::string& name) const {
+    auto it = symbols.find(name);
+    return it == symbols.end() ? nullptr : &it->second;
+  }
+};
+
+// A load error names the file, the symbol and the field.
+struct LoadError {
+  std::string file;
+  std::string symbol;
+  std::string field;
+  std::string message;
+  std::string str() const;
+};
+
+struct LoadResult {
+  std::shared_ptr<const Library> library;  // null on error
+  std::vector<LoadError> errors;
+  bool ok() const { return library != nullptr; }
+};
+
+// Reads every *.json file of `dir` (sorted by name) into one library.
+// The whole library is checked (symbols referenced by placements exist,
+// spans inside the timeline, labels inside the timeline, voices name sounds,
+// ...) before anything is returned: a broken library never half-loads.
+LoadResult loadLibraryDir(const std::string& dir);
+
+// Parses one library document from memory; `file` is used in messages.
+// Symbols are merged into `into`; errors are appended to `errors`.
+void parseLibraryJson(const std::string& text, const std::string& file, Library& into,
+                      std::vector<LoadError>& errors);
+
+// Checks cross-references of a merged library.
+void validateLibrary(const Library& lib, std::vector<LoadError>& errors);
+
+}  // namespace vostrel::format

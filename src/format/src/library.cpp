@@ -1,0 +1,505 @@
+#include "vostrel/format/library.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace vostrel::format {
+
+using nlohmann::json;
+
+std::string ClipDef::labelAt(int frame) const {
+  for (const auto& [name, f] : labels)
+    if (f == frame) return name;
+  return {};
+}
+
+int ClipDef::frameOf(const std::string& label) const {
+  auto it = labels.find(label);
+  return it == labels.end() ? 0 : it->second;
+}
+
+std::string LoadError::str() const {
+  std::string s = file;
+  if (!symbol.empty()) s += ": symbol '" + symbol + "'";
+  if (!field.empty()) s += ": field '" + field + "'";
+  s += ": " + message;
+  return s;
+}
+
+namespace {
+
+// Reads fields of one JSON object and records the first problem of each field.
+class Reader {
+ public:
+  Reader(const json& obj, std::string file, std::string symbol, std::string prefix,
+         std::vector<LoadError>& errors)
+      : obj_(obj),
+        file_(std::move(file)),
+        symbol_(std::move(symbol)),
+        prefix_(std::move(prefix)),
+        errors_(errors) {}
+
+  void fail(const std::string& field, const std::string& msg) {
+    errors_.push_back({file_, symbol_, prefix_ + field, msg});
+  }
+
+  bool has(const char* key) const { return obj_.contains(key); }
+
+  double number(const char* key, double def) {
+    if (!obj_.contains(key)) return def;
+    const auto& v = obj_[key];
+    if (!v.is_number()) {
+      fail(key, "expected a number");
+      return def;
+    }
+    return v.get<double>();
+  }
+  int integer(const char* key, int def) {
+    if (!obj_.contains(key)) return def;
+    const auto& v = obj_[key];
+    if (!v.is_number_integer()) {
+      fail(key, "expected a whole number");
+      return def;
+    }
+    return v.get<int>();
+  }
+  bool boolean(const char* key, bool def) {
+    if (!obj_.contains(key)) return def;
+    const auto& v = obj_[key];
+    if (!v.is_boolean()) {
+      fail(key, "expected true or false");
+      return def;
+    }
+    return v.get<bool>();
+  }
+  std::string string(const char* key, const std::string& def = {}) {
+    if (!obj_.contains(key)) return def;
+    const auto& v = obj_[key];
+    if (!v.is_string()) {
+      fail(key, "expected a string");
+      return def;
+    }
+    return v.get<std::string>();
+  }
+  std::optional<Colour> colour(const char* key) {
+    if (!obj_.contains(key)) return std::nullopt;
+    const auto& v = obj_[key];
+    if (!v.is_string()) {
+      fail(key, "expected a colour like \"#RRGGBB\" or \"#RRGGBBAA\"");
+      return std::nullopt;
+    }
+    std::string s = v.get<std::string>();
+    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+              std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit((unsigned char)c); });
+    if (!ok) {
+      fail(key, "expected a colour like \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + s + "\"");
+      return std::nullopt;
+    }
+    Colour c;
+    c.rgb = static_cast<std::uint32_t>(std::stoul(s.substr(1, 6), nullptr, 16));
+    if (s.size() == 9) c.alpha = std::stoul(s.substr(7, 2), nullptr, 16) / 255.0;
+    return c;
+  }
+  Rect rect(const char* key, Rect def = {}) {
+    if (!obj_.contains(key)) return def;
+    const auto& v = obj_[key];
+    if (!v.is_array() || v.size() != 4 ||
+        !std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); })) {
+      fail(key, "expected [x, y, width, height]");
+      return def;
+    }
+    return Rect{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
+  }
+  template <typename E>
+  E choice(const char* key, E def, std::initializer_list<std::pair<const char*, E>> options) {
+    if (!obj_.contains(key)) return def;
+    std::string s = string(key);
+    for (const auto& [name, e] : options)
+      if (s == name) return e;
+    std::string names;
+    for (const auto& [name, e] : options) names += std::string(names.empty() ? "" : ", ") + name;
+    fail(key, "unknown value \"" + s + "\" (expected one of " + names + ")");
+    return def;
+  }
+  // Reports keys this reader does not know, catching typos in data files.
+  void onlyKeys(std::initializer_list<const char*> keys) {
+    for (auto it = obj_.begin(); it != obj_.end(); ++it) {
+      bool known = std::any_of(keys.begin(), keys.end(),
+                               [&](const char* k) { return it.key() == k; });
+      if (!known) fail(it.key(), "unknown field");
+    }
+  }
+
+ private:
+  const json& obj_;
+  std::string file_, symbol_, prefix_;
+  std::vector<LoadError>& errors_;
+};
+
+void parsePlacement(const json& j, const std::string& file, const std::string& sym,
+                    const std::string& prefix, Placement& p, std::vector<LoadError>& errors) {
+  Reader r(j, file, sym, prefix, errors);
+  r.onlyKeys({"name", "symbol", "from", "to", "x", "y", "scale", "scaleX", "scaleY", "rotation",
+              "alpha", "visible", "keys"});
+  p.name = r.string("name");
+  p.symbol = r.string("symbol");
+  if (p.symbol.empty()) r.fail("symbol", "missing");
+  p.from = r.integer("from", 1);
+  p.to = r.integer("to", p.from);
+  p.x = r.number("x", 0);
+  p.y = r.number("y", 0);
+  double s = r.number("scale", 1);
+  p.scaleX = r.number("scaleX", s);
+  p.scaleY = r.number("scaleY", s);
+  p.rotation = r.number("rotation", 0);
+  p.alpha = r.number("alpha", 1);
+  p.visible = r.boolean("visible", true);
+  if (j.contains("keys")) {
+    if (!j["keys"].is_array()) {
+      r.fail("keys", "expected a list");
+    } else {
+      int i = 0;
+      for (const auto& kj : j["keys"]) {
+        std::string kp = prefix + "keys[" + std::to_string(i++) + "].";
+        if (!kj.is_object()) {
+          errors.push_back({file, sym, kp, "expected an object"});
+          continue;
+        }
+        Reader kr(kj, file, sym, kp, errors);
+        kr.onlyKeys({"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "visible"});
+        PlacementKey k;
+        k.frame = kr.integer("frame", 1);
+        auto opt = [&](const char* key) -> std::optional<double> {
+          if (!kj.contains(key)) return std::nullopt;
+          return kr.number(key, 0);
+        };
+        k.x = opt("x");
+        k.y = opt("y");
+        if (auto sc = opt("scale")) k.scaleX = k.scaleY = sc;
+        if (auto v = opt("scaleX")) k.scaleX = v;
+        if (auto v = opt("scaleY")) k.scaleY = v;
+        k.rotation = opt("rotation");
+        k.alpha = opt("alpha");
+        if (kj.contains("visible")) k.visible = kr.boolean("visible", true);
+        p.keys.push_back(k);
+      }
+      std::stable_sort(p.keys.begin(), p.keys.end(),
+                       [](const PlacementKey& a, const PlacementKey& b) { return a.frame < b.frame; });
+    }
+  }
+}
+
+void parseSymbol(const std::string& name, const json& j, const std::string& file, SymbolDef& s,
+                 std::vector<LoadError>& errors) {
+  s.name = name;
+  s.file = file;
+  Reader r(j, file, name, "", errors);
+  if (!j.contains("kind")) {
+    r.fail("kind", "missing (clip, shape, art, text, image or sound)");
+    return;
+  }
+  s.kind = r.choice<SymbolKind>("kind", SymbolKind::Clip,
+                                {{"clip", SymbolKind::Clip},
+                                 {"shape", SymbolKind::Shape},
+                                 {"art", SymbolKind::Art},
+                                 {"text", SymbolKind::Text},
+                                 {"image", SymbolKind::Image},
+                                 {"sound", SymbolKind::Sound}});
+  switch (s.kind) {
+    case SymbolKind::Clip: {
+      r.onlyKeys({"kind", "class", "frames", "labels", "children", "voices", "button", "hit",
+                  "data", "endFrames"});
+      s.className = r.string("class");
+      ClipDef& c = s.clip;
+      c.totalFrames = r.integer("frames", 1);
+      c.button = r.boolean("button", false);
+      if (j.contains("hit")) c.hitArea = r.rect("hit");
+      if (j.contains("labels")) {
+        if (!j["labels"].is_object()) {
+          r.fail("labels", "expected an object of label: frame");
+        } else {
+          for (auto it = j["labels"].begin(); it != j["labels"].end(); ++it) {
+            if (!it.value().is_number_integer()) {
+              r.fail("labels." + it.key(), "expected a frame number");
+              continue;
+            }
+            c.labels[it.key()] = it.value().get<int>();
+          }
+        }
+      }
+      if (j.contains("children")) {
+        if (!j["children"].is_array()) {
+          r.fail("children", "expected a list");
+        } else {
+          int i = 0;
+          for (const auto& pj : j["children"]) {
+            std::string prefix = "children[" + std::to_string(i++) + "].";
+            if (!pj.is_object()) {
+              errors.push_back({file, name, prefix, "expected an object"});
+              continue;
+            }
+            Placement p;
+            parsePlacement(pj, file, name, prefix, p, errors);
+            c.children.push_back(std::move(p));
+          }
+        }
+      }
+      if (j.contains("voices")) {
+        if (!j["voices"].is_array()) {
+          r.fail("voices", "expected a list");
+        } else {
+          int i = 0;
+          for (const auto& vj : j["voices"]) {
+            std::string prefix = "voices[" + std::to_string(i++) + "].";
+            if (!vj.is_object()) {
+              errors.push_back({file, name, prefix, "expected an object"});
+              continue;
+            }
+            Reader vr(vj, file, name, prefix, errors);
+            vr.onlyKeys({"sound", "from", "to"});
+            VoiceDef v;
+            v.sound = vr.string("sound");
+            if (v.sound.empty()) vr.fail("sound", "missing");
+            v.from = vr.integer("from", 1);
+            v.to = vr.integer("to", v.from);
+            c.voices.push_back(v);
+          }
+          std::stable_sort(c.voices.begin(), c.voices.end(),
+                           [](const VoiceDef& a, const VoiceDef& b) { return a.from < b.from; });
+        }
+      }
+      if (j.contains("data")) {
+        if (!j["data"].is_object()) {
+          r.fail("data", "expected an object of strings");
+        } else {
+          for (auto it = j["data"].begin(); it != j["data"].end(); ++it) {
+            if (!it.value().is_string()) {
+              r.fail("data." + it.key(), "expected a string");
+              continue;
+            }
+            c.data[it.key()] = it.value().get<std::string>();
+          }
+        }
+      }
+      if (j.contains("endFrames")) {
+        const auto& ej = j["endFrames"];
+        if (!ej.is_array() || !std::all_of(ej.begin(), ej.end(),
+                                           [](const json& e) { return e.is_number_integer(); })) {
+          r.fail("endFrames", "expected a list of frame numbers");
+        } else {
+          for (const auto& e : ej) c.endFrames.push_back(e.get<int>());
+        }
+      }
+      break;
+    }
+    case SymbolKind::Shape: {
+      r.onlyKeys({"kind", "shape", "box", "radius", "fill", "stroke", "strokeWidth"});
+      s.shape.type = r.choice<ShapeType>("shape", ShapeType::Rect,
+                                         {{"rect", ShapeType::Rect},
+                                          {"roundrect", ShapeType::RoundRect},
+                                          {"ellipse", ShapeType::Ellipse}});
+      s.shape.box = r.rect("box");
+      if (!r.has("box")) r.fail("box", "missing");
+      s.shape.radius = r.number("radius", 0);
+      s.shape.fill = r.colour("fill");
+      s.shape.stroke = r.colour("stroke");
+      s.shape.strokeWidth = r.number("strokeWidth", s.shape.stroke ? 2 : 0);
+      break;
+    }
+    case SymbolKind::Art: {
+      r.onlyKeys({"kind", "svg", "box"});
+      s.art.file = r.string("svg");
+      if (s.art.file.empty()) r.fail("svg", "missing");
+      s.art.box = r.rect("box");
+      if (!r.has("box")) r.fail("box", "missing");
+      break;
+    }
+    case SymbolKind::Text: {
+      r.onlyKeys({"kind", "box", "text", "face", "size", "bold", "colour", "markColour", "align",
+                  "valign", "multiline", "input", "restrict", "maxChars", "background", "border"});
+      TextDef& t = s.text;
+      t.box = r.rect("box");
+      if (!r.has("box")) r.fail("box", "missing");
+      t.text = r.string("text");
+      t.face = r.choice<FontFace>(
+          "face", FontFace::Latin,
+          {{"arabic", FontFace::Arabic}, {"hindi", FontFace::Hindi}, {"latin", FontFace::Latin}});
+      t.size = r.number("size", 36);
+      t.bold = r.boolean("bold", false);
+      if (auto c = r.colour("colour")) t.colour = *c;
+      t.markColour = r.colour("markColour");
+      t.align = r.choice<Align>("align", Align::Center,
+                                {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
+      t.valign = r.choice<VAlign>(
+          "valign", VAlign::Middle,
+          {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}});
+      t.multiline = r.boolean("multiline", false);
+      t.input = r.boolean("input", false);
+      t.restrict = r.string("restrict");
+      t.maxChars = r.integer("maxChars", 0);
+      t.background = r.colour("background");
+      t.border = r.colour("border");
+      break;
+    }
+    case SymbolKind::Image: {
+      r.onlyKeys({"kind", "png", "box"});
+      s.image.file = r.string("png");
+      if (s.image.file.empty()) r.fail("png", "missing");
+      s.image.box = r.rect("box");
+      break;
+    }
+    case SymbolKind::Sound: {
+      r.onlyKeys({"kind", "file", "duration"});
+      s.sound.file = r.string("file");
+      s.sound.durationMs = r.number("duration", 0);
+      if (s.sound.durationMs < 0) r.fail("duration", "must not be negative");
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void parseLibraryJson(const std::string& text, const std::string& file, Library& into,
+                      std::vector<LoadError>& errors) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
+    return;
+  }
+  if (!doc.is_object()) {
+    errors.push_back({file, "", "", "expected an object with \"symbols\""});
+    return;
+  }
+  Reader r(doc, file, "", "", errors);
+  r.onlyKeys({"frameRate", "symbols"});
+  if (doc.contains("frameRate")) {
+    double fr = r.number("frameRate", into.frameRate);
+    if (fr <= 0 || fr > 240)
+      r.fail("frameRate", "must lie between 1 and 240");
+    else
+      into.frameRate = fr;
+  }
+  if (!doc.contains("symbols")) return;
+  if (!doc["symbols"].is_object()) {
+    r.fail("symbols", "expected an object of name: symbol");
+    return;
+  }
+  for (auto it = doc["symbols"].begin(); it != doc["symbols"].end(); ++it) {
+    if (into.symbols.count(it.key())) {
+      errors.push_back({file, it.key(), "", "defined twice"});
+      continue;
+    }
+    if (!it.value().is_object()) {
+      errors.push_back({file, it.key(), "", "expected an object"});
+      continue;
+    }
+    SymbolDef s;
+    parseSymbol(it.key(), it.value(), file, s, errors);
+    into.symbols.emplace(it.key(), std::move(s));
+  }
+}
+
+void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
+  for (const auto& [name, s] : lib.symbols) {
+    if (s.kind != SymbolKind::Clip) continue;
+    const std::string& file = s.file;
+    const ClipDef& c = s.clip;
+    if (c.totalFrames < 1) errors.push_back({file, name, "frames", "must be at least 1"});
+    for (const auto& [label, f] : c.labels)
+      if (f < 1 || f > c.totalFrames)
+        errors.push_back({file, name, "labels." + label,
+                          "frame " + std::to_string(f) + " lies outside 1.." +
+                              std::to_string(c.totalFrames)});
+    int i = 0;
+    for (const auto& p : c.children) {
+      std::string field = "children[" + std::to_string(i++) + "]";
+      const SymbolDef* target = lib.find(p.symbol);
+      if (!target)
+        errors.push_back({file, name, field + ".symbol", "no symbol named '" + p.symbol + "'"});
+      else if (target->kind == SymbolKind::Sound)
+        errors.push_back({file, name, field + ".symbol", "'" + p.symbol + "' is a sound"});
+      if (p.from < 1 || p.to > c.totalFrames || p.from > p.to)
+        errors.push_back({file, name, field + ".from",
+                          "span " + std::to_string(p.from) + ".." + std::to_string(p.to) +
+                              " lies outside 1.." + std::to_string(c.totalFrames)});
+      if (p.symbol == name) errors.push_back({file, name, field + ".symbol", "places itself"});
+    }
+    int prevTo = 0;
+    i = 0;
+    for (const auto& v : c.voices) {
+      std::string field = "voices[" + std::to_string(i++) + "]";
+      const SymbolDef* snd = lib.find(v.sound);
+      if (!snd || snd->kind != SymbolKind::Sound)
+        errors.push_back({file, name, field + ".sound", "no sound named '" + v.sound + "'"});
+      if (v.from < 1 || v.to > c.totalFrames || v.from > v.to)
+        errors.push_back({file, name, field + ".from", "span lies outside the timeline"});
+      if (v.from <= prevTo) errors.push_back({file, name, field + ".from", "overlaps the voice before it"});
+      prevTo = v.to;
+    }
+    for (size_t k = 0; k < c.endFrames.size(); ++k) {
+      int f = c.endFrames[k];
+      if (f < 1 || f > c.totalFrames || (k > 0 && f <= c.endFrames[k - 1]))
+        errors.push_back({file, name, "endFrames[" + std::to_string(k) + "]",
+                          "end frames must ascend inside the timeline"});
+    }
+  }
+  // Placement cycles would recurse forever when instantiated.
+  std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
+  const std::string file = "library";
+  std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
+    int& st = state[n];
+    if (st == 1) return false;
+    if (st == 2) return true;
+    st = 1;
+    const SymbolDef* s = lib.find(n);
+    if (s && s->kind == SymbolKind::Clip)
+      for (const auto& p : s->clip.children)
+        if (p.symbol != n && !visit(p.symbol)) {
+          errors.push_back({file, n, "children", "placement cycle through '" + p.symbol + "'"});
+          state[n] = 2;
+          return true;
+        }
+    state[n] = 2;
+    return true;
+  };
+  for (const auto& [name, s] : lib.symbols) visit(name);
+}
+
+LoadResult loadLibraryDir(const std::string& dir) {
+  namespace fs = std::filesystem;
+  LoadResult result;
+  auto lib = std::make_shared<Library>();
+  lib->dir = dir;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    result.errors.push_back({dir, "", "", "not a folder"});
+    return result;
+  }
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) result.errors.push_back({dir, "", "", "holds no .json library files"});
+  for (const auto& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+      result.errors.push_back({f.filename().string(), "", "", "cannot be read"});
+      continue;
+    }
+    parseLibraryJson(ss.str(), f.filename().string(), *lib, result.errors);
+  }
+  if (result.errors.empty()) validateLibrary(*lib, result.errors);
+  if (result.errors.empty()) result.library = std::move(lib);
+  return result;
+}
+
+}  // namespace vostrel::format

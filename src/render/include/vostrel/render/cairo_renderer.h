@@ -1,0 +1,60 @@
+// Draws a runtime draw list with cairo: shapes as cairo paths, artwork SVG
+// through librsvg, text through Pango, PNG images and code-drawn bitmaps.
+// The stage is fitted "show all" into the target: uniform scale, centred,
+// black bars where the proportions differ.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vostrel/format/library.h"
+#include "vostrel/runtime/renderer.h"
+
+namespace vostrel::render {
+
+// Where the stage lands in a target of pixelWidth x pixelHeight: stage point
+// (x, y) is drawn at (offsetX + x * scale, offsetY + y * scale). The offsets
+// are whole pixels so that cached raster art stays aligned to the grid.
+struct StageFit {
+  double scale = 1;
+  double offsetX = 0;
+  double offsetY = 0;
+};
+StageFit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight);
+
+class CairoRenderer : public runtime::Renderer {
+ public:
+  // Artwork and image paths of the draw items resolve against libraryDir.
+  explicit CairoRenderer(std::string libraryDir);
+  ~CairoRenderer() override;
+  CairoRenderer(const CairoRenderer&) = delete;
+  CairoRenderer& operator=(const CairoRenderer&) = delete;
+
+  // Size in stage units of `text` laid out in the style's face and size; the
+  // style's box width limits the lines only when the style is multiline.
+  runtime::TextSize measureText(const format::TextDef& style, const std::string& text) override;
+
+  // Draws the list into `out`, resized to pixelWidth x pixelHeight
+  // (premultiplied ARGB32). False when the size is not positive or cairo fails.
+  bool render(const runtime::DrawList& list, int pixelWidth, int pixelHeight,
+              runtime::Bitmap& out);
+
+  // Draws the list into the caller's context, covering the rectangle
+  // (0, 0, pixelWidth, pixelHeight) of its current user space. The context's
+  // state is restored afterwards. False when the size is not positive or the
+  // context is in an error state.
+  bool render(const runtime::DrawList& list, cairo_t* cr, int pixelWidth, int pixelHeight);
+
+  // Problems met so far (unreadable artwork, missing fonts), each reported
+  // once, in the order they were met.
+  const std::vector<std::string>& errors() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vostrel::render

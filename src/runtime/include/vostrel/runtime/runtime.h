@@ -1,0 +1,222 @@
+// The runtime: one thread, a clock that the host drives, the stage and its
+// tree, frames and timers in time order, tweens, input and sound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vostrel/format/library.h"
+#include "vostrel/runtime/display.h"
+#include "vostrel/runtime/ease.h"
+#include "vostrel/runtime/log.h"
+#include "vostrel/runtime/renderer.h"
+#include "vostrel/runtime/services.h"
+#include "vostrel/runtime/sound.h"
+
+namespace vostrel::runtime {
+
+using TimerId = std::uint64_t;
+using TweenId = std::uint64_t;
+
+// A timer object in the manner of a repeating or one-shot timer: `delay` ms
+// between ticks, `repeatCount` ticks (0: forever). It dies with its owner.
+class Timer {
+ public:
+  Timer(Runtime* rt, double delayMs, int repeatCount);
+  ~Timer();
+  void start();
+  void stop();
+  void reset();  // stop and set the count back to 0
+  bool running() const { return running_; }
+  int currentCount() const { return count_; }
+  double delay() const { return delay_; }
+  void setDelay(double ms) { delay_ = ms; }
+  int repeatCount() const { return repeat_; }
+  std::function<void()> onTimer;
+  std::function<void()> onComplete;
+
+ private:
+  friend class Runtime;
+  Runtime* rt_;
+  double delay_;
+  int repeat_;
+  int count_ = 0;
+  bool running_ = false;
+  TimerId scheduled_ = 0;
+  std::weak_ptr<DisplayObject> owner_;
+};
+
+enum class TweenProp { X, Y, Alpha, ScaleX, ScaleY, Scale };
+
+struct TweenTarget {
+  TweenProp prop;
+  double to;
+};
+
+using ClassFactory = std::function<std::shared_ptr<MovieClip>()>;
+
+struct RuntimeCounts {
+  int timers = 0;
+  int tweens = 0;
+  int tickListeners = 0;
+  int voices = 0;
+  int objects = 0;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(std::shared_ptr<const format::Library> lib);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  const format::Library& library() const { return *lib_; }
+  double frameRate() const { return lib_->frameRate; }
+  Stage& stage() { return *stage_; }
+  MovieClip* root() const { return root_.get(); }
+
+  // Collaborators; all optional except the sound backend, which defaults to silence.
+  void setServices(const Services& s) { services_ = s; }
+  const Services& services() const { return services_; }
+  void setRenderer(Renderer* r) { renderer_ = r; }
+  Renderer* renderer() const { return renderer_; }
+  SoundManager& sound() { return sound_; }
+  EventLog& log() { return log_; }
+  void devlog(const std::string& line) { log_.add("devlog " + line); }
+  void seed(std::uint64_t s) { rng_.seed(s); }
+  double random();  // uniform in [0, 1)
+
+  // Classes linked to symbols by name.
+  void registerClass(const std::string& className, ClassFactory f);
+  // Makes an instance of a symbol (a clip with its frame-1 children and its
+  // class constructed; its first-frame scripts run when it is placed by a
+  // timeline or, for objects made by code, by `addAndStart`).
+  ObjectPtr create(const std::string& symbol);
+  // Adds an object made by `create` to a container and runs its first-frame scripts.
+  DisplayObject* addAndStart(Container* parent, ObjectPtr obj);
+
+  // Creates the root clip from `symbol`, puts it on the stage and runs its
+  // first frame.
+  MovieClip* start(const std::string& symbol);
+
+  // Time. `now` is in milliseconds since the runtime was made.
+  double now() const { return now_; }
+  std::uint32_t getTimer() const { return static_cast<std::uint32_t>(now_); }
+  // Advances the clock by `ms`: frames and timers run in time order (a timer
+  // due at the same moment as a frame runs first).
+  void advance(double ms);
+  std::uint64_t tickCount() const { return tick_; }
+
+  // One-shot and repeating callbacks tied to an owner (null: the runtime).
+  TimerId setTimeout(DisplayObject* owner, double ms, std::function<void()> fn);
+  TimerId setInterval(DisplayObject* owner, double ms, std::function<void()> fn);
+  void cancelTimer(TimerId id);
+  // Timer objects: made by the runtime, tied to an owner.
+  std::shared_ptr<Timer> makeTimer(DisplayObject* owner, double delayMs, int repeatCount);
+
+  // Tweens of one object's properties from their current values.
+  TweenId tween(DisplayObject* target, std::vector<TweenTarget> to, double durationMs, Ease ease,
+                std::function<void()> onComplete = {});
+  TweenId tweenFromTo(DisplayObject* target, TweenProp prop, double from, double to,
+                      double durationMs, Ease ease, std::function<void()> onComplete = {});
+  void cancelTween(TweenId id);
+  void cancelTweensOf(DisplayObject* target);
+  bool tweening(DisplayObject* target) const;
+
+  // Called on every frame tick after the clips have advanced.
+  ListenerId onTick(DisplayObject* owner, std::function<void()> fn);
+  void offTick(ListenerId id);
+
+  // Input in stage units.
+  void pointerDown(double x, double y);
+  void pointerMove(double x, double y);
+  void pointerUp(double x, double y);
+  // The topmost object that takes input at a stage point (the stage when none).
+  DisplayObject* hitTest(double x, double y);
+  void setSingleTouch(bool) {}
+
+  // Drawing.
+  DrawList drawList();
+  std::uint64_t revision() const { return revision_; }
+
+  RuntimeCounts counts() const;
+
+  // Reports a fault of content or code without stopping the app.
+  void fault(const std::string& message);
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  friend class DisplayObject;
+  friend class MovieClip;
+  friend class Timer;
+  struct TimerEntry {
+    TimerId id;
+    double due;
+    double interval;  // 0 for one-shot
+    std::function<void()> fn;
+    bool hasOwner;
+    std::weak_ptr<DisplayObject> owner;
+    std::uint64_t seq;
+  };
+  struct TweenEntry {
+    TweenId id;
+    std::weak_ptr<DisplayObject> target;
+    struct Channel {
+      TweenProp prop;
+      double from, to;
+    };
+    std::vector<Channel> channels;
+    double start, duration;
+    Ease ease;
+    std::function<void()> onComplete;
+  };
+  struct TickEntry {
+    ListenerId id;
+    std::function<void()> fn;
+    bool hasOwner;
+    std::weak_ptr<DisplayObject> owner;
+  };
+
+  ObjectPtr instantiate(const format::SymbolDef& def, std::vector<std::shared_ptr<MovieClip>>* born);
+  void runFrameTick();
+  void updateTweens();
+  bool ownerAlive(bool hasOwner, const std::weak_ptr<DisplayObject>& o) const;
+  void collectClips(DisplayObject* o, std::vector<std::weak_ptr<MovieClip>>& out);
+  DisplayObject* hitRecursive(DisplayObject* o, double x, double y);
+  void buildDrawList(DisplayObject* o, const Matrix& parent, double alpha, bool hasClip,
+                     format::Rect clip, DrawList& out);
+  double frameInterval() const { return 1000.0 / lib_->frameRate; }
+  TimerId schedule(DisplayObject* owner, double due, double interval, std::function<void()> fn);
+  void dirty() { ++revision_; }
+
+  std::shared_ptr<const format::Library> lib_;
+  std::shared_ptr<Stage> stage_;
+  std::shared_ptr<MovieClip> root_;
+  std::map<std::string, ClassFactory> classes_;
+  Services services_;
+  Renderer* renderer_ = nullptr;
+  SoundManager sound_;
+  EventLog log_;
+  std::mt19937_64 rng_{1};
+
+  double now_ = 0;
+  std::uint64_t tick_ = 0;  // frame ticks run so far
+  std::uint64_t nextId_ = 1;
+  std::uint64_t seq_ = 0;
+  std::vector<TimerEntry> timers_;
+  std::vector<TweenEntry> tweens_;
+  std::vector<TickEntry> tickListeners_;
+  std::uint64_t revision_ = 1;
+  int arrivalDepth_ = 0;
+  std::vector<std::string> faults_;
+
+  std::weak_ptr<DisplayObject> pressTarget_;
+  bool pointerIsDown_ = false;
+};
+
+}  // namespace vostrel::runtime

@@ -1,0 +1,82 @@
+// Sound in two layers: the manager knows which clip owns which voice, keeps
+// the channels of library sounds and implements the global stop; a backend
+// only starts and stops handles.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "vostrel/format/library.h"
+
+namespace vostrel::runtime {
+
+class EventLog;
+
+using SoundHandle = std::uint64_t;
+
+class SoundBackend {
+ public:
+  virtual ~SoundBackend() = default;
+  // Starts `def` at `offsetMs` into the recording; returns a non-zero handle.
+  virtual SoundHandle start(const std::string& name, const format::SoundDef& def,
+                            double offsetMs) = 0;
+  virtual void stop(SoundHandle h) = 0;
+  virtual bool isPlaying(SoundHandle h) const = 0;
+};
+
+class SoundManager;
+
+// A library sound playing (or played) on a channel. Stopping a channel whose
+// sound has ended, or an idle channel, has no effect.
+class SoundChannel {
+ public:
+  SoundChannel() = default;
+  void stop();
+  bool playing() const;
+  const std::string& soundName() const { return name_; }
+
+ private:
+  friend class SoundManager;
+  SoundManager* mgr_ = nullptr;
+  SoundHandle handle_ = 0;
+  std::string name_;
+  std::weak_ptr<int> alive_;
+};
+
+class SoundManager {
+ public:
+  SoundManager();
+  ~SoundManager();
+  void setBackend(SoundBackend* b) { backend_ = b; }
+  void setLog(EventLog* log) { log_ = log; }
+  void setLibrary(const format::Library* lib) { lib_ = lib; }
+
+  // Plays a library sound by its symbol name; an unknown name gives an idle
+  // channel and a developer-log line.
+  std::shared_ptr<SoundChannel> play(const std::string& name);
+  // The global stop of every sound and voice.
+  void stopAll();
+
+  // Voices of clips, used by MovieClip.
+  SoundHandle startVoice(const std::string& clipSymbol, const std::string& label,
+                         const std::string& sound, double offsetMs);
+  void stopVoice(SoundHandle h, const std::string& clipSymbol, bool log);
+  bool voiceActive(SoundHandle h) const { return voices_.count(h) != 0; }
+
+  int activeChannels() const;  // sounds and voices not yet stopped or ended
+
+ private:
+  friend class SoundChannel;
+  void stopChannel(SoundChannel& c);
+  SoundBackend* backend_ = nullptr;
+  EventLog* log_ = nullptr;
+  const format::Library* lib_ = nullptr;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::map<SoundHandle, std::string> sounds_;  // playing library sounds
+  std::map<SoundHandle, std::string> voices_;  // sounding voices, by clip symbol
+  SoundHandle silentHandles_ = 1ull << 62;
+};
+
+}  // namespace vostrel::runtime

@@ -1,0 +1,589 @@
+#include "vostrel/runtime/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vostrel::runtime {
+
+// ---- Timer objects
+
+Timer::Timer(Runtime* rt, double delayMs, int repeatCount)
+    : rt_(rt), delay_(delayMs), repeat_(repeatCount) {}
+
+Timer::~Timer() {
+  if (scheduled_ && rt_) rt_->cancelTimer(scheduled_);
+}
+
+void Timer::start() {
+  if (running_ || !rt_) return;
+  running_ = true;
+  // The timer stops with its owner; the scheduled callback holds no strong
+  // reference to the timer, and the timer cancels it when it goes.
+  auto owner = owner_.lock();
+  if (owner_.owner_before(std::weak_ptr<DisplayObject>{}) ||
+      std::weak_ptr<DisplayObject>{}.owner_before(owner_)) {
+    if (!owner || owner->destroyed()) {
+      running_ = false;
+      return;
+    }
+  }
+  scheduled_ = rt_->schedule(owner.get(), rt_->now() + delay_, std::max(delay_, 1.0), [this]() {
+    ++count_;
+    if (repeat_ > 0 && count_ >= repeat_) {
+      running_ = false;
+      rt_->cancelTimer(scheduled_);
+      scheduled_ = 0;
+      auto tick = onTimer;
+      auto done = onComplete;
+      if (tick) tick();
+      if (done) done();
+      return;
+    }
+    auto tick = onTimer;
+    if (tick) tick();
+  });
+}
+
+void Timer::stop() {
+  if (!running_) return;
+  running_ = false;
+  if (rt_ && scheduled_) rt_->cancelTimer(scheduled_);
+  scheduled_ = 0;
+}
+
+void Timer::reset() {
+  stop();
+  count_ = 0;
+}
+
+// ---- Runtime
+
+Runtime::Runtime(std::shared_ptr<const format::Library> lib) : lib_(std::move(lib)) {
+  stage_ = std::make_shared<Stage>();
+  stage_->attachRuntime(this);
+  sound_.setLibrary(lib_.get());
+  sound_.setLog(&log_);
+}
+
+Runtime::~Runtime() {
+  timers_.clear();
+  tweens_.clear();
+  tickListeners_.clear();
+  if (stage_) stage_->destroy();
+}
+
+double Runtime::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
+
+void Runtime::registerClass(const std::string& className, ClassFactory f) {
+  classes_[className] = std::move(f);
+}
+
+void Runtime::fault(const std::string& message) {
+  faults_.push_back(message);
+  log_.add("devlog fault: " + message);
+}
+
+ObjectPtr Runtime::instantiate(const format::SymbolDef& def,
+                               std::vector<std::shared_ptr<MovieClip>>*) {
+  ObjectPtr obj;
+  switch (def.kind) {
+    case format::SymbolKind::Clip: {
+      std::shared_ptr<MovieClip> clip;
+      if (!def.className.empty()) {
+        auto it = classes_.find(def.className);
+        if (it != classes_.end()) clip = it->second();
+        if (!clip) fault("no class '" + def.className + "' for symbol '" + def.name + "'");
+      }
+      if (!clip) clip = std::make_shared<MovieClip>();
+      clip->symbol_ = &def;
+      clip->runtime_ = this;
+      clip->bornTick_ = tick_;
+      if (def.clip.button) clip->mouseChildren_ = false;
+      // Frame-1 children exist before the clip's class constructor runs.
+      std::vector<std::shared_ptr<MovieClip>> born;
+      clip->frame_ = 1;
+      clip->placeChildren(1, 1, born);
+      clip->applyKeys(1);
+      for (auto& b : born) clip->pendingFirst_.push_back(b);
+      obj = clip;
+      break;
+    }
+    case format::SymbolKind::Text: {
+      auto t = std::make_shared<TextField>();
+      t->symbol_ = &def;
+      t->setStyle(def.text);
+      t->setText(def.text.text);
+      obj = t;
+      break;
+    }
+    case format::SymbolKind::Shape:
+    case format::SymbolKind::Art:
+    case format::SymbolKind::Image: {
+      ObjectKind k = def.kind == format::SymbolKind::Shape ? ObjectKind::Shape
+                     : def.kind == format::SymbolKind::Art ? ObjectKind::Art
+                                                           : ObjectKind::Image;
+      auto g = std::make_shared<Graphic>(k);
+      g->symbol_ = &def;
+      obj = g;
+      break;
+    }
+    case format::SymbolKind::Sound:
+      return nullptr;
+  }
+  obj->runtime_ = this;
+  return obj;
+}
+
+ObjectPtr Runtime::create(const std::string& symbol) {
+  const format::SymbolDef* def = lib_->find(symbol);
+  if (!def) {
+    fault("no symbol named '" + symbol + "'");
+    return nullptr;
+  }
+  ObjectPtr obj = instantiate(*def, nullptr);
+  if (auto clip = std::dynamic_pointer_cast<MovieClip>(obj)) clip->onConstruct();
+  return obj;
+}
+
+DisplayObject* Runtime::addAndStart(Container* parent, ObjectPtr obj) {
+  if (!parent || !obj) return nullptr;
+  DisplayObject* raw = parent->addChild(obj);
+  if (auto clip = std::dynamic_pointer_cast<MovieClip>(obj)) clip->runFirstFrameScripts();
+  return raw;
+}
+
+MovieClip* Runtime::start(const std::string& symbol) {
+  const format::SymbolDef* def = lib_->find(symbol);
+  if (!def || def->kind != format::SymbolKind::Clip) {
+    fault("no clip symbol named '" + symbol + "' to start");
+    return nullptr;
+  }
+  auto obj = std::dynamic_pointer_cast<MovieClip>(instantiate(*def, nullptr));
+  root_ = obj;
+  stage_->addChild(obj);
+  obj->onConstruct();
+  obj->runFirstFrameScripts();
+  return root_.get();
+}
+
+// ---- time
+
+TimerId Runtime::schedule(DisplayObject* owner, double due, double interval,
+                          std::function<void()> fn) {
+  TimerEntry e{nextId_++, due, interval, std::move(fn), owner != nullptr, {}, seq_++};
+  if (owner) e.owner = owner->shared_from_this();
+  timers_.push_back(std::move(e));
+  return timers_.back().id;
+}
+
+TimerId Runtime::setTimeout(DisplayObject* owner, double ms, std::function<void()> fn) {
+  return schedule(owner, now_ + std::max(ms, 0.0), 0, std::move(fn));
+}
+
+TimerId Runtime::setInterval(DisplayObject* owner, double ms, std::function<void()> fn) {
+  ms = std::max(ms, 1.0);
+  return schedule(owner, now_ + ms, ms, std::move(fn));
+}
+
+void Runtime::cancelTimer(TimerId id) {
+  timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                               [&](const TimerEntry& e) { return e.id == id; }),
+                timers_.end());
+}
+
+std::shared_ptr<Timer> Runtime::makeTimer(DisplayObject* owner, double delayMs, int repeatCount) {
+  auto t = std::make_shared<Timer>(this, delayMs, repeatCount);
+  if (owner) t->owner_ = owner->shared_from_this();
+  return t;
+}
+
+bool Runtime::ownerAlive(bool hasOwner, const std::weak_ptr<DisplayObject>& o) const {
+  if (!hasOwner) return true;
+  auto p = o.lock();
+  return p && !p->destroyed();
+}
+
+void Runtime::advance(double ms) {
+  double target = now_ + std::max(ms, 0.0);
+  for (;;) {
+    double nextFrame = (tick_ + 1) * frameInterval();
+    // Earliest timer due (ties broken by creation order).
+    const TimerEntry* next = nullptr;
+    for (const auto& t : timers_)
+      if (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq)) next = &t;
+    bool timerFirst = next && next->due <= nextFrame;
+    double when = timerFirst ? next->due : nextFrame;
+    if (when > target + 1e-9) break;
+    now_ = std::max(now_, when);
+    if (timerFirst) {
+      TimerId id = next->id;
+      auto it = std::find_if(timers_.begin(), timers_.end(),
+                             [&](const TimerEntry& e) { return e.id == id; });
+      bool alive = ownerAlive(it->hasOwner, it->owner);
+      std::function<void()> fn = it->fn;
+      if (!alive) {
+        timers_.erase(it);
+        continue;
+      }
+      if (it->interval > 0) {
+        it->due += it->interval;
+        it->seq = seq_++;
+      } else {
+        timers_.erase(it);
+      }
+      fn();
+    } else {
+      runFrameTick();
+    }
+  }
+  now_ = target;
+}
+
+void Runtime::collectClips(DisplayObject* o, std::vector<std::weak_ptr<MovieClip>>& out) {
+  if (auto* c = dynamic_cast<Container*>(o)) {
+    if (auto* m = dynamic_cast<MovieClip*>(o))
+      out.push_back(std::static_pointer_cast<MovieClip>(m->shared_from_this()));
+    for (const auto& ch : c->children()) collectClips(ch.get(), out);
+  }
+}
+
+void Runtime::runFrameTick() {
+  ++tick_;
+  std::vector<std::weak_ptr<MovieClip>> clips;
+  collectClips(stage_.get(), clips);
+  for (auto& w : clips) {
+    auto c = w.lock();
+    if (!c || c->destroyed_ || !c->playing_ || !c->onStage()) continue;
+    if (c->bornTick_ >= tick_ || c->jumpedTick_ >= tick_) continue;
+    int total = c->totalFrames();
+    if (total <= 1) continue;
+    int next = c->frame_ >= total ? 1 : c->frame_ + 1;
+    c->arrive(next, false);
+  }
+  updateTweens();
+  std::vector<ListenerId> ids;
+  for (const auto& t : tickListeners_) ids.push_back(t.id);
+  for (ListenerId id : ids) {
+    auto it = std::find_if(tickListeners_.begin(), tickListeners_.end(),
+                           [&](const TickEntry& e) { return e.id == id; });
+    if (it == tickListeners_.end()) continue;
+    if (!ownerAlive(it->hasOwner, it->owner)) {
+      tickListeners_.erase(it);
+      continue;
+    }
+    auto fn = it->fn;
+    fn();
+  }
+}
+
+// ---- tweens
+
+namespace {
+double getProp(const DisplayObject& o, TweenProp p) {
+  switch (p) {
+    case TweenProp::X:
+      return o.x();
+    case TweenProp::Y:
+      return o.y();
+    case TweenProp::Alpha:
+      return o.alpha();
+    case TweenProp::ScaleX:
+    case TweenProp::Scale:
+      return o.scaleX();
+    case TweenProp::ScaleY:
+      return o.scaleY();
+  }
+  return 0;
+}
+void setProp(DisplayObject& o, TweenProp p, double v) {
+  switch (p) {
+    case TweenProp::X:
+      o.setX(v);
+      break;
+    case TweenProp::Y:
+      o.setY(v);
+      break;
+    case TweenProp::Alpha:
+      o.setAlpha(v);
+      break;
+    case TweenProp::ScaleX:
+      o.setScaleX(v);
+      break;
+    case TweenProp::ScaleY:
+      o.setScaleY(v);
+      break;
+    case TweenProp::Scale:
+      o.setScale(v);
+      break;
+  }
+}
+}  // namespace
+
+TweenId Runtime::tween(DisplayObject* target, std::vector<TweenTarget> to, double durationMs,
+                       Ease ease, std::function<void()> onComplete) {
+  if (!target || target->destroyed()) return 0;
+  TweenEntry e;
+  e.id = nextId_++;
+  e.target = target->shared_from_this();
+  for (const auto& t : to) e.channels.push_back({t.prop, getProp(*target, t.prop), t.to});
+  e.start = now_;
+  e.duration = std::max(durationMs, 0.0);
+  e.ease = ease;
+  e.onComplete = std::move(onComplete);
+  tweens_.push_back(std::move(e));
+  return tweens_.back().id;
+}
+
+TweenId Runtime::tweenFromTo(DisplayObject* target, TweenProp prop, double from, double to,
+                             double durationMs, Ease ease, std::function<void()> onComplete) {
+  if (!target || target->destroyed()) return 0;
+  setProp(*target, prop, from);
+  return tween(target, {{prop, to}}, durationMs, ease, std::move(onComplete));
+}
+
+void Runtime::cancelTween(TweenId id) {
+  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
+                               [&](const TweenEntry& e) { return e.id == id; }),
+                tweens_.end());
+}
+
+void Runtime::cancelTweensOf(DisplayObject* target) {
+  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(),
+                               [&](const TweenEntry& e) {
+                                 auto t = e.target.lock();
+                                 return !t || t.get() == target;
+                               }),
+                tweens_.end());
+}
+
+bool Runtime::tweening(DisplayObject* target) const {
+  return std::any_of(tweens_.begin(), tweens_.end(),
+                     [&](const TweenEntry& e) { return e.target.lock().get() == target; });
+}
+
+void Runtime::updateTweens() {
+  std::vector<TweenId> ids;
+  for (const auto& t : tweens_) ids.push_back(t.id);
+  for (TweenId id : ids) {
+    auto it = std::find_if(tweens_.begin(), tweens_.end(),
+                           [&](const TweenEntry& e) { return e.id == id; });
+    if (it == tweens_.end()) continue;
+    auto target = it->target.lock();
+    if (!target || target->destroyed()) {
+      tweens_.erase(it);
+      continue;
+    }
+    double t = it->duration <= 0 ? 1.0 : std::min(1.0, (now_ - it->start) / it->duration);
+    double k = t >= 1.0 ? 1.0 : ease(it->ease, t);
+    for (const auto& ch : it->channels) setProp(*target, ch.prop, ch.from + (ch.to - ch.from) * k);
+    if (t >= 1.0) {
+      auto done = std::move(it->onComplete);
+      tweens_.erase(it);
+      if (done && !target->destroyed()) done();
+    }
+  }
+}
+
+ListenerId Runtime::onTick(DisplayObject* owner, std::function<void()> fn) {
+  TickEntry e{nextId_++, std::move(fn), owner != nullptr, {}};
+  if (owner) e.owner = owner->shared_from_this();
+  tickListeners_.push_back(std::move(e));
+  return tickListeners_.back().id;
+}
+
+void Runtime::offTick(ListenerId id) {
+  tickListeners_.erase(std::remove_if(tickListeners_.begin(), tickListeners_.end(),
+                                      [&](const TickEntry& e) { return e.id == id; }),
+                       tickListeners_.end());
+}
+
+// ---- input
+
+DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
+  if (!o->visible() || o->destroyed() || o->isMask_) return nullptr;
+  if (DisplayObject* m = o->mask()) {
+    if (!m->stageBounds().contains(x, y)) return nullptr;
+  }
+  if (auto* clip = dynamic_cast<MovieClip*>(o); clip && clip->def().hitArea) {
+    double lx, ly;
+    o->stageMatrix().inverted().apply(x, y, lx, ly);
+    if (clip->def().hitArea->contains(lx, ly)) return o;
+  }
+  if (auto* c = dynamic_cast<Container*>(o)) {
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+      if (DisplayObject* h = hitRecursive(it->get(), x, y)) return h;
+    return nullptr;
+  }
+  format::Rect b = o->localBounds();
+  if (b.empty()) return nullptr;
+  double lx, ly;
+  o->stageMatrix().inverted().apply(x, y, lx, ly);
+  return b.contains(lx, ly) ? o : nullptr;
+}
+
+DisplayObject* Runtime::hitTest(double x, double y) {
+  DisplayObject* leaf = hitRecursive(stage_.get(), x, y);
+  if (!leaf) return stage_.get();
+  // The target is the nearest object that takes input: shapes and artwork
+  // pass the hit to their container; a container whose children do not take
+  // input takes it as a whole.
+  DisplayObject* target = nullptr;
+  for (DisplayObject* o = leaf; o; o = o->parent()) {
+    bool interactive = o->kind() == ObjectKind::Clip || o->kind() == ObjectKind::Container ||
+                       o->kind() == ObjectKind::Text || o->kind() == ObjectKind::Stage;
+    if (!target && interactive && o->mouseEnabled()) target = o;
+  }
+  for (DisplayObject* o = leaf->parent(); o; o = o->parent()) {
+    auto* c = dynamic_cast<Container*>(o);
+    if (c && !c->mouseChildren() && o->mouseEnabled()) target = o;
+  }
+  return target ? target : stage_.get();
+}
+
+namespace {
+void sendPointer(DisplayObject* target, const char* type, double x, double y) {
+  Event e(type, true, false);
+  e.stageX = x;
+  e.stageY = y;
+  target->dispatchEvent(e);
+}
+}  // namespace
+
+void Runtime::pointerDown(double x, double y) {
+  DisplayObject* t = hitTest(x, y);
+  pressTarget_ = t->shared_from_this();
+  pointerIsDown_ = true;
+  sendPointer(t, events::kPress, x, y);
+}
+
+void Runtime::pointerMove(double x, double y) {
+  DisplayObject* t = hitTest(x, y);
+  sendPointer(t, events::kMove, x, y);
+}
+
+void Runtime::pointerUp(double x, double y) {
+  DisplayObject* t = hitTest(x, y);
+  auto keep = t->shared_from_this();
+  sendPointer(t, events::kRelease, x, y);
+  auto pressed = pressTarget_.lock();
+  pressTarget_.reset();
+  bool wasDown = pointerIsDown_;
+  pointerIsDown_ = false;
+  if (!wasDown || !pressed || pressed->destroyed() || keep->destroyed()) return;
+  // Tap and click go to the object that took both the press and the release:
+  // the nearest common ancestor of the two targets.
+  DisplayObject* common = nullptr;
+  for (DisplayObject* o = keep.get(); o; o = o->parent())
+    if (o->isAncestorOf(pressed.get())) {
+      common = o;
+      break;
+    }
+  if (!common) return;
+  auto hold = common->shared_from_this();
+  sendPointer(common, events::kTap, x, y);
+  if (!hold->destroyed()) sendPointer(common, events::kClick, x, y);
+}
+
+// ---- drawing
+
+void Runtime::buildDrawList(DisplayObject* o, const Matrix& parentM, double alpha, bool hasClip,
+                            format::Rect clip, DrawList& out) {
+  if (!o->visible() || o->destroyed() || o->isMask_) return;
+  double a = alpha * o->alpha();
+  if (a <= 0) return;
+  Matrix m = o->kind() == ObjectKind::Stage ? parentM : parentM * o->localMatrix();
+  if (DisplayObject* mk = o->mask()) {
+    format::Rect r = mk->stageBounds();
+    if (hasClip) {
+      double x0 = std::max(r.x, clip.x), y0 = std::max(r.y, clip.y);
+      double x1 = std::min(r.x + r.w, clip.x + clip.w), y1 = std::min(r.y + r.h, clip.y + clip.h);
+      r = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+    }
+    clip = r;
+    hasClip = true;
+  }
+  auto push = [&](DrawItem item) {
+    item.m = m;
+    item.alpha = a;
+    item.hasClip = hasClip;
+    item.clip = clip;
+    item.id = o->id();
+    out.items.push_back(std::move(item));
+  };
+  switch (o->kind()) {
+    case ObjectKind::Shape: {
+      DrawItem it;
+      it.kind = DrawKind::Shape;
+      it.shape = &o->symbol()->shape;
+      push(std::move(it));
+      break;
+    }
+    case ObjectKind::Art:
+    case ObjectKind::Image:
+    case ObjectKind::Bitmap: {
+      auto* g = static_cast<Graphic*>(o);
+      DrawItem it;
+      if (g->bitmap()) {
+        it.kind = DrawKind::Bitmap;
+        it.bitmap = g->bitmap();
+        it.bitmapBox = g->bitmapBox();
+      } else if (o->symbol() && o->kind() == ObjectKind::Art) {
+        it.kind = DrawKind::Art;
+        it.art = &o->symbol()->art;
+      } else if (o->symbol()) {
+        it.kind = DrawKind::Image;
+        it.image = &o->symbol()->image;
+      } else {
+        break;
+      }
+      push(std::move(it));
+      break;
+    }
+    case ObjectKind::Text: {
+      auto* t = static_cast<TextField*>(o);
+      DrawItem it;
+      it.kind = DrawKind::Text;
+      it.text = &t->style();
+      it.content = t->text();
+      it.focused = t->focused();
+      push(std::move(it));
+      break;
+    }
+    default:
+      break;
+  }
+  if (auto* c = dynamic_cast<Container*>(o))
+    for (const auto& ch : c->children()) buildDrawList(ch.get(), m, a, hasClip, clip, out);
+}
+
+DrawList Runtime::drawList() {
+  DrawList list;
+  list.stageWidth = stage_->stageWidth;
+  list.stageHeight = stage_->stageHeight;
+  buildDrawList(stage_.get(), Matrix{}, 1.0, false, {}, list);
+  return list;
+}
+
+RuntimeCounts Runtime::counts() const {
+  RuntimeCounts c;
+  for (const auto& t : timers_)
+    if (ownerAlive(t.hasOwner, t.owner)) ++c.timers;
+  for (const auto& t : tweens_) {
+    auto p = t.target.lock();
+    if (p && !p->destroyed()) ++c.tweens;
+  }
+  for (const auto& t : tickListeners_)
+    if (ownerAlive(t.hasOwner, t.owner)) ++c.tickListeners;
+  c.voices = const_cast<SoundManager&>(sound_).activeChannels();
+  std::function<int(const DisplayObject*)> count = [&](const DisplayObject* o) {
+    int n = 1;
+    if (auto* k = dynamic_cast<const Container*>(o))
+      for (const auto& ch : k->children()) n += count(ch.get());
+    return n;
+  };
+  c.objects = count(stage_.get());
+  return c;
+}
+
+}  // namespace vostrel::runtime

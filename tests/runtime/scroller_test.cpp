@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "vostrel/runtime/ease.h"
@@ -341,6 +342,13 @@ TEST_F(ScrollerTest, SetPositionPercentGlidesOverDuration) {
     runUntilRest(scroller, 2000);
     EXPECT_DOUBLE_EQ(content.y, c.expected);
   }
+
+  ScrollerConfig instant;
+  instant.durationSec = 0;
+  scroller.configure(&content, instant, 3000);
+  scroller.setPositionPercent(0, 3000);
+  EXPECT_DOUBLE_EQ(content.y, 0);
+  EXPECT_FALSE(scroller.animating());
 }
 
 TEST_F(ScrollerTest, HorizontalModeWorksAlongX) {

@@ -300,6 +300,15 @@ format::Rect Graphic::localBounds() const {
   }
 }
 
+std::shared_ptr<Graphic> Graphic::makeShape(const format::ShapeDef& shape) {
+  auto g = std::make_shared<Graphic>(ObjectKind::Shape);
+  g->own_ = std::make_unique<format::SymbolDef>();
+  g->own_->kind = format::SymbolKind::Shape;
+  g->own_->shape = shape;
+  g->symbol_ = g->own_.get();
+  return g;
+}
+
 void Graphic::setBitmap(std::shared_ptr<const Bitmap> b, format::Rect box) {
   bitmap_ = std::move(b);
   bitmapBox_ = box;

@@ -430,8 +430,11 @@ DisplayObject* Runtime::hitTest(double x, double y) {
   // input takes it as a whole.
   DisplayObject* target = nullptr;
   for (DisplayObject* o = leaf; o; o = o->parent()) {
+    // Labels pass taps to what they sit on; only input fields take them.
+    bool inputField =
+        o->kind() == ObjectKind::Text && static_cast<TextField*>(o)->style().input;
     bool interactive = o->kind() == ObjectKind::Clip || o->kind() == ObjectKind::Container ||
-                       o->kind() == ObjectKind::Text || o->kind() == ObjectKind::Stage;
+                       inputField || o->kind() == ObjectKind::Stage;
     if (!target && interactive && o->mouseEnabled()) target = o;
   }
   for (DisplayObject* o = leaf->parent(); o; o = o->parent()) {

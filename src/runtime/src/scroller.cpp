@@ -33,9 +33,7 @@ double slopeBefore(Ease e, double u) {
 }
 
 // Initial slope, floored at linear so curves that start flat still move.
-double startSlope(Ease e) {
-  return std::max(1.0, (ease(e, kSlopeStep) - ease(e, 0)) / kSlopeStep);
-}
+double startSlope(Ease e) { return std::max(1.0, (ease(e, kSlopeStep) - ease(e, 0)) / kSlopeStep); }
 
 // First time u in [0, 1] where the curve reaches fraction f (0 < f < 1).
 double inverseEase(Ease e, double f) {
@@ -218,8 +216,7 @@ void Scroller::startThrow(double velocity, double nowMs) {
 
   // Free throw: its duration grows with speed, and its travel is chosen so
   // the eased motion starts at the release speed.
-  const double dur = std::clamp(speed / kThrowResistance, config_.minThrowSec,
-                                config_.maxThrowSec);
+  const double dur = std::clamp(speed / kThrowResistance, config_.minThrowSec, config_.maxThrowSec);
   const double travel = velocity * dur / slope;
   if (std::abs(travel) < kMinTravel) return;
   const double target = p + travel;
@@ -242,7 +239,8 @@ void Scroller::startThrow(double velocity, double nowMs) {
     overshoot = std::min(speedAtEnd * kOvershootSec, viewport() * kMaxOvershootOfViewport);
   }
   if (overshoot < kMinTravel) {
-    if (std::abs(end - p) >= kMinTravel) addSegment(p, end, nowMs, legSec(end, config_.maxThrowSec));
+    if (std::abs(end - p) >= kMinTravel)
+      addSegment(p, end, nowMs, legSec(end, config_.maxThrowSec));
     return;
   }
   const double peak = end + (travel > 0 ? overshoot : -overshoot);

@@ -204,8 +204,11 @@ class Graphic : public DisplayObject {
   void setBitmap(std::shared_ptr<const Bitmap> b, format::Rect box);
   std::shared_ptr<const Bitmap> bitmap() const { return bitmap_; }
   const format::Rect& bitmapBox() const { return bitmapBox_; }
+  // A shape drawn by code, with a definition of its own.
+  static std::shared_ptr<Graphic> makeShape(const format::ShapeDef& shape);
 
  private:
+  std::unique_ptr<format::SymbolDef> own_;
   std::shared_ptr<const Bitmap> bitmap_;
   format::Rect bitmapBox_;
 };

@@ -1,0 +1,304 @@
+#include "Brimlet.h"
+
+#include <cmath>
+
+#include "Constants.h"
+#include "commons/utils/TouchTool.h"
+#include "utils/AdManager.h"
+#include "utils/RateApplication.h"
+
+namespace vostrel::app {
+
+using runtime::Event;
+using runtime::MovieClip;
+namespace ev = runtime::events;
+
+namespace {
+// Shared values are reached through the root; without one (between runs in
+// tests) the static routines do nothing.
+runtime::Runtime* rtOf(Brimlet* b) { return b ? b->runtime() : nullptr; }
+
+int wholeOf(double v) { return static_cast<int>(std::trunc(v)); }
+}  // namespace
+
+Brimlet::Brimlet() = default;
+
+Brimlet::~Brimlet() {
+  if (ROOT == this) ROOT = nullptr;
+}
+
+void Brimlet::classLoad(runtime::Runtime& rt) {
+  LOOPING = true;
+  FRAME_STR = "_1";
+  GAME_LABEL = "_1_2";
+  SndChannel = std::make_shared<runtime::SoundChannel>();
+  creditWindow.reset();
+  addCounter = -1;
+  adTime = rt.getTimer();
+  ROOT = nullptr;
+}
+
+void Brimlet::onConstruct() {
+  runtime::Runtime& rt = *runtime();
+  // 1. frame scripts
+  addFrameScript(1, [this] { frame1(); });
+  addFrameScript(2, [this] { frame2(); });
+  addFrameScript(12, [this] { frame12(); });
+  // 2. the instance for everyone else
+  ROOT = this;
+  // 3. native-extension core; its errors are ignored
+  if (auto* core = rt.services().nativeCore; core && core->isSupported()) (void)core->initialise();
+  // 4. adverts, 5. the rating prompt
+  adManager_ = std::make_unique<AdManager>(*this);
+  rate_ = std::make_unique<RateApplication>(*this);
+  // 6. the letters of the match game
+  arrArabic.clear();
+  for (int i = 1; i <= 17; ++i) arrArabic.push_back(i);
+  // 7. the credits request
+  on(Constants::GO_TO_CREDITS, [this](Event& e) { gotoCreditsHandler(e); }, this);
+  // 8. show-all scaling is how every host fits the stage.
+  // 9. keep the device awake
+  if (auto* awake = rt.services().keepAwake) awake->request();
+}
+
+MovieClip* Brimlet::book() const { return clip("mcCon"); }
+
+// ---- frames
+
+void Brimlet::frame1() {
+  _hasTouchOrigin = false;
+  _objTouchOrigin = {};
+  _iMouseStartX = _iMouseStartY = _iMouseCurrX = _iMouseCurrY = i_diffX = i_diffY = 0;
+  __initTouchMode();
+  runtime()->setSingleTouch(true);
+  if (auto* awake = runtime()->services().keepAwake) awake->request();
+}
+
+void Brimlet::frame2() {
+  stop();
+  stopAllSound();
+  runtime()->setTimeout(this, 40, [this] { delayCall0(); });
+  if (auto* status = child<runtime::TextField>("txtStatus")) status->setVisible(false);
+  if (auto* blank = getChildByName("btnBlank"))
+    blank->on(
+        ev::kTap,
+        [this](Event&) {
+          if (auto* status = child<runtime::TextField>("txtStatus"))
+            status->setVisible(!status->visible());
+        },
+        this);
+}
+
+void Brimlet::delayCall0() {
+  if (auto* play = getChildByName("btnPlay"))
+    play->on(ev::kTap, [this](Event&) { gotoAndStop("main"); }, this);
+}
+
+void Brimlet::frame12() {
+  stop();
+  runtime()->setSingleTouch(true);
+  runtime()->setTimeout(this, 40, [this] { delayCall1(); });
+}
+
+// ---- shared routines
+
+void Brimlet::stopAllSound() {
+  if (SndChannel) SndChannel->stop();
+  Brimlet* root = ROOT;
+  runtime::Runtime* rt = rtOf(root);
+  if (!rt) return;
+  rt->sound().stopAll();
+  if (root->currentFrame() <= 3) return;
+  if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(false);
+  MovieClip* con = root->book();
+  if (!con) return;
+  if (auto* s1 = con->clip("mcSound1")) s1->gotoAndStop(1);
+  if (auto* s2 = con->clip("mcSound2")) s2->gotoAndStop(1);
+  if (auto* alif = root->clip("mcAlifBaTaSnd")) alif->gotoAndStop(1);
+}
+
+bool Brimlet::isNetworkReachable() {
+  Brimlet* root = ROOT;
+  runtime::Runtime* rt = rtOf(root);
+  if (!rt) return true;
+  bool reachable = true;
+  if (auto* net = rt->services().network; net && net->isSupported()) reachable = net->isReachable();
+  if (!reachable)
+    if (auto* notice = root->clip("mcNet")) notice->gotoAndPlay(2);
+  return reachable;
+}
+
+void Brimlet::showFullScreen() {
+  Brimlet* root = ROOT;
+  runtime::Runtime* rt = rtOf(root);
+  ++addCounter;
+  if (addCounter % 5 != 0 || !rt) return;
+  std::uint32_t now = rt->getTimer();
+  std::uint32_t seconds = (now - adTime) / 1000;
+  std::uint32_t minutes = seconds / 60;
+  if (minutes >= 1) {
+    adTime = now;
+    if (root->adManager_) root->adManager_->showInterstitial();
+  }
+}
+
+void Brimlet::gotoCreditsHandler(Event&) {
+  auto open = creditWindow.lock();
+  if (open && !open->destroyed()) {
+    runtime()->devlog("window is not nulls");
+    return;
+  }
+  // Until the full credits screen exists, a simple panel stands in: it
+  // closes on a tap and clears the reference.
+  runtime::ObjectPtr screen = runtime()->create("CreditsPlaceholder");
+  if (!screen) return;
+  creditWindow = screen;
+  runtime()->addAndStart(this, screen);
+  screen->setAlpha(0);
+  runtime()->tween(screen.get(), {{runtime::TweenProp::Alpha, 1}}, 300, runtime::Ease::Linear);
+  std::weak_ptr<runtime::DisplayObject> weak = screen;
+  screen->on(
+      ev::kTap,
+      [weak](Event&) {
+        if (auto s = weak.lock()) {
+          s->destroy();
+          creditWindow.reset();
+        }
+      },
+      screen.get());
+  stopAllSound();
+}
+
+// ---- reader controls
+
+void Brimlet::delayCall1() {
+  auto wire = [this](const char* name, void (Brimlet::*handler)(Event&)) {
+    if (auto* o = getChildByName(name)) o->on(ev::kTap, [this, handler](Event& e) { (this->*handler)(e); }, this);
+  };
+  if (auto* pause = getChildByName("btnPause")) pause->setVisible(false);
+  wire("btnPause", &Brimlet::stopAllHandler);
+  wire("btnBack", &Brimlet::backHandler);
+  if (auto* prev = getChildByName("btnPrev")) prev->setVisible(false);
+  wire("btnPrev", &Brimlet::prevHandler);
+  wire("btnNext", &Brimlet::nextHandler);
+  if (MovieClip* con = book()) {
+    runtime()->tweenFromTo(con, runtime::TweenProp::Alpha, 0, 1, 1000, runtime::Ease::Linear);
+    if (auto* page = child<runtime::TextField>("txtPage"))
+      page->setText(getPageNumber(con->currentFrame(), con->totalFrames()));
+  }
+  wire("btnPage", &Brimlet::openPagePopup);
+  wire("mcLoop", &Brimlet::loopHandler);
+}
+
+void Brimlet::stopAllHandler(Event&) {
+  if (auto* pause = getChildByName("btnPause")) pause->setVisible(false);
+  if (MovieClip* con = book())
+    for (const char* n : {"mcSound1", "mcSound2", "mcHeadSnd"})
+      if (auto* c = con->clip(n)) c->gotoAndStop(1);
+  stopAllSound();
+}
+
+void Brimlet::backHandler(Event&) {
+  stopAllSound();
+  MovieClip* con = book();
+  if (con && con->currentFrame() > 1) {
+    con->gotoAndStop(1);
+    manageNP();
+  } else {
+    gotoAndStop("play");
+  }
+}
+
+void Brimlet::prevHandler(Event&) {
+  showFullScreen();
+  if (MovieClip* con = book()) con->gotoAndStop(con->currentFrame() - 1);
+  manageNP();
+}
+
+void Brimlet::nextHandler(Event&) {
+  showFullScreen();
+  if (MovieClip* con = book()) con->gotoAndStop(con->currentFrame() + 1);
+  manageNP();
+}
+
+void Brimlet::openPagePopup(Event&) {
+  if (auto* dialog = getChildByName("mcPageDialog")) dialog->setVisible(!dialog->visible());
+}
+
+void Brimlet::loopHandler(Event&) {
+  if (auto* loop = clip("mcLoop")) loop->play();
+}
+
+void Brimlet::manageNP() {
+  MovieClip* con = book();
+  if (!con) return;
+  auto* prev = getChildByName("btnPrev");
+  auto* next = getChildByName("btnNext");
+  bool first = con->currentFrame() == 1;
+  bool last = con->currentFrame() == con->totalFrames();
+  if (prev) prev->setVisible(!first);
+  if (next) next->setVisible(first || !last);
+  if (auto* page = child<runtime::TextField>("txtPage"))
+    page->setText(getPageNumber(con->currentFrame(), con->totalFrames()));
+}
+
+std::string Brimlet::getPageNumber(int page, int) {
+  return page < 10 ? "0" + std::to_string(page) : std::to_string(page);
+}
+
+// ---- swipes
+
+void Brimlet::__initTouchMode() {
+  if (_touchTool && !_touchTool->destroyed()) return;
+  _touchTool = std::make_shared<TouchTool>(this);
+  _touchTool->on(TouchToolEvent::TOUCH_DOWN, [this](Event& e) { touchDown(e); }, this);
+  _touchTool->on(TouchToolEvent::TOUCH_UP, [this](Event& e) { touchUp(e); }, this);
+  addChild(_touchTool);
+  _touchTool->InitTouchMode();
+}
+
+void Brimlet::touchDown(Event& e) {
+  const TouchParams* p = TouchToolEvent::params(e);
+  if (!p) return;
+  _hasTouchOrigin = true;
+  _objTouchOrigin = *p;
+  _iMouseStartX = wholeOf(p->x);
+  _iMouseStartY = wholeOf(p->y);
+}
+
+void Brimlet::touchUp(Event& e) {
+  const TouchParams* p = TouchToolEvent::params(e);
+  if (!_hasTouchOrigin || !p) return;
+  _iMouseCurrX = wholeOf(p->x);
+  _iMouseCurrY = wholeOf(p->y);
+  i_diffX = std::abs(_iMouseStartX - _iMouseCurrX);
+  i_diffY = std::abs(_iMouseStartY - _iMouseCurrY);
+  if (i_diffY < i_diffX) {
+    if (_iMouseStartX < _iMouseCurrX && i_diffX > 100)
+      gotoLeft();
+    else if (_iMouseStartX > _iMouseCurrX && i_diffX > 100)
+      gotoRight();
+  }
+  _hasTouchOrigin = false;
+  _iMouseStartX = _iMouseStartY = 0;
+}
+
+void Brimlet::gotoLeft() {
+  MovieClip* con = book();
+  if (currentLabel() != "main" || !con) return;
+  showFullScreen();
+  if (con->currentFrame() < con->totalFrames()) {
+    con->gotoAndStop(con->currentFrame() + 1);
+    manageNP();
+  }
+}
+
+void Brimlet::gotoRight() {
+  MovieClip* con = book();
+  if (currentLabel() != "main" || !con || con->currentFrame() <= 1) return;
+  showFullScreen();
+  con->gotoAndStop(con->currentFrame() - 1);
+  manageNP();
+}
+
+}  // namespace vostrel::app

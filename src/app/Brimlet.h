@@ -1,0 +1,85 @@
+// The root clip of the app: start-up, the title screen and the reader, the
+// playback state every page shares, the global stop of audio, the network
+// check, the advert pacing and the credits request. The reader's controls and
+// the swipe handling are methods of this class too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commons/events/TouchToolEvent.h"
+#include "vostrel/runtime/runtime.h"
+
+namespace vostrel::app {
+
+class AdManager;
+class RateApplication;
+class TouchTool;
+
+class Brimlet : public runtime::MovieClip {
+ public:
+  Brimlet();
+  ~Brimlet() override;
+
+  // Shared playback state: one copy for the whole run, never stored.
+  static inline bool LOOPING = true;
+  static inline std::string FRAME_STR = "_1";
+  static inline std::string GAME_LABEL = "_1_2";
+  static inline std::shared_ptr<runtime::SoundChannel> SndChannel;
+  static inline Brimlet* ROOT = nullptr;
+  static inline std::weak_ptr<runtime::DisplayObject> creditWindow;
+  static inline std::int32_t addCounter = -1;
+  static inline std::uint32_t adTime = 0;
+
+  // Gives the shared state its initial values, as on a fresh launch.
+  static void classLoad(runtime::Runtime& rt);
+
+  static Brimlet* getInstance() { return ROOT; }
+  static void stopAllSound();
+  static bool isNetworkReachable();
+  static void showFullScreen();
+
+  void onConstruct() override;
+
+  std::vector<int> arrArabic;
+  AdManager* adManager() const { return adManager_.get(); }
+
+  // Reader controls.
+  void delayCall1();
+  void stopAllHandler(runtime::Event& e);
+  void backHandler(runtime::Event& e);
+  void prevHandler(runtime::Event& e);
+  void nextHandler(runtime::Event& e);
+  void openPagePopup(runtime::Event& e);
+  void loopHandler(runtime::Event& e);
+  void manageNP();
+  static std::string getPageNumber(int page, int total);
+
+  // Swipes.
+  void gotoLeft();
+  void gotoRight();
+  std::shared_ptr<TouchTool> _touchTool;
+  bool _hasTouchOrigin = false;
+  TouchParams _objTouchOrigin;
+  int _iMouseStartX = 0, _iMouseStartY = 0;
+  int _iMouseCurrX = 0, _iMouseCurrY = 0;
+  int i_diffX = 0, i_diffY = 0;
+
+ private:
+  void frame1();
+  void frame2();
+  void frame12();
+  void delayCall0();
+  void __initTouchMode();
+  void touchDown(runtime::Event& e);
+  void touchUp(runtime::Event& e);
+  void gotoCreditsHandler(runtime::Event& e);
+  runtime::MovieClip* book() const;
+
+  std::unique_ptr<AdManager> adManager_;
+  std::unique_ptr<RateApplication> rate_;
+};
+
+}  // namespace vostrel::app

@@ -1,0 +1,192 @@
+#include "clips/mcCon.h"
+
+#include <cmath>
+
+#include "Brimlet.h"
+#include "Constants.h"
+
+namespace vostrel::app {
+
+using runtime::Event;
+namespace ev = runtime::events;
+
+namespace {
+int wholeOf(double v) { return static_cast<int>(std::trunc(v)); }
+}  // namespace
+
+// The scroller moves whatever `clip` is on the current page; a page turn
+// destroys that clip, and the adapter then reads and writes nothing.
+struct mcCon::Content : runtime::ScrollContent {
+  std::weak_ptr<runtime::DisplayObject> target;
+  double position(bool vertical) const override {
+    auto t = target.lock();
+    if (!t || t->destroyed()) return 0;
+    return vertical ? t->y() : t->x();
+  }
+  void setPosition(bool vertical, double v) override {
+    auto t = target.lock();
+    if (!t || t->destroyed()) return;
+    if (vertical)
+      t->setY(v);
+    else
+      t->setX(v);
+  }
+  double extent(bool vertical) const override {
+    auto t = target.lock();
+    if (!t || t->destroyed()) return 0;
+    format::Rect b = t->localBounds();
+    return vertical ? b.y + b.h : b.x + b.w;
+  }
+};
+
+mcCon::mcCon() = default;
+mcCon::~mcCon() = default;
+
+void mcCon::onConstruct() {
+  addFrameScript(1, [this] { contentsPage(); });
+  for (int f = 2; f < totalFrames(); ++f) addFrameScript(f, [this, f] { pageEntered(f); });
+  if (totalFrames() > 1) addFrameScript(totalFrames(), [this] { supportPage(); });
+}
+
+void mcCon::contentsPage() {
+  _mouseOver = false;
+  stY = 0;
+  stop();
+  Brimlet::stopAllSound();
+  runtime()->setSingleTouch(true);
+  if (auto* m = getChildByName("mcMask")) m->setVisible(false);
+  _x = _y = 0;
+  if (auto* list = content()) {
+    if (auto* chapters = dynamic_cast<runtime::Container*>(list))
+      if (auto* buttons = chapters->child<runtime::Container>("mcChaptersBtn"))
+        for (const auto& b : buttons->children()) {
+          b->on(ev::kPress, [this](Event& e) { downHandler(e); }, this);
+          b->on(ev::kRelease, [this](Event& e) { gotoChapter(e); }, this);
+        }
+  }
+  runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
+}
+
+void mcCon::pageEntered(int frame) {
+  stop();
+  if (frame == 44) {
+    // This page silences everything but leaves the pause button and the
+    // alphabet clip as they are.
+    runtime()->sound().stopAll();
+  } else {
+    Brimlet::stopAllSound();
+  }
+  if (frame == 2) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
+}
+
+void mcCon::supportPage() {
+  runtime()->setSingleTouch(true);
+  stop();
+  Brimlet::stopAllSound();
+  auto* paypal = getChildByName("btnPaypal");
+  auto* bank = getChildByName("btnBankTransfer");
+  if (paypal)
+    paypal->on(
+        ev::kTap,
+        [this](Event&) {
+          if (auto* p = getChildByName("mcPopup")) p->setVisible(true);
+        },
+        this);
+  if (bank)
+    bank->on(
+        ev::kTap,
+        [this](Event&) {
+          if (auto* p = getChildByName("mcPopup2")) p->setVisible(true);
+        },
+        this);
+  if (Constants::isGooglePlayStore) {
+    if (paypal) paypal->setVisible(false);
+    if (bank) bank->setVisible(false);
+  }
+}
+
+void mcCon::downHandler(Event& e) {
+  _x = wholeOf(e.stageX);
+  if (auto* c = content()) _y = wholeOf(c->y());
+}
+
+void mcCon::gotoChapter(Event& e) {
+  auto* c = content();
+  if (!c || !e.currentTarget) return;
+  int dx = std::abs(_x - wholeOf(e.stageX));
+  int dy = std::abs(_y - wholeOf(c->y()));
+  if (dx > 50 || dy > 50) return;
+  std::string n = e.currentTarget->name();
+  auto at = n.find("btn");
+  if (at != std::string::npos) n.erase(at, 3);
+  gotoAndStop("_" + n);
+  if (auto* root = Brimlet::getInstance()) root->manageNP();
+}
+
+int mcCon::getDiff() const {
+  auto* c = content();
+  if (!c) return 0;
+  return std::abs(stY - wholeOf(std::abs(c->y())));
+}
+
+void mcCon::setClipScroll() {
+  auto* c = content();
+  if (!c) return;
+  setScroller(c);
+  if (auto* m = getChildByName("mcMask")) c->setMask(m);
+}
+
+void mcCon::setScroller(runtime::DisplayObject* c) {
+  runtime::Runtime& rt = *runtime();
+  c->on(
+      ev::kPress,
+      [this](Event& e) {
+        auto* cc = content();
+        if (_mouseOver || !cc || !_scroller) return;
+        _scroller->begin(e.stageX, e.stageY, runtime()->now());
+        _mouseOver = true;
+        stY = wholeOf(std::abs(cc->y()));
+      },
+      this);
+  c->on(
+      ev::kMove,
+      [this](Event& e) {
+        if (_mouseOver && _scroller) _scroller->move(e.stageX, e.stageY, runtime()->now());
+      },
+      this);
+  // One release listener on the stage for the life of this book; it goes
+  // with the book, so a release after leaving the reader reaches nothing.
+  if (!_stageReleaseWired) {
+    _stageReleaseWired = true;
+    rt.stage().on(
+        ev::kRelease,
+        [this](Event&) {
+          if (_scroller) _scroller->release(runtime()->now());
+          _mouseOver = false;
+        },
+        this);
+  }
+  if (!_scroller) {
+    _scroller = std::make_unique<runtime::Scroller>();
+    _content = std::make_unique<Content>();
+  }
+  if (!_tickWired) {
+    _tickWired = true;
+    rt.onTick(this, [this] {
+      if (_scroller) _scroller->update(runtime()->now());
+    });
+  }
+  _content->target = c->self();
+  runtime::ScrollerConfig cfg;
+  cfg.viewportWidth = Constants::STAGE_WIDTH;
+  cfg.viewportHeight = Constants::STAGE_HEIGHT;
+  cfg.vertical = true;
+  cfg.ease = runtime::Ease::ExpoOut;
+  cfg.durationSec = 0.5;
+  cfg.holdArea = 10;
+  cfg.stickyEdges = false;
+  _scroller->configure(_content.get(), cfg, rt.now());
+  _scroller->setPositionPercent(0, rt.now());
+}
+
+}  // namespace vostrel::app

@@ -1,0 +1,44 @@
+// The book: one frame a page. Frame 1 is the contents page with its
+// scrolling chapter list, frame 2 a long page that scrolls, frames 3 to 57
+// the other lesson pages and frame 58 the support page.
+#pragma once
+
+#include <memory>
+
+#include "vostrel/runtime/runtime.h"
+#include "vostrel/runtime/scroller.h"
+
+namespace vostrel::app {
+
+class mcCon : public runtime::MovieClip {
+ public:
+  mcCon();
+  ~mcCon() override;
+  void onConstruct() override;
+
+  // How far the scrolling content has moved since the last press on it.
+  int getDiff() const;
+  void setClipScroll();
+  void setScroller(runtime::DisplayObject* content);
+
+  bool _mouseOver = false;
+  int stY = 0;
+  int _x = 0, _y = 0;
+  runtime::Scroller* scroller() const { return _scroller.get(); }
+
+ private:
+  void contentsPage();
+  void pageEntered(int frame);
+  void supportPage();
+  void downHandler(runtime::Event& e);
+  void gotoChapter(runtime::Event& e);
+  runtime::DisplayObject* content() const { return getChildByName("clip"); }
+
+  struct Content;
+  std::unique_ptr<runtime::Scroller> _scroller;
+  std::unique_ptr<Content> _content;
+  bool _stageReleaseWired = false;
+  bool _tickWired = false;
+};
+
+}  // namespace vostrel::app

@@ -1,0 +1,755 @@
+#include "vostrel/render/cairo_renderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace vostrel::render {
+
+using format::Align;
+using format::Colour;
+using format::FontFace;
+using format::Rect;
+using format::ShapeType;
+using format::TextDef;
+using format::VAlign;
+using runtime::Bitmap;
+using runtime::DrawItem;
+using runtime::DrawKind;
+using runtime::DrawList;
+using runtime::TextSize;
+
+namespace {
+
+// Cache entries not used for this many frames are dropped, so an item that
+// changes size every frame (a pulse, a zoom) does not grow the caches.
+constexpr std::uint64_t kEvictAfterFrames = 90;
+// Raster art larger than this many pixels is drawn as vectors instead.
+constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
+// Text layouts are made for the pixel scale rounded to this step.
+constexpr double kScaleStep = 1.0 / 1024.0;
+
+constexpr std::uint32_t kInputBackground = 0xFFFFFF;
+constexpr std::uint32_t kInputBorder = 0x9CA3AF;
+constexpr double kFieldBorderWidth = 2;  // stage units
+constexpr double kInputRadius = 12;      // stage units
+constexpr double kCaretWidth = 3;        // stage units
+constexpr double kInputPadding = 12;     // stage units between an input's border and its text
+
+// Font families per face, each with its fallback, as Pango family lists.
+const char* familiesOf(FontFace face) {
+  switch (face) {
+    case FontFace::Arabic:
+      return "Amiri,Noto Naskh Arabic";
+    case FontFace::Hindi:
+      return "Noto Sans Devanagari,Noto Sans";
+    case FontFace::Latin:
+      break;
+  }
+  return "Noto Sans";
+}
+
+void setSource(cairo_t* cr, std::uint32_t rgb, double alpha) {
+  cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                        (rgb & 0xFF) / 255.0, alpha);
+}
+
+void setSource(cairo_t* cr, const Colour& c) { setSource(cr, c.rgb, c.alpha); }
+
+guint16 toPango16(std::uint32_t byte) { return static_cast<guint16>(byte * 257); }
+
+// Arabic combining marks that carry a vowel or reading sign.
+bool isArabicMark(char32_t cp) {
+  return (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || (cp >= 0x06D6 && cp <= 0x06ED);
+}
+
+// Byte ranges [start, end) of runs of Arabic marks in UTF-8 text.
+std::vector<std::pair<int, int>> markRanges(const std::string& text) {
+  std::vector<std::pair<int, int>> ranges;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const int n = static_cast<int>(text.size());
+  int i = 0;
+  while (i < n) {
+    char32_t cp = s[i];
+    int len = 1;
+    if (cp >= 0xF0 && i + 3 < n) {
+      cp = ((cp & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
+           (s[i + 3] & 0x3F);
+      len = 4;
+    } else if (cp >= 0xE0 && i + 2 < n) {
+      cp = ((cp & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      len = 3;
+    } else if (cp >= 0xC0 && i + 1 < n) {
+      cp = ((cp & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      len = 2;
+    }
+    if (isArabicMark(cp)) {
+      if (!ranges.empty() && ranges.back().second == i) {
+        ranges.back().second = i + len;
+      } else {
+        ranges.emplace_back(i, i + len);
+      }
+    }
+    i += len;
+  }
+  return ranges;
+}
+
+void roundRectPath(cairo_t* cr, const Rect& b, double radius) {
+  const double r = std::clamp(radius, 0.0, std::min(b.w, b.h) / 2);
+  if (r <= 0) {
+    cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+    return;
+  }
+  const double x0 = b.x, y0 = b.y, x1 = b.x + b.w, y1 = b.y + b.h;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+void ellipsePath(cairo_t* cr, const Rect& b) {
+  if (b.w <= 0 || b.h <= 0) return;
+  cairo_save(cr);
+  cairo_translate(cr, b.x + b.w / 2, b.y + b.h / 2);
+  cairo_scale(cr, b.w / 2, b.h / 2);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_close_path(cr);
+  cairo_restore(cr);  // the path stays in device space
+}
+
+// Fills and strokes the current path; clears it afterwards.
+void paintPath(cairo_t* cr, const std::optional<Colour>& fill, const std::optional<Colour>& stroke,
+               double strokeWidth) {
+  if (fill) {
+    setSource(cr, *fill);
+    cairo_fill_preserve(cr);
+  }
+  if (stroke && strokeWidth > 0) {
+    setSource(cr, *stroke);
+    cairo_set_line_width(cr, strokeWidth);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr);
+  }
+  cairo_new_path(cr);
+}
+
+// Scale of the matrix as the square root of its area factor.
+double areaScale(const cairo_matrix_t& m) {
+  return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+}
+
+bool isAxisAligned(const cairo_matrix_t& m) {
+  return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
+}
+
+// The app's fonts, found once per process through the system fontconfig and
+// then placed alone in a configuration of their own.
+struct AppFonts {
+  FcConfig* config = nullptr;  // null: use the system configuration
+  std::vector<std::string> errors;
+};
+
+const AppFonts& appFonts() {
+  static AppFonts fonts;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    FcConfig* system = FcInitLoadConfigAndFonts();
+    if (system == nullptr) {
+      fonts.errors.push_back("fonts: the system fontconfig configuration did not load");
+      return;
+    }
+    std::vector<std::string> files;
+    for (const char* family :
+         {"Amiri", "Noto Naskh Arabic", "Noto Sans Devanagari", "Noto Sans"}) {
+      FcPattern* pattern = FcPatternCreate();
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+      FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_SLANT, nullptr);
+      FcFontSet* set = FcFontList(system, pattern, objects);
+      size_t found = 0;
+      for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+        FcChar8* file = nullptr;
+        if (slant != FC_SLANT_ROMAN ||
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) {
+          continue;
+        }
+        files.emplace_back(reinterpret_cast<const char*>(file));
+        ++found;
+      }
+      if (found == 0) fonts.errors.push_back(std::string("fonts: font not installed: ") + family);
+      if (set != nullptr) FcFontSetDestroy(set);
+      FcObjectSetDestroy(objects);
+      FcPatternDestroy(pattern);
+    }
+    FcConfigDestroy(system);
+    if (files.empty()) return;
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    FcConfig* app = FcConfigCreate();
+    for (const auto& file : files) {
+      if (!FcConfigAppFontAddFile(app, reinterpret_cast<const FcChar8*>(file.c_str()))) {
+        fonts.errors.push_back("fonts: could not read " + file);
+      }
+    }
+    fonts.config = app;  // kept for the life of the process
+  });
+  return fonts;
+}
+
+struct LayoutEntry {
+  PangoLayout* layout = nullptr;
+  PangoRectangle logical{};  // Pango units
+  std::uint64_t lastFrame = 0;
+};
+
+struct RasterKey {
+  std::string file;
+  int width = 0;
+  int height = 0;
+  bool operator<(const RasterKey& o) const {
+    return std::tie(file, width, height) < std::tie(o.file, o.width, o.height);
+  }
+};
+
+struct RasterEntry {
+  cairo_surface_t* surface = nullptr;  // null: the artwork failed to draw
+  std::uint64_t lastFrame = 0;
+};
+
+void appendNumber(std::string& key, double v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Everything of a style that changes the shaped layout (not its colour: the
+// main colour is the cairo source when the layout is shown).
+std::string layoutKey(const TextDef& style, const std::string& text, double scale) {
+  std::string key;
+  key.reserve(text.size() + 64);
+  key.push_back(static_cast<char>(style.face));
+  key.push_back(style.bold ? 'b' : 'n');
+  key.push_back(style.multiline ? 'm' : 's');
+  key.push_back(static_cast<char>(style.align));
+  appendNumber(key, style.size);
+  appendNumber(key, scale);
+  if (style.multiline) appendNumber(key, style.box.w);
+  if (style.markColour) {
+    key.push_back('c');
+    appendNumber(key, style.markColour->rgb);
+    appendNumber(key, style.markColour->alpha);
+  }
+  key.push_back('|');
+  key += text;
+  return key;
+}
+
+}  // namespace
+
+StageFit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight) {
+  StageFit fit;
+  if (stageWidth <= 0 || stageHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return fit;
+  fit.scale = std::min(pixelWidth / stageWidth, pixelHeight / stageHeight);
+  fit.offsetX = std::round((pixelWidth - stageWidth * fit.scale) / 2);
+  fit.offsetY = std::round((pixelHeight - stageHeight * fit.scale) / 2);
+  return fit;
+}
+
+struct CairoRenderer::Impl {
+  std::string dir;
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* ltr = nullptr;
+  PangoContext* rtl = nullptr;
+  std::vector<std::string> errors;
+  std::set<std::string> reported;
+  std::uint64_t frame = 1;
+
+  std::map<std::string, RsvgHandle*> svgs;  // null: unreadable
+  std::map<RasterKey, RasterEntry> rasters;
+  std::map<std::string, cairo_surface_t*> pngs;  // null: unreadable
+  std::unordered_map<std::string, LayoutEntry> layouts;   // per item
+  std::unordered_map<std::string, TextSize> measured;     // measureText results
+
+  explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
+    const AppFonts& fonts = appFonts();
+    for (const auto& e : fonts.errors) report(e);
+    fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (fontMap == nullptr) fontMap = pango_cairo_font_map_new();
+    if (fonts.config != nullptr && PANGO_IS_FC_FONT_MAP(fontMap)) {
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), fonts.config);
+    }
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    // Unhinted metrics keep a layout's size proportional to its scale, so
+    // text measured in stage units matches what is drawn at any zoom.
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    ltr = pango_font_map_create_context(fontMap);
+    rtl = pango_font_map_create_context(fontMap);
+    for (PangoContext* ctx : {ltr, rtl}) {
+      pango_cairo_context_set_font_options(ctx, options);
+      pango_context_set_round_glyph_positions(ctx, FALSE);
+    }
+    pango_context_set_base_dir(ltr, PANGO_DIRECTION_LTR);
+    pango_context_set_base_dir(rtl, PANGO_DIRECTION_RTL);
+    cairo_font_options_destroy(options);
+  }
+
+  ~Impl() {
+    for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
+    for (auto& [key, entry] : rasters) {
+      if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
+    }
+    for (auto& [file, surface] : pngs) {
+      if (surface != nullptr) cairo_surface_destroy(surface);
+    }
+    for (auto& [file, handle] : svgs) {
+      if (handle != nullptr) g_object_unref(handle);
+    }
+    g_object_unref(ltr);
+    g_object_unref(rtl);
+    g_object_unref(fontMap);
+  }
+
+  void report(const std::string& message) {
+    if (reported.insert(message).second) errors.push_back(message);
+  }
+
+  std::string resolve(const std::string& file) const {
+    if (file.empty() || file.front() == '/' || dir.empty()) return file;
+    return dir.back() == '/' ? dir + file : dir + "/" + file;
+  }
+
+  // ---- text ---------------------------------------------------------------
+
+  // A new layout of `text` in `style` with fonts `scale` times the stage size.
+  PangoLayout* makeLayout(const TextDef& style, const std::string& text, double scale) {
+    const bool arabic = style.face == FontFace::Arabic;
+    PangoLayout* layout = pango_layout_new(arabic ? rtl : ltr);
+    pango_layout_set_auto_dir(layout, arabic ? FALSE : TRUE);
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, familiesOf(style.face));
+    pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, std::max(1.0, style.size * scale) * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    if (style.multiline && style.box.w > 0) {
+      pango_layout_set_width(layout, static_cast<int>(style.box.w * scale * PANGO_SCALE));
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+      // The style's alignment names the sides of the box. Pango swaps left
+      // and right only for auto-direction lines against the base direction,
+      // which the fixed-direction Arabic layouts never have.
+      PangoAlignment align = PANGO_ALIGN_CENTER;
+      if (style.align == Align::Left) align = PANGO_ALIGN_LEFT;
+      if (style.align == Align::Right) align = PANGO_ALIGN_RIGHT;
+      pango_layout_set_alignment(layout, align);
+    } else {
+      pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    if (style.markColour) {
+      const auto ranges = markRanges(text);
+      if (!ranges.empty()) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        const std::uint32_t rgb = style.markColour->rgb;
+        const double alpha = std::clamp(style.markColour->alpha, 0.0, 1.0);
+        for (const auto& [start, end] : ranges) {
+          PangoAttribute* colour = pango_attr_foreground_new(
+              toPango16((rgb >> 16) & 0xFF), toPango16((rgb >> 8) & 0xFF), toPango16(rgb & 0xFF));
+          colour->start_index = static_cast<guint>(start);
+          colour->end_index = static_cast<guint>(end);
+          pango_attr_list_insert(attrs, colour);
+          // A foreground attribute alone draws opaque; carry the mark alpha.
+          PangoAttribute* opacity =
+              pango_attr_foreground_alpha_new(static_cast<guint16>(std::lround(alpha * 65535)));
+          opacity->start_index = static_cast<guint>(start);
+          opacity->end_index = static_cast<guint>(end);
+          pango_attr_list_insert(attrs, opacity);
+        }
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+      }
+    }
+    return layout;
+  }
+
+  LayoutEntry& layoutFor(const DrawItem& item, double scale) {
+    std::string key = layoutKey(*item.text, item.content, scale);
+    appendNumber(key, static_cast<double>(item.id));
+    auto it = layouts.find(key);
+    if (it == layouts.end()) {
+      LayoutEntry entry;
+      entry.layout = makeLayout(*item.text, item.content, scale);
+      pango_layout_get_extents(entry.layout, nullptr, &entry.logical);
+      it = layouts.emplace(std::move(key), entry).first;
+    }
+    it->second.lastFrame = frame;
+    return it->second;
+  }
+
+  TextSize measure(const TextDef& style, const std::string& text) {
+    const std::string key = layoutKey(style, text, 1.0);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    PangoLayout* layout = makeLayout(style, text, 1.0);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    const TextSize size{static_cast<double>(logical.width) / PANGO_SCALE,
+                        static_cast<double>(logical.height) / PANGO_SCALE};
+    if (measured.size() > 4096) measured.clear();
+    measured.emplace(key, size);
+    return size;
+  }
+
+  void drawTextField(cairo_t* cr, const DrawItem& item) {
+    const TextDef& style = *item.text;
+    const Rect& box = style.box;
+    std::optional<Colour> background = style.background;
+    std::optional<Colour> border = style.border;
+    double radius = 0;
+    if (style.input) {
+      if (!background) background = Colour{kInputBackground, 1.0};
+      if (!border) border = Colour{kInputBorder, 1.0};
+      radius = kInputRadius;
+    }
+    if ((background || border) && !box.empty()) {
+      // The border is drawn inside the box so it never leaks past it.
+      const double inset = border ? kFieldBorderWidth / 2 : 0;
+      roundRectPath(cr, Rect{box.x + inset, box.y + inset, box.w - 2 * inset, box.h - 2 * inset},
+                    radius);
+      paintPath(cr, background, border, kFieldBorderWidth);
+    }
+
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double scale = areaScale(ctm);
+    if (scale <= 0 || style.size <= 0) return;
+    scale = std::max(kScaleStep, std::round(scale / kScaleStep) * kScaleStep);
+    const bool caret = style.input && item.focused;
+    if (item.content.empty() && !caret) return;
+    LayoutEntry& entry = layoutFor(item, scale);
+
+    // Work in layout units: one unit is one pixel when the item is unrotated.
+    cairo_save(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    const double pad = style.input ? std::min(kInputPadding, box.w / 4) : 0;
+    const double bx = (box.x + pad) * scale, by = box.y * scale;
+    const double bw = (box.w - 2 * pad) * scale, bh = box.h * scale;
+    const double lx = static_cast<double>(entry.logical.x) / PANGO_SCALE;
+    const double ly = static_cast<double>(entry.logical.y) / PANGO_SCALE;
+    const double lw = static_cast<double>(entry.logical.width) / PANGO_SCALE;
+    const double lh = static_cast<double>(entry.logical.height) / PANGO_SCALE;
+    double x = bx;
+    if (!style.multiline || box.w <= 0) {
+      if (style.align == Align::Center) x = bx + (bw - lw) / 2;
+      if (style.align == Align::Right) x = bx + bw - lw;
+      x -= lx;
+    }
+    double y = by - ly;
+    if (style.valign == VAlign::Middle) y += (bh - lh) / 2;
+    if (style.valign == VAlign::Bottom) y += bh - lh;
+    if (isAxisAligned(ctm)) {
+      // Whole-pixel origins keep baselines and stems crisp.
+      cairo_user_to_device(cr, &x, &y);
+      x = std::round(x);
+      y = std::round(y);
+      cairo_device_to_user(cr, &x, &y);
+    }
+    cairo_move_to(cr, x, y);
+    setSource(cr, style.colour);
+    pango_cairo_show_layout(cr, entry.layout);
+    if (caret) {
+      PangoRectangle strong{};
+      pango_layout_get_cursor_pos(entry.layout, static_cast<int>(item.content.size()), &strong,
+                                  nullptr);
+      const double cw = kCaretWidth * scale;
+      double cx = x + static_cast<double>(strong.x) / PANGO_SCALE - cw / 2;
+      const double cy = y + static_cast<double>(strong.y) / PANGO_SCALE;
+      const double ch = static_cast<double>(strong.height) / PANGO_SCALE;
+      cx = std::clamp(cx, bx, std::max(bx, bx + bw - cw));
+      cairo_rectangle(cr, cx, cy, cw, ch);
+      setSource(cr, style.colour);
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  }
+
+  // ---- artwork ------------------------------------------------------------
+
+  RsvgHandle* svgFor(const std::string& file) {
+    auto it = svgs.find(file);
+    if (it != svgs.end()) return it->second;
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(resolve(file).c_str(), &error);
+    if (handle == nullptr) {
+      report("art: " + file + ": " + (error != nullptr ? error->message : "unreadable SVG"));
+    }
+    if (error != nullptr) g_error_free(error);
+    svgs.emplace(file, handle);
+    return handle;
+  }
+
+  // Draws the SVG into `viewport` of cr's user space; false (and a report)
+  // when librsvg fails.
+  bool drawSvg(cairo_t* cr, RsvgHandle* handle, const std::string& file,
+               const RsvgRectangle& viewport) {
+    GError* error = nullptr;
+    const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    if (!ok) {
+      report("art: " + file + ": " + (error != nullptr ? error->message : "could not draw"));
+    }
+    if (error != nullptr) g_error_free(error);
+    return ok;
+  }
+
+  cairo_surface_t* rasterFor(RsvgHandle* handle, const std::string& file, int w, int h) {
+    RasterKey key{file, w, h};
+    auto it = rasters.find(key);
+    if (it == rasters.end()) {
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+      cairo_t* rcr = cairo_create(surface);
+      const bool ok = drawSvg(rcr, handle, file, RsvgRectangle{0, 0, double(w), double(h)});
+      cairo_destroy(rcr);
+      if (!ok || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        surface = nullptr;
+      }
+      it = rasters.emplace(std::move(key), RasterEntry{surface, 0}).first;
+    }
+    it->second.lastFrame = frame;
+    return it->second.surface;
+  }
+
+  void drawArt(cairo_t* cr, const format::ArtDef& art) {
+    if (art.box.empty()) return;
+    RsvgHandle* handle = svgFor(art.file);
+    if (handle == nullptr) return;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    if (isAxisAligned(ctm)) {
+      // Rasterize once at the size it shows, then copy at whole pixels.
+      const double x0 = std::round(ctm.xx * art.box.x + ctm.x0);
+      const double y0 = std::round(ctm.yy * art.box.y + ctm.y0);
+      const double x1 = std::round(ctm.xx * (art.box.x + art.box.w) + ctm.x0);
+      const double y1 = std::round(ctm.yy * (art.box.y + art.box.h) + ctm.y0);
+      const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+      if (w <= 0 || h <= 0) return;
+      if (static_cast<double>(w) * h <= kMaxRasterPixels) {
+        cairo_surface_t* surface = rasterFor(handle, art.file, w, h);
+        if (surface == nullptr) return;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, surface, x0, y0);
+        cairo_rectangle(cr, x0, y0, w, h);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return;
+      }
+    }
+    cairo_save(cr);
+    drawSvg(cr, handle, art.file, RsvgRectangle{art.box.x, art.box.y, art.box.w, art.box.h});
+    cairo_restore(cr);
+  }
+
+  // ---- pictures -----------------------------------------------------------
+
+  cairo_surface_t* pngFor(const std::string& file) {
+    auto it = pngs.find(file);
+    if (it != pngs.end()) return it->second;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(resolve(file).c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      report("image: " + file + ": " + cairo_status_to_string(cairo_surface_status(surface)));
+      cairo_surface_destroy(surface);
+      surface = nullptr;
+    }
+    pngs.emplace(file, surface);
+    return surface;
+  }
+
+  static void drawSurfaceInto(cairo_t* cr, cairo_surface_t* surface, const Rect& box) {
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    if (w <= 0 || h <= 0 || box.empty()) return;
+    cairo_save(cr);
+    cairo_translate(cr, box.x, box.y);
+    cairo_scale(cr, box.w / w, box.h / h);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+
+  static void drawBitmap(cairo_t* cr, const Bitmap& bitmap, const Rect& box) {
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * bitmap.height) {
+      return;
+    }
+    const int stride = bitmap.width * 4;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, bitmap.width) != stride) return;
+    // cairo only reads a source surface, so the const pixels stay untouched.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data()));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        data, CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, stride);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+      drawSurfaceInto(cr, surface, box);
+    }
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+  }
+
+  // ---- the frame ----------------------------------------------------------
+
+  void drawItem(cairo_t* cr, const cairo_matrix_t& stage, const DrawItem& item) {
+    if (item.alpha <= 0) return;
+    cairo_save(cr);
+    if (item.hasClip) {
+      cairo_set_matrix(cr, &stage);
+      cairo_rectangle(cr, item.clip.x, item.clip.y, item.clip.w, item.clip.h);
+      cairo_clip(cr);
+    }
+    const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
+    cairo_matrix_t full;
+    cairo_matrix_multiply(&full, &local, &stage);  // local first, then the stage fit
+    cairo_set_matrix(cr, &full);
+    const bool group = item.alpha < 1;
+    if (group) cairo_push_group(cr);
+    switch (item.kind) {
+      case DrawKind::Shape:
+        if (item.shape != nullptr) {
+          const auto& s = *item.shape;
+          if (s.type == ShapeType::Ellipse) {
+            ellipsePath(cr, s.box);
+          } else {
+            roundRectPath(cr, s.box, s.type == ShapeType::RoundRect ? s.radius : 0);
+          }
+          paintPath(cr, s.fill, s.stroke, s.strokeWidth);
+        }
+        break;
+      case DrawKind::Art:
+        if (item.art != nullptr) drawArt(cr, *item.art);
+        break;
+      case DrawKind::Text:
+        if (item.text != nullptr) drawTextField(cr, item);
+        break;
+      case DrawKind::Image:
+        if (item.image != nullptr) {
+          if (cairo_surface_t* s = pngFor(item.image->file)) drawSurfaceInto(cr, s, item.image->box);
+        }
+        break;
+      case DrawKind::Bitmap:
+        if (item.bitmap) drawBitmap(cr, *item.bitmap, item.bitmapBox);
+        break;
+    }
+    if (group) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, item.alpha);
+    }
+    cairo_restore(cr);
+  }
+
+  void sweep() {
+    if (frame % 30 != 0) return;
+    for (auto it = layouts.begin(); it != layouts.end();) {
+      if (it->second.lastFrame + kEvictAfterFrames < frame) {
+        g_object_unref(it->second.layout);
+        it = layouts.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = rasters.begin(); it != rasters.end();) {
+      if (it->second.lastFrame + kEvictAfterFrames < frame) {
+        if (it->second.surface != nullptr) cairo_surface_destroy(it->second.surface);
+        it = rasters.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  bool render(const DrawList& list, cairo_t* cr, int width, int height) {
+    if (cr == nullptr || width <= 0 || height <= 0 ||
+        cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      return false;
+    }
+    const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+
+    cairo_matrix_t base;
+    cairo_get_matrix(cr, &base);
+    const cairo_matrix_t fitMatrix{fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
+    cairo_matrix_t stage;
+    cairo_matrix_multiply(&stage, &fitMatrix, &base);
+    cairo_set_matrix(cr, &stage);
+    cairo_rectangle(cr, 0, 0, list.stageWidth, list.stageHeight);
+    cairo_clip(cr);
+    setSource(cr, list.background, 1.0);
+    cairo_paint(cr);
+
+    for (const DrawItem& item : list.items) drawItem(cr, stage, item);
+    cairo_restore(cr);
+    ++frame;
+    sweep();
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  }
+};
+
+CairoRenderer::CairoRenderer(std::string libraryDir)
+    : impl_(std::make_unique<Impl>(std::move(libraryDir))) {}
+
+CairoRenderer::~CairoRenderer() = default;
+
+TextSize CairoRenderer::measureText(const TextDef& style, const std::string& text) {
+  return impl_->measure(style, text);
+}
+
+bool CairoRenderer::render(const DrawList& list, int pixelWidth, int pixelHeight, Bitmap& out) {
+  if (pixelWidth <= 0 || pixelHeight <= 0) return false;
+  const int stride = pixelWidth * 4;
+  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != stride) return false;
+  out.width = pixelWidth;
+  out.height = pixelHeight;
+  out.pixels.assign(static_cast<size_t>(pixelWidth) * pixelHeight, 0);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth,
+      pixelHeight, stride);
+  cairo_t* cr = cairo_create(surface);
+  const bool ok = impl_->render(list, cr, pixelWidth, pixelHeight);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const bool surfaceOk = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return ok && surfaceOk;
+}
+
+bool CairoRenderer::render(const DrawList& list, cairo_t* cr, int pixelWidth, int pixelHeight) {
+  return impl_->render(list, cr, pixelWidth, pixelHeight);
+}
+
+const std::vector<std::string>& CairoRenderer::errors() const { return impl_->errors; }
+
+}  // namespace vostrel::render

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/render/png.h"
+
+namespace vostrel::render {
+namespace {
+
+using format::Align;
+using format::ArtDef;
+using format::Colour;
+using format::FontFace;
+using format::ShapeDef;
+using format::ShapeType;
+using format::TextDef;
+using format::VAlign;
+using runtime::Bitmap;
+using runtime::DrawItem;
+using runtime::DrawKind;
+using runtime::DrawList;
+using runtime::Matrix;
+
+const std::string kSourceDir = VOSTREL_SOURCE_DIR;
+const std::string kFixtures = kSourceDir + "/tests/render/fixtures";
+const std::string kGolden = kSourceDir + "/tests/render/golden/basic.png";
+
+constexpr std::uint32_t kCream = 0xFFF8E7;
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb pixelAt(const Bitmap& bmp, int x, int y) {
+  const std::uint32_t p = bmp.pixels[static_cast<size_t>(y) * bmp.width + x];
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+          static_cast<int>(p & 0xFF)};
+}
+
+bool near(Rgb a, std::uint32_t rgb, int tolerance = 3) {
+  return std::abs(a.r - static_cast<int>((rgb >> 16) & 0xFF)) <= tolerance &&
+         std::abs(a.g - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
+         std::abs(a.b - static_cast<int>(rgb & 0xFF)) <= tolerance;
+}
+
+Matrix at(double x, double y, double scale = 1) { return Matrix{scale, 0, 0, scale, x, y}; }
+
+DrawItem shapeItem(const ShapeDef& def, Matrix m, double alpha = 1) {
+  DrawItem item;
+  item.kind = DrawKind::Shape;
+  item.shape = &def;
+  item.m = m;
+  item.alpha = alpha;
+  return item;
+}
+
+DrawItem textItem(const TextDef& def, Matrix m, std::uint64_t id) {
+  DrawItem item;
+  item.kind = DrawKind::Text;
+  item.text = &def;
+  item.content = def.text;
+  item.m = m;
+  item.id = id;
+  return item;
+}
+
+// Definitions of the reference scene; they outlive the draw list that points at them.
+struct BasicScene {
+  ShapeDef band{ShapeType::RoundRect, {0, 0, 702, 180}, 24, Colour{0x0F766E, 1}, {}, 0};
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 600, 380}, 24, Colour{0xFFFFFF, 1},
+                Colour{0xD6CFC2, 1}, 2};
+  ShapeDef ring{ShapeType::Ellipse, {0, 0, 260, 180}, 0, Colour{0x16A34A, 1},
+                Colour{0xF59E0B, 1}, 8};
+  ShapeDef veil{ShapeType::Ellipse, {0, 0, 200, 200}, 0, Colour{0x1F2937, 1}, {}, 0};
+  TextDef caption;
+  TextDef syllables;
+  TextDef phrase;
+  DrawList list;
+
+  BasicScene() {
+    caption.box = {0, 0, 702, 180};
+    caption.text = "हुरूफ़-ए-मुफ़रदात";
+    caption.face = FontFace::Hindi;
+    caption.size = 56;
+    caption.colour = {0xFFFFFF, 1};
+
+    syllables.box = {0, 0, 600, 190};
+    syllables.text = "بَ بِ بُ";
+    syllables.face = FontFace::Arabic;
+    syllables.size = 96;
+    syllables.markColour = Colour{0xC0262D, 1};
+
+    phrase = syllables;
+    phrase.box = {0, 190, 600, 190};
+    phrase.text = "بِسْمِ ٱللَّهِ";
+    phrase.size = 80;
+
+    list.background = kCream;
+    list.items.push_back(shapeItem(band, at(24, 24)));
+    list.items.push_back(textItem(caption, at(24, 24), 1));
+    list.items.push_back(shapeItem(tile, at(75, 260)));
+    list.items.push_back(textItem(syllables, at(75, 260), 2));
+    list.items.push_back(textItem(phrase, at(75, 260), 3));
+    list.items.push_back(shapeItem(ring, at(245, 720)));
+    // Half-scale, half-transparent, and clipped to its lower half.
+    DrawItem veiled = shapeItem(veil, at(325, 1000, 0.5), 0.5);
+    veiled.hasClip = true;
+    veiled.clip = {0, 1050, 750, 100};
+    list.items.push_back(veiled);
+  }
+};
+
+// The reference picture may differ from a fresh one by font rasterization
+// details only: at most 1% of its pixels may differ by more than 16 in any
+// channel (alpha included).
+TEST(RenderGolden, BasicSceneMatchesReference) {
+  BasicScene scene;
+  CairoRenderer renderer(kFixtures);
+  Bitmap frame;
+  ASSERT_TRUE(renderer.render(scene.list, 375, 667, frame));
+  EXPECT_TRUE(renderer.errors().empty()) << renderer.errors().front();
+
+  const char* update = std::getenv("VOSTREL_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::string error;
+    ASSERT_TRUE(writePng(frame, kGolden, &error)) << error;
+    GTEST_SKIP() << "reference picture rewritten";
+  }
+
+  Bitmap golden;
+  std::string error;
+  ASSERT_TRUE(readPng(kGolden, golden, &error)) << error;
+  ASSERT_EQ(golden.width, frame.width);
+  ASSERT_EQ(golden.height, frame.height);
+  size_t differing = 0;
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int a = static_cast<int>((frame.pixels[i] >> shift) & 0xFF);
+      const int b = static_cast<int>((golden.pixels[i] >> shift) & 0xFF);
+      if (std::abs(a - b) > 16) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_LE(differing, frame.pixels.size() / 100)
+      << "pixels differing from the reference; run with VOSTREL_UPDATE_GOLDEN=1 after checking "
+         "the new picture by eye";
+}
+
+TEST(RenderGolden, MarksTakeTheirOwnColourOnly) {
+  // Red pixels appear only where marks are coloured apart.
+  auto countRed = [](bool colourMarks) {
+    TextDef style;
+    style.box = {0, 0, 750, 400};
+    style.face = FontFace::Arabic;
+    style.size = 160;
+    style.text = "بَ بِ بُ";
+    if (colourMarks) style.markColour = Colour{0xC0262D, 1};
+    DrawList list;
+    list.items.push_back(textItem(style, at(0, 0), 7));
+    CairoRenderer renderer("");
+    Bitmap bmp;
+    EXPECT_TRUE(renderer.render(list, 750, 1334, bmp));
+    int red = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 750; ++x) {
+        const Rgb p = pixelAt(bmp, x, y);
+        if (p.r > 150 && p.g < 90 && p.b < 90) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_EQ(countRed(false), 0);
+  EXPECT_GT(countRed(true), 200);
+}
+
+TEST(MeasureText, LongerTextIsWiderInEveryFace) {
+  CairoRenderer renderer("");
+  struct Case {
+    FontFace face;
+    std::string shorter, longer;
+  };
+  const Case cases[] = {
+      {FontFace::Arabic, "بَ", "بَ بِ بُ"},
+      {FontFace::Hindi, "ज़बर", "हुरूफ़-ए-मुफ़रदात"},
+      {FontFace::Latin, "Vostrel", "Basic Vostrel in Arabic"},
+  };
+  for (const auto& c : cases) {
+    TextDef style;
+    style.face = c.face;
+    style.size = 40;
+    style.box = {0, 0, 50, 50};  // not multiline: the box must not limit the width
+    const auto a = renderer.measureText(style, c.shorter);
+    const auto b = renderer.measureText(style, c.longer);
+    EXPECT_GT(a.width, 0) << c.shorter;
+    EXPECT_GT(b.width, a.width) << c.longer;
+    EXPECT_GT(b.width, 50) << c.longer;
+    EXPECT_NEAR(b.height, a.height, 1) << c.longer;
+    // Size is in stage units: twice the font size, about twice the width.
+    style.size = 80;
+    EXPECT_NEAR(renderer.measureText(style, c.longer).width, 2 * b.width, 0.02 * b.width);
+  }
+}
+
+TEST(MeasureText, MultilineWrapsToTheBoxWidth) {
+  CairoRenderer renderer("");
+  TextDef style;
+  style.face = FontFace::Latin;
+  style.size = 36;
+  style.box = {0, 0, 200, 0};
+  const std::string text = "the short vowel marks over and under the letters";
+  const auto single = renderer.measureText(style, text);
+  style.multiline = true;
+  const auto wrapped = renderer.measureText(style, text);
+  EXPECT_GT(single.width, 200);
+  EXPECT_LE(wrapped.width, 200);
+  EXPECT_GT(wrapped.height, 2.5 * single.height);
+}
+
+TEST(Art, BrokenSvgDrawsNothingAndIsReportedOnce) {
+  CairoRenderer renderer(kFixtures);
+  ArtDef art{"broken.svg", {100, 100, 400, 400}};
+  DrawItem item;
+  item.kind = DrawKind::Art;
+  item.art = &art;
+  DrawList list;
+  list.items.push_back(item);
+  Bitmap bmp;
+  ASSERT_TRUE(renderer.render(list, 375, 667, bmp));
+  ASSERT_TRUE(renderer.render(list, 375, 667, bmp));
+  for (int y = 0; y < bmp.height; ++y) {
+    for (int x = 0; x < bmp.width; ++x) {
+      ASSERT_TRUE(near(pixelAt(bmp, x, y), kCream, 0)) << x << "," << y;
+    }
+  }
+  ASSERT_EQ(renderer.errors().size(), 1u);
+  EXPECT_NE(renderer.errors()[0].find("broken.svg"), std::string::npos) << renderer.errors()[0];
+}
+
+TEST(Art, SvgFillsItsBoxUnderTranslationRotationAndMissingFile) {
+  ArtDef square{"square.svg", {0, 0, 100, 100}};
+  ArtDef missing{"no-such.svg", {0, 0, 100, 100}};
+  CairoRenderer renderer(kFixtures);
+  DrawList list;
+  DrawItem item;
+  item.kind = DrawKind::Art;
+  item.art = &square;
+  item.m = at(100, 200, 2);  // stage 100..300 x 200..400
+  list.items.push_back(item);
+  item.m = Matrix{0, 1, -1, 0, 600, 600};  // rotated 90 degrees: stage 500..600 x 600..700
+  list.items.push_back(item);
+  item.art = &missing;
+  item.m = at(100, 900);
+  list.items.push_back(item);
+  for (int frame = 0; frame < 2; ++frame) {  // the second frame comes from the cache
+    Bitmap bmp;
+    ASSERT_TRUE(renderer.render(list, 750, 1334, bmp));
+    EXPECT_TRUE(near(pixelAt(bmp, 101, 201), 0xC0262D));
+    EXPECT_TRUE(near(pixelAt(bmp, 298, 398), 0xC0262D));
+    EXPECT_TRUE(near(pixelAt(bmp, 98, 300), kCream));
+    EXPECT_TRUE(near(pixelAt(bmp, 302, 300), kCream));
+    EXPECT_TRUE(near(pixelAt(bmp, 550, 650), 0xC0262D));
+    EXPECT_TRUE(near(pixelAt(bmp, 450, 650), kCream));
+    EXPECT_TRUE(near(pixelAt(bmp, 150, 950), kCream));
+  }
+  ASSERT_EQ(renderer.errors().size(), 1u);
+  EXPECT_NE(renderer.errors()[0].find("no-such.svg"), std::string::npos);
+}
+
+TEST(Stage, FitsShowAllCentredWithBlackBars) {
+  struct Case {
+    int w, h;
+    double scale, offsetX, offsetY;
+  };
+  const Case cases[] = {
+      {1000, 1000, 1000.0 / 1334, std::round((1000 - 750 * 1000.0 / 1334) / 2), 0},
+      {375, 667, 0.5, 0, 0},
+      {750, 2000, 1, 0, 333},
+  };
+  for (const auto& c : cases) {
+    const StageFit fit = fitStage(750, 1334, c.w, c.h);
+    EXPECT_DOUBLE_EQ(fit.scale, c.scale) << c.w << "x" << c.h;
+    EXPECT_DOUBLE_EQ(fit.offsetX, c.offsetX) << c.w << "x" << c.h;
+    EXPECT_DOUBLE_EQ(fit.offsetY, c.offsetY) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(fitStage(750, 1334, 1000, 1000).offsetX, 219);
+
+  // Stage items never paint over the bars.
+  ShapeDef cover{ShapeType::Rect, {-500, -500, 2000, 2500}, 0, Colour{0x0F766E, 1}, {}, 0};
+  DrawList list;
+  list.items.push_back(shapeItem(cover, at(0, 0)));
+  CairoRenderer renderer("");
+  Bitmap bmp;
+  ASSERT_TRUE(renderer.render(list, 1000, 1000, bmp));
+  EXPECT_TRUE(near(pixelAt(bmp, 217, 500), 0x000000, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 220, 500), 0x0F766E, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 779, 500), 0x0F766E, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 782, 500), 0x000000, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 500, 0), 0x0F766E, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 500, 999), 0x0F766E, 0));
+}
+
+TEST(Items, AlphaClipAndBitmap) {
+  ShapeDef white{ShapeType::Rect, {0, 0, 100, 100}, 0, Colour{0xFFFFFF, 1}, {}, 0};
+  auto bitmap = std::make_shared<Bitmap>();
+  bitmap->width = 2;
+  bitmap->height = 1;
+  bitmap->pixels = {0xFFC0262D, 0x80000080};  // opaque red, half-transparent blue (premultiplied)
+
+  DrawList list;
+  list.background = 0x000000;
+  list.items.push_back(shapeItem(white, at(0, 0), 0.5));
+  DrawItem clipped = shapeItem(white, at(200, 0));
+  clipped.hasClip = true;
+  clipped.clip = {200, 0, 50, 50};
+  list.items.push_back(clipped);
+  DrawItem picture;
+  picture.kind = DrawKind::Bitmap;
+  picture.bitmap = bitmap;
+  picture.bitmapBox = {0, 0, 200, 100};
+  picture.m = at(400, 0);
+  list.items.push_back(picture);
+
+  CairoRenderer renderer("");
+  Bitmap bmp;
+  ASSERT_TRUE(renderer.render(list, 750, 1334, bmp));
+  EXPECT_TRUE(near(pixelAt(bmp, 50, 50), 0x808080, 2));
+  EXPECT_TRUE(near(pixelAt(bmp, 225, 25), 0xFFFFFF, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 275, 75), 0x000000, 0));
+  EXPECT_TRUE(near(pixelAt(bmp, 420, 50), 0xC0262D, 2));
+  EXPECT_TRUE(near(pixelAt(bmp, 580, 50), 0x000080, 2));
+}
+
+TEST(Text, FocusedInputShowsBoxAndCaret) {
+  TextDef field;
+  field.box = {0, 0, 400, 100};
+  field.face = FontFace::Latin;
+  field.size = 40;
+  field.input = true;
+  field.align = Align::Left;
+  field.valign = VAlign::Middle;
+  field.colour = {0x000000, 1};
+  DrawList list;
+  list.background = 0x0F766E;
+  DrawItem item = textItem(field, at(100, 100), 9);
+  item.content = "";
+  list.items.push_back(item);
+  CairoRenderer renderer("");
+  auto darkColumns = [&](bool focused) {
+    list.items[0].focused = focused;
+    Bitmap bmp;
+    EXPECT_TRUE(renderer.render(list, 750, 1334, bmp));
+    EXPECT_TRUE(near(pixelAt(bmp, 300, 150), 0xFFFFFF, 0));  // the white field
+    EXPECT_TRUE(near(pixelAt(bmp, 50, 150), 0x0F766E, 0));
+    int dark = 0;
+    for (int x = 104; x < 496; ++x) {
+      const Rgb p = pixelAt(bmp, x, 150);
+      if (p.r < 60 && p.g < 60 && p.b < 60) ++dark;
+    }
+    return dark;
+  };
+  EXPECT_EQ(darkColumns(false), 0);
+  EXPECT_GE(darkColumns(true), 2);
+}
+
+}  // namespace
+}  // namespace vostrel::render

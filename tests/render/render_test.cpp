@@ -72,10 +72,10 @@ DrawItem textItem(const TextDef& def, Matrix m, std::uint64_t id) {
 // Definitions of the reference scene; they outlive the draw list that points at them.
 struct BasicScene {
   ShapeDef band{ShapeType::RoundRect, {0, 0, 702, 180}, 24, Colour{0x0F766E, 1}, {}, 0};
-  ShapeDef tile{ShapeType::RoundRect, {0, 0, 600, 380}, 24, Colour{0xFFFFFF, 1},
-                Colour{0xD6CFC2, 1}, 2};
-  ShapeDef ring{ShapeType::Ellipse, {0, 0, 260, 180}, 0, Colour{0x16A34A, 1},
-                Colour{0xF59E0B, 1}, 8};
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 600, 380},    24,
+                Colour{0xFFFFFF, 1},  Colour{0xD6CFC2, 1}, 2};
+  ShapeDef ring{ShapeType::Ellipse,  {0, 0, 260, 180},    0,
+                Colour{0x16A34A, 1}, Colour{0xF59E0B, 1}, 8};
   ShapeDef veil{ShapeType::Ellipse, {0, 0, 200, 200}, 0, Colour{0x1F2937, 1}, {}, 0};
   TextDef caption;
   TextDef syllables;
@@ -304,6 +304,37 @@ TEST(Stage, FitsShowAllCentredWithBlackBars) {
   EXPECT_TRUE(near(pixelAt(bmp, 782, 500), 0x000000, 0));
   EXPECT_TRUE(near(pixelAt(bmp, 500, 0), 0x0F766E, 0));
   EXPECT_TRUE(near(pixelAt(bmp, 500, 999), 0x0F766E, 0));
+}
+
+TEST(Stage, DrawsIntoCallersContextAtItsTransformAndRestoresIt) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 1400);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 0, 1);
+  cairo_paint(cr);
+  cairo_translate(cr, 25, 33);
+  cairo_matrix_t before;
+  cairo_get_matrix(cr, &before);
+
+  ShapeDef dot{ShapeType::Rect, {0, 0, 10, 10}, 0, Colour{0x0F766E, 1}, {}, 0};
+  DrawList list;
+  list.items.push_back(shapeItem(dot, at(100, 100)));
+  CairoRenderer renderer("");
+  ASSERT_TRUE(renderer.render(list, cr, 750, 1334));
+
+  cairo_matrix_t after;
+  cairo_get_matrix(cr, &after);
+  EXPECT_EQ(after.x0, before.x0);
+  EXPECT_EQ(after.y0, before.y0);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+  const int stride = cairo_image_surface_get_stride(surface) / 4;
+  auto rgb = [&](int x, int y) { return data[y * stride + x] & 0xFFFFFF; };
+  EXPECT_EQ(rgb(10, 10), 0xFF00FFu);  // outside the given rectangle: untouched
+  EXPECT_EQ(rgb(26, 34), kCream);
+  EXPECT_EQ(rgb(130, 138), 0x0F766Eu);  // stage (105, 105)
+  EXPECT_EQ(rgb(790, 1390), 0xFF00FFu);
+  cairo_surface_destroy(surface);
 }
 
 TEST(Items, AlphaClipAndBitmap) {

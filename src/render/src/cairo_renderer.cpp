@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -151,9 +152,7 @@ void paintPath(cairo_t* cr, const std::optional<Colour>& fill, const std::option
 }
 
 // Scale of the matrix as the square root of its area factor.
-double areaScale(const cairo_matrix_t& m) {
-  return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
-}
+double areaScale(const cairo_matrix_t& m) { return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)); }
 
 bool isAxisAligned(const cairo_matrix_t& m) {
   return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
@@ -176,8 +175,7 @@ const AppFonts& appFonts() {
       return;
     }
     std::vector<std::string> files;
-    for (const char* family :
-         {"Amiri", "Noto Naskh Arabic", "Noto Sans Devanagari", "Noto Sans"}) {
+    for (const char* family : {"Amiri", "Noto Naskh Arabic", "Noto Sans Devanagari", "Noto Sans"}) {
       FcPattern* pattern = FcPatternCreate();
       FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
       FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_SLANT, nullptr);
@@ -282,9 +280,9 @@ struct CairoRenderer::Impl {
 
   std::map<std::string, RsvgHandle*> svgs;  // null: unreadable
   std::map<RasterKey, RasterEntry> rasters;
-  std::map<std::string, cairo_surface_t*> pngs;  // null: unreadable
-  std::unordered_map<std::string, LayoutEntry> layouts;   // per item
-  std::unordered_map<std::string, TextSize> measured;     // measureText results
+  std::map<std::string, cairo_surface_t*> pngs;          // null: unreadable
+  std::unordered_map<std::string, LayoutEntry> layouts;  // per item
+  std::unordered_map<std::string, TextSize> measured;    // measureText results
 
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
     const AppFonts& fonts = appFonts();
@@ -480,8 +478,12 @@ struct CairoRenderer::Impl {
                                   nullptr);
       const double cw = kCaretWidth * scale;
       double cx = x + static_cast<double>(strong.x) / PANGO_SCALE - cw / 2;
-      const double cy = y + static_cast<double>(strong.y) / PANGO_SCALE;
-      const double ch = static_cast<double>(strong.height) / PANGO_SCALE;
+      // Tall Naskh lines can exceed the field; keep the caret inside it.
+      const double inset = kFieldBorderWidth * scale;
+      const double cy = std::max(by + inset, y + static_cast<double>(strong.y) / PANGO_SCALE);
+      const double ch = std::min(by + bh - inset,
+                                 y + static_cast<double>(strong.y + strong.height) / PANGO_SCALE) -
+                        cy;
       cx = std::clamp(cx, bx, std::max(bx, bx + bw - cw));
       cairo_rectangle(cr, cx, cy, cw, ch);
       setSource(cr, style.colour);
@@ -652,7 +654,8 @@ struct CairoRenderer::Impl {
         break;
       case DrawKind::Image:
         if (item.image != nullptr) {
-          if (cairo_surface_t* s = pngFor(item.image->file)) drawSurfaceInto(cr, s, item.image->box);
+          if (cairo_surface_t* s = pngFor(item.image->file))
+            drawSurfaceInto(cr, s, item.image->box);
         }
         break;
       case DrawKind::Bitmap:
@@ -687,8 +690,7 @@ struct CairoRenderer::Impl {
   }
 
   bool render(const DrawList& list, cairo_t* cr, int width, int height) {
-    if (cr == nullptr || width <= 0 || height <= 0 ||
-        cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    if (cr == nullptr || width <= 0 || height <= 0 || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
       return false;
     }
     const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
@@ -733,9 +735,9 @@ bool CairoRenderer::render(const DrawList& list, int pixelWidth, int pixelHeight
   out.width = pixelWidth;
   out.height = pixelHeight;
   out.pixels.assign(static_cast<size_t>(pixelWidth) * pixelHeight, 0);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(out.pixels.data()), CAIRO_FORMAT_ARGB32, pixelWidth,
-      pixelHeight, stride);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
   cairo_t* cr = cairo_create(surface);
   const bool ok = impl_->render(list, cr, pixelWidth, pixelHeight);
   cairo_destroy(cr);

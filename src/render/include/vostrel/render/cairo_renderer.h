@@ -39,8 +39,7 @@ class CairoRenderer : public runtime::Renderer {
 
   // Draws the list into `out`, resized to pixelWidth x pixelHeight
   // (premultiplied ARGB32). False when the size is not positive or cairo fails.
-  bool render(const runtime::DrawList& list, int pixelWidth, int pixelHeight,
-              runtime::Bitmap& out);
+  bool render(const runtime::DrawList& list, int pixelWidth, int pixelHeight, runtime::Bitmap& out);
 
   // Draws the list into the caller's context, covering the rectangle
   // (0, 0, pixelWidth, pixelHeight) of its current user space. The context's

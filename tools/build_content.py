@@ -1,0 +1,361 @@
+#!/usr/bin/env python3
+"""Compiles the book's content into the symbol library the app loads.
+
+Inputs (all under the content folder):
+  book/chapters.json  the chapter plan, the page headings and help texts
+  art/*.svg           the artwork
+
+Output: a folder holding the library files (*.json) and art/ with the SVGs.
+Layout follows the visual brief: a 750 x 1334 stage, a teal top band of 110
+units with the page heading, a bottom bar of 150 units with the controls,
+targets of at least 88 x 88 units.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sys
+import unicodedata
+import xml.etree.ElementTree as ET
+
+W, H = 750, 1334
+BAR_Y = 1184
+TEAL = "#0F766E"
+INK = "#1F2937"
+MARK_RED = "#C0262D"
+WHITE = "#FFFFFF"
+
+
+class Library:
+    def __init__(self):
+        self.symbols = {}
+        self.counter = 0
+
+    def add(self, name, sym):
+        if name in self.symbols:
+            raise SystemExit(f"build_content: symbol '{name}' defined twice")
+        self.symbols[name] = sym
+        return name
+
+    def text(self, text, box, face="hindi", size=36, colour=INK, align="center",
+             valign="middle", bold=False, multiline=False, marks=False, **extra):
+        self.counter += 1
+        sym = {"kind": "text", "box": list(box), "text": text, "face": face,
+               "size": size, "colour": colour, "align": align, "valign": valign}
+        if bold:
+            sym["bold"] = True
+        if multiline:
+            sym["multiline"] = True
+        if marks and face == "arabic":
+            sym["markColour"] = MARK_RED
+        sym.update(extra)
+        return self.add(f"t{self.counter}", sym)
+
+    def shape(self, box, fill=None, stroke=None, shape="rect", radius=0, stroke_width=None):
+        self.counter += 1
+        sym = {"kind": "shape", "shape": shape, "box": list(box)}
+        if fill:
+            sym["fill"] = fill
+        if stroke:
+            sym["stroke"] = stroke
+            sym["strokeWidth"] = stroke_width or 2
+        if radius:
+            sym["radius"] = radius
+        return self.add(f"s{self.counter}", sym)
+
+
+def place(symbol, x=0, y=0, name=None, frm=1, to=None, **props):
+    p = {"symbol": symbol, "x": x, "y": y, "from": frm, "to": to if to is not None else frm}
+    if name:
+        p["name"] = name
+    p.update(props)
+    return p
+
+
+def art_symbols(lib, art_dir):
+    """One art symbol per SVG, drawn in the box its viewBox gives."""
+    names = {}
+    for fn in sorted(os.listdir(art_dir)):
+        if not fn.endswith(".svg"):
+            continue
+        path = os.path.join(art_dir, fn)
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError as e:
+            raise SystemExit(f"{path}: not valid SVG: {e}")
+        vb = root.get("viewBox")
+        if not vb:
+            raise SystemExit(f"{path}: field 'viewBox' missing")
+        _, _, w, h = (float(v) for v in vb.replace(",", " ").split())
+        stem = fn[:-4]
+        lib.add("art_" + stem, {"kind": "art", "svg": "art/" + fn, "box": [0, 0, w, h]})
+        names[stem] = (w, h)
+    return names
+
+
+def button(lib, name, children, hit):
+    lib.add(name, {"kind": "clip", "button": True, "hit": list(hit), "children": children})
+    return name
+
+
+def check_text(where, s, arabic):
+    if unicodedata.normalize("NFC", s) != s:
+        raise SystemExit(f"{where}: text is not in NFC")
+    for ch in s:
+        if arabic and 0xFB50 <= ord(ch) <= 0xFEFF:
+            raise SystemExit(f"{where}: presentation form U+{ord(ch):04X}")
+
+
+def build(src, out):
+    book_path = os.path.join(src, "book", "chapters.json")
+    try:
+        with open(book_path, encoding="utf-8") as f:
+            book = json.load(f)
+    except (OSError, json.JSONDecodeError) as e:
+        raise SystemExit(f"{book_path}: {e}")
+    for k in ("bookTitle", "chapters", "pages", "contents", "support"):
+        if k not in book:
+            raise SystemExit(f"{book_path}: field '{k}' missing")
+
+    lib = Library()
+    art_symbols(lib, os.path.join(src, "art"))
+
+    chapters = book["chapters"]
+    pages = {p["page"]: p for p in book["pages"]}
+    total = 58
+    for p in range(2, total):
+        if p not in pages:
+            raise SystemExit(f"{book_path}: field 'pages' lacks page {p}")
+    chap_of = {c["number"]: c for c in chapters}
+
+    # ---- controls of the reader
+    size = 104
+    button(lib, "NavBack", [place("art_btn_back", scale=size / 112)], [0, 0, size, size])
+    button(lib, "NavPrev", [place("art_btn_prev", scale=size / 112)], [0, 0, size, size])
+    button(lib, "NavNext", [place("art_btn_next", scale=size / 112)], [0, 0, size, size])
+    button(lib, "NavPause", [place("art_btn_pause", scale=size / 112)], [0, 0, size, size])
+    button(lib, "NavPage", [place(lib.shape([0, 0, size, size - 6], fill=WHITE, shape="roundrect",
+                                            radius=24))], [0, 0, size, size])
+    lib.add("mcLoop", {"kind": "clip", "class": "mcLoop", "frames": 2,
+                       "hit": [0, 0, size, size],
+                       "children": [place("art_loop_on", frm=1, to=1, scale=size / 112),
+                                    place("art_loop_off", frm=2, to=2, scale=size / 112)]})
+    page_text = lib.text("01", [0, 0, size, size - 6], face="latin", size=46, colour=TEAL,
+                         bold=True)
+
+    # ---- the go-to-page dialog
+    lib.add("PopBg", {"kind": "clip", "children": [place("art_backdrop")]})
+    dlg_x, dlg_y = 125, 420
+    dialog_children = [
+        place("PopBg", name="mcPopBg"),
+        place("art_dialog_bg", dlg_x, dlg_y),
+        place(lib.text("पेज नंबर लिखें", [0, 0, 500, 90], size=40, bold=True), dlg_x, dlg_y + 20),
+        place(lib.text("", [0, 0, 200, 110], face="latin", size=60, colour=INK, input=True,
+                       restrict="0-9", background=WHITE, border=TEAL), dlg_x + 60, dlg_y + 130,
+              name="txtPage"),
+        place(lib.text("/", [0, 0, 40, 110], face="latin", size=50, colour=INK), dlg_x + 270,
+              dlg_y + 130),
+        place(lib.text("58", [0, 0, 110, 110], face="latin", size=50, colour=INK), dlg_x + 320,
+              dlg_y + 130, name="txtMax"),
+        place(button(lib, "GoButton", [place("art_btn_go")], [0, 0, 140, 88]), dlg_x + 180,
+              dlg_y + 290, name="btnGo"),
+    ]
+    lib.add("mcPageDialog", {"kind": "clip", "class": "mcPageDialog", "children": dialog_children})
+
+    # ---- network notice: rests on frame 1, shows for three seconds from frame 2
+    notice_frames = 90
+    lib.add("mcNet", {"kind": "clip", "class": "StopClip", "frames": notice_frames,
+                      "data": {"stops": "1"},
+                      "children": [
+                          place(lib.shape([0, 0, 600, 460], fill=WHITE, shape="roundrect",
+                                          radius=32, stroke="#D6CFC2"), 75, 420, frm=2,
+                                to=notice_frames),
+                          place("art_net_notice", 95, 440, frm=2, to=notice_frames),
+                          place(lib.text("आवाज़ सुनने के लिए इंटरनेट चालू करें",
+                                         [0, 0, 560, 120], size=36, multiline=True,
+                                         bold=True), 95, 750, frm=2, to=notice_frames)]})
+
+    # ---- stand-in credits panel
+    lib.add("CreditsPlaceholder", {"kind": "clip", "children": [
+        place("art_backdrop"),
+        place("art_dialog_bg", 125, 420),
+        place(lib.text(book["bookTitle"]["hindi"], [0, 0, 460, 120], size=38, bold=True,
+                       multiline=True), 145, 450),
+        place(lib.text(book["bookTitle"]["english"], [0, 0, 460, 60], face="latin", size=30),
+              145, 580),
+        place(lib.text("बंद करने के लिए छुएँ", [0, 0, 460, 80], size=34, colour=TEAL), 145, 700),
+    ]})
+
+    # ---- the book
+    def heading(text_hi, text_ar, f):
+        items = [place("art_top_band", 0, 0, frm=f)]
+        items.append(place(lib.text(text_hi, [0, 0, 430, 100], size=40, colour=WHITE, bold=True,
+                                    align="left"), 24, 0, frm=f))
+        if text_ar:
+            check_text(f"page {f} headingArabic", text_ar, True)
+            items.append(place(lib.text(text_ar, [0, 0, 260, 100], face="arabic", size=40,
+                                        colour=WHITE, align="right"), 370, 0, frm=f))
+        return items
+
+    book_children = []
+    labels = {}
+    for c in chapters:
+        labels[f"_{c['number']}"] = c["firstPage"]
+    labels["_1_2"] = 5
+
+    # contents page: the chapter list scrolls inside `clip`
+    row_h, row_gap = 150, 14
+    chapter_buttons = []
+    for i, c in enumerate(chapters):
+        n = c["number"]
+        check_text(f"chapter {n} sampleArabic", c["sampleArabic"], True)
+        btn = button(lib, f"ChapterBtn{n}", [
+            place("art_chapter_btn"),
+            place(lib.text(str(n), [0, 0, 84, 84], face="latin", size=40, colour=WHITE,
+                           bold=True), 562, 30),
+            place(lib.text(c["titleHindi"], [0, 0, 520, 64], size=34, bold=True, align="right"),
+                  24, 12),
+            place(lib.text(c["sampleArabic"], [0, 0, 520, 70], face="arabic", size=44,
+                           align="right", marks=True), 24, 70),
+        ], [0, 0, 680, row_h])
+        chapter_buttons.append(place(btn, 35, i * (row_h + row_gap), name=f"btn{n}"))
+    lib.add("ChapterButtons", {"kind": "clip", "children": chapter_buttons})
+    list_top = 130
+    list_h = len(chapters) * (row_h + row_gap) + list_top + 180
+    lib.add("ContentsList", {"kind": "clip", "children": [
+        place(lib.shape([0, 0, W, list_h]), 0, 0),  # the list's full extent, drawn empty
+        place("ChapterButtons", 0, list_top, name="mcChaptersBtn")]})
+    # an invisible extent shape has no fill; it only gives the list its height
+    book_children.append(place("ContentsList", name="clip", frm=1))
+    book_children += heading(book["contents"]["headingHindi"], "", 1)
+
+    # page 2: the whole alphabet, a long page that scrolls
+    letters = [("ا", "अलिफ़"), ("ب", "बे"), ("ت", "ते"), ("ث", "से"), ("ج", "जीम"),
+               ("ح", "हे"), ("خ", "ख़े"), ("د", "दाल"), ("ذ", "ज़ाल"), ("ر", "रे"),
+               ("ز", "ज़े"), ("س", "सीन"), ("ش", "शीन"), ("ص", "साद"), ("ض", "ज़ाद"),
+               ("ط", "तोय"), ("ظ", "ज़ोय"), ("ع", "ऐन"), ("غ", "ग़ैन"), ("ف", "फ़े"),
+               ("ق", "क़ाफ़"), ("ك", "काफ़"), ("ل", "लाम"), ("م", "मीम"), ("ن", "नून"),
+               ("و", "वाव"), ("ه", "हे"), ("ء", "हमज़ा"), ("ي", "ये"), ("ے", "बड़ी ये")]
+    tile_w, tile_h, cols = 128, 190, 5
+    gap_x = (W - 48 - cols * tile_w) / (cols - 1)
+    tile_children = []
+    for k, (ar, hi) in enumerate(letters):
+        r, col = divmod(k, cols)
+        # right to left: the first letter sits at the right
+        x = W - 24 - tile_w - col * (tile_w + gap_x)
+        y = 130 + r * (tile_h + 16)
+        tile = lib.add(f"LetterTile{k + 1}", {"kind": "clip", "children": [
+            place(lib.shape([0, 0, tile_w, tile_h], fill=WHITE, stroke="#D6CFC2",
+                            shape="roundrect", radius=24)),
+            place(lib.text(ar, [0, 0, tile_w, 130], face="arabic", size=96), 0, 0),
+            place(lib.text(hi, [0, 0, tile_w, 56], size=30), 0, 130)]})
+        tile_children.append(place(tile, x, y, name=f"tile{k + 1}"))
+    page2_h = 130 + 6 * (tile_h + 16) + 260
+    lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
+                             + tile_children})
+    book_children.append(place("AlphabetPage", name="clip", frm=2))
+    book_children.append(place(lib.shape([0, 110, W, BAR_Y - 110], fill="#FFFFFF00"), name="mcMask",
+                               frm=1, to=2))
+    p2 = pages[2]
+    book_children += heading(p2["headingHindi"], p2["headingArabic"], 2)
+
+    # lesson pages 3 to 57: heading, chapter line and the help text
+    for f in range(2, total):
+        p = pages[f]
+        c = chap_of.get(p["chapter"])
+        if c is None:
+            raise SystemExit(f"{book_path}: page {f}: field 'chapter' names no chapter")
+        if f != 2:
+            book_children += heading(p["headingHindi"], p["headingArabic"], f)
+        book_children.append(place(lib.text(f"अध्याय {c['number']} · {c['titleHindi']}",
+                                            [0, 0, 702, 56], size=32, colour=TEAL, bold=True),
+                                   24, 116, frm=f))
+        if f != 2:
+            book_children.append(place(lib.text(p["helpHindi"], [0, 0, 702, 170], size=34,
+                                                multiline=True, colour="#4B5563"),
+                                       24, BAR_Y - 190, frm=f))
+
+    # support page
+    sp = total
+    book_children += heading(book["support"]["headingHindi"], "", sp)
+    book_children.append(place(lib.text("इस किताब को बेहतर बनाने में हमारी मदद करें। "
+                                        "आपका साथ हर बच्चे तक यह किताब पहुँचाता है।",
+                                        [0, 0, 702, 200], size=36, multiline=True),
+                               24, 160, frm=sp))
+    donate = button(lib, "DonateButton", [
+        place(lib.shape([0, 0, 320, 120], fill="#16A34A", shape="roundrect", radius=28)),
+        place(lib.text("दान करें", [0, 0, 320, 120], size=40, colour=WHITE, bold=True))],
+        [0, 0, 320, 120])
+    bank = button(lib, "BankButton", [
+        place(lib.shape([0, 0, 320, 120], fill=TEAL, shape="roundrect", radius=28)),
+        place(lib.text("बैंक से भेजें", [0, 0, 320, 120], size=40, colour=WHITE, bold=True))],
+        [0, 0, 320, 120])
+    book_children.append(place(donate, 395, 420, name="btnPaypal", frm=sp))
+    book_children.append(place(bank, 35, 420, name="btnBankTransfer", frm=sp))
+    for name, title in (("mcPopup", "दान का फ़ॉर्म"), ("mcPopup2", "बैंक की जानकारी")):
+        lib.add(name + "Panel", {"kind": "clip", "children": [
+            place("art_dialog_bg", 125, 600),
+            place(lib.text(title, [0, 0, 500, 100], size=40, bold=True), 125, 620)]})
+        book_children.append(place(name + "Panel", name=name, frm=sp, visible=False))
+
+    lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
+                      "children": book_children})
+
+    # ---- the root: title screen on frame 2, reader on frame 12
+    title = book["bookTitle"]
+    check_text("bookTitle.arabic", title["arabic"], True)
+    bar_x = [28, 146, 264, 382, 500, 618]
+    bar_y = BAR_Y + 23
+    root_children = [
+        place("art_title_bg", frm=2),
+        place(lib.text(title["hindi"], [0, 0, 702, 200], size=64, bold=True, colour=TEAL,
+                       multiline=True), 24, 250, frm=2),
+        place(lib.text(title["english"], [0, 0, 702, 70], face="latin", size=40, colour=INK),
+              24, 460, frm=2),
+        place(lib.text(title["arabic"], [0, 0, 702, 120], face="arabic", size=44,
+                       marks=True, multiline=True), 24, 540, frm=2),
+        place(button(lib, "PlayButton", [place("art_btn_play")], [0, 0, 220, 220]),
+              265, 720, name="btnPlay", frm=2),
+        place(lib.text("शुरू करें", [0, 0, 400, 70], size=40, colour=TEAL, bold=True), 175, 950,
+              frm=2),
+        place(button(lib, "BlankButton", [], [0, 0, 120, 120]), 0, 0, name="btnBlank", frm=2),
+        place("mcCon", name="mcCon", frm=12, alpha=0),
+        place("art_bar_bg", 0, BAR_Y, frm=12),
+        place("NavNext", bar_x[0], bar_y, name="btnNext", frm=12),
+        place("NavPage", bar_x[1], bar_y, name="btnPage", frm=12),
+        place(page_text, bar_x[1], bar_y, name="txtPage", frm=12),
+        place("mcLoop", bar_x[2], bar_y, name="mcLoop", frm=12),
+        place("NavPause", bar_x[3], bar_y, name="btnPause", frm=12, visible=False),
+        place("NavPrev", bar_x[4], bar_y, name="btnPrev", frm=12),
+        place("NavBack", bar_x[5], bar_y, name="btnBack", frm=12),
+        place("mcNet", name="mcNet", frm=12),
+        place("mcPageDialog", name="mcPageDialog", frm=12, visible=False),
+        place(lib.text("", [0, 0, 702, 520], face="latin", size=22, colour=INK, align="left",
+                       valign="top", multiline=True, background="#FFFFFFE6"), 24, 130,
+              name="txtStatus", frm=1, to=12),
+    ]
+    lib.add("Brimlet", {"kind": "clip", "class": "Brimlet", "frames": 12,
+                        "labels": {"play": 2, "main": 12}, "children": root_children})
+
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "app.json"), "w", encoding="utf-8") as f:
+        json.dump({"frameRate": 30, "symbols": lib.symbols}, f, ensure_ascii=False, indent=0)
+    art_out = os.path.join(out, "art")
+    os.makedirs(art_out, exist_ok=True)
+    for fn in os.listdir(os.path.join(src, "art")):
+        if fn.endswith(".svg"):
+            shutil.copyfile(os.path.join(src, "art", fn), os.path.join(art_out, fn))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--src", required=True, help="the content folder")
+    ap.add_argument("--out", required=True, help="where the library is written")
+    args = ap.parse_args()
+    build(args.src, args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -144,6 +144,9 @@ def build(src, out):
     page_text = lib.text("01", [0, 0, size, size - 6], face="latin", size=46, colour=TEAL,
                          bold=True)
 
+    lib.add("mcHelp", {"kind": "clip", "class": "mcHelp", "button": True, "hit": [0, 0, 96, 96],
+                       "children": [place("art_btn_help")]})
+
     # ---- the go-to-page dialog
     lib.add("PopBg", {"kind": "clip", "children": [place("art_backdrop")]})
     dlg_x, dlg_y = 125, 420
@@ -329,6 +332,7 @@ def build(src, out):
         place("NavPause", bar_x[3], bar_y, name="btnPause", frm=12, visible=False),
         place("NavPrev", bar_x[4], bar_y, name="btnPrev", frm=12),
         place("NavBack", bar_x[5], bar_y, name="btnBack", frm=12),
+        place("mcHelp", 646, 7, name="mcHelp", frm=12),
         place("mcNet", name="mcNet", frm=12),
         place("mcPageDialog", name="mcPageDialog", frm=12, visible=False),
         place(lib.text("", [0, 0, 702, 520], face="latin", size=22, colour=INK, align="left",

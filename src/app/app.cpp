@@ -2,6 +2,7 @@
 
 #include "Brimlet.h"
 #include "clips/mcCon.h"
+#include "clips/mcHelp.h"
 #include "clips/mcLoop.h"
 #include "clips/mcPageDialog.h"
 
@@ -12,6 +13,7 @@ void registerClasses(runtime::Runtime& rt) {
   rt.registerClass("mcCon", [] { return std::make_shared<mcCon>(); });
   rt.registerClass("mcPageDialog", [] { return std::make_shared<mcPageDialog>(); });
   rt.registerClass("mcLoop", [] { return std::make_shared<mcLoop>(); });
+  rt.registerClass("mcHelp", [] { return std::make_shared<mcHelp>(); });
   rt.registerClass("StopClip", [] { return std::make_shared<StopClip>(); });
 }
 

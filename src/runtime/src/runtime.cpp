@@ -113,6 +113,8 @@ ObjectPtr Runtime::instantiate(const format::SymbolDef& def,
       t->symbol_ = &def;
       t->setStyle(def.text);
       t->setText(def.text.text);
+      // Labels let taps through to what they sit on; input fields take them.
+      t->setMouseEnabled(def.text.input);
       obj = t;
       break;
     }
@@ -401,6 +403,8 @@ void Runtime::offTick(ListenerId id) {
 
 DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
   if (!o->visible() || o->destroyed() || o->isMask_) return nullptr;
+  // A leaf that takes no input is transparent: what lies below takes the hit.
+  if (!o->mouseEnabled() && !dynamic_cast<Container*>(o)) return nullptr;
   if (DisplayObject* m = o->mask()) {
     if (!m->stageBounds().contains(x, y)) return nullptr;
   }

@@ -1,0 +1,16 @@
+#include "clips/mcHelp.h"
+
+#include "Constants.h"
+
+namespace vostrel::app {
+
+void mcHelp::onConstruct() {
+  on(
+      runtime::events::kTap,
+      [this](runtime::Event&) {
+        dispatchEvent(runtime::Event(Constants::GO_TO_CREDITS, true, true));
+      },
+      this);
+}
+
+}  // namespace vostrel::app

@@ -1,0 +1,119 @@
+// The headless driver: loads a symbol library, starts a root clip on a
+// runtime with the fake platform, and runs a line-oriented script of taps,
+// waits and checks against it. Everything the app asks of the outside world
+// lands in the runtime's event log, which the script can print.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vostrel/fakes/fakes.h"
+#include "vostrel/format/library.h"
+#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/runtime/runtime.h"
+#include "vostrel/runtime/sound.h"
+
+namespace vostrel::sim {
+
+// Exit statuses of a run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitExpectFailed = 1;
+inline constexpr int kExitError = 2;
+
+// Pixel size of `shot` pictures: one pixel per stage unit.
+inline constexpr int kShotWidth = 750;
+inline constexpr int kShotHeight = 1334;
+
+struct Options {
+  std::string assets;  // the library folder, or a folder holding `library/`
+  std::string root;    // root symbol to start without app classes; empty: the app
+  std::uint64_t seed = 1;
+  // Settings of the fake platform, as (name, value) in the order given; see
+  // applyFakeSetting for the names.
+  std::vector<std::pair<std::string, std::string>> fakes;
+  std::string scriptPath;  // the script file, if any; anchors the directive's paths
+  bool help = false;
+};
+
+// Parses command-line style arguments (without the program name) into
+// `options`; later arguments win. Returns an error message, empty on success.
+std::string parseArguments(const std::vector<std::string>& args, Options& options);
+
+// The --help text.
+std::string usageText();
+
+// Applies one fake-platform setting such as ("network", "off") or
+// ("installer", "amazon"). With a null platform the setting is only checked.
+// Returns an error message, empty on success.
+std::string applyFakeSetting(fakes::FakePlatform* platform, const std::string& name,
+                             const std::string& value);
+
+// Prints a number with up to 3 decimals and no trailing zeros.
+std::string formatNumber(double v);
+
+// A sound backend that plays nothing: it keeps handles and reports a sound
+// as ended once the clock has passed its start plus the rest of its length.
+class RecordingSound : public runtime::SoundBackend {
+ public:
+  explicit RecordingSound(std::function<double()> clock) : clock_(std::move(clock)) {}
+  runtime::SoundHandle start(const std::string& name, const format::SoundDef& def,
+                             double offsetMs) override;
+  void stop(runtime::SoundHandle h) override;
+  bool isPlaying(runtime::SoundHandle h) const override;
+
+ private:
+  struct Playing {
+    std::string name;
+    double endsAt = 0;
+  };
+  std::function<double()> clock_;
+  std::map<runtime::SoundHandle, Playing> playing_;
+  runtime::SoundHandle next_ = 1;
+};
+
+class Driver {
+ public:
+  explicit Driver(Options options);
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  // Runs a whole script: a leading "#!" line may add options, then the
+  // library is loaded, the root started and the commands run in turn.
+  // Returns kExitOk, kExitExpectFailed or kExitError.
+  int runScript(std::istream& in, std::ostream& out, std::ostream& err);
+
+  // Valid once runScript has started the root.
+  runtime::Runtime* runtime() { return rt_.get(); }
+
+ private:
+  struct Line;
+  // Loads the library and starts the root; false after writing why to `err`.
+  bool start(std::ostream& err);
+  // Runs one command; an error message when it stops the script.
+  std::optional<std::string> execute(const Line& line, std::ostream& out);
+  std::optional<std::string> getProperty(const std::string& path, const std::string& prop,
+                                         std::string& value);
+  runtime::DisplayObject* resolve(const std::string& path);
+  std::optional<std::string> shot(const std::string& file);
+
+  Options options_;
+  bool appMode_ = false;
+  bool expectFailed_ = false;
+  std::shared_ptr<const format::Library> library_;
+  std::unique_ptr<RecordingSound> sound_;
+  std::unique_ptr<render::CairoRenderer> renderer_;
+  std::unique_ptr<fakes::FakePlatform> platform_;
+  // Last, so that it goes first: tearing down the tree stops voices through
+  // the sound backend and may still reach the services.
+  std::unique_ptr<runtime::Runtime> rt_;
+};
+
+}  // namespace vostrel::sim

@@ -1,0 +1,224 @@
+// The shell as the user meets it: title, reader, paging, dialog, swipes,
+// advert pacing and the credits request, on the real compiled library.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Brimlet.h"
+#include "Constants.h"
+#include "vostrel/app/app.h"
+#include "vostrel/fakes/fakes.h"
+
+using namespace vostrel;
+
+namespace {
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
+    ASSERT_TRUE(loaded.ok()) << (loaded.errors.empty() ? "" : loaded.errors[0].str());
+    rt = std::make_unique<runtime::Runtime>(loaded.library);
+    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
+    rt->setServices(platform->services());
+    app::registerClasses(*rt);
+    ASSERT_NE(app::startApp(*rt), nullptr);
+    rt->advance(100);
+  }
+  runtime::DisplayObject* at(const std::string& path) {
+    return runtime::findPath(rt->root(), path);
+  }
+  runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
+  void tap(const std::string& path) {
+    auto* o = at(path);
+    ASSERT_NE(o, nullptr) << path;
+    double x, y;
+    o->stageCentre(x, y);
+    rt->pointerDown(x, y);
+    rt->pointerUp(x, y);
+  }
+  void drag(double x1, double y1, double x2, double y2) {
+    rt->pointerDown(x1, y1);
+    for (int i = 1; i <= 5; ++i) {
+      rt->advance(20);
+      rt->pointerMove(x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5);
+    }
+    rt->pointerUp(x2, y2);
+  }
+  void enterReader() {
+    tap("btnPlay");
+    rt->advance(100);
+  }
+  int interstitials() {
+    int n = 0;
+    for (const auto& l : rt->log().all()) n += l == "ad interstitial shown";
+    return n;
+  }
+  std::unique_ptr<runtime::Runtime> rt;
+  std::unique_ptr<fakes::FakePlatform> platform;
+};
+
+TEST_F(Shell, TitleThenReaderOnContents) {
+  EXPECT_EQ(rt->root()->currentLabel(), "play");
+  EXPECT_FALSE(at("txtStatus")->visible());
+  tap("btnBlank");
+  EXPECT_TRUE(at("txtStatus")->visible());
+  tap("btnBlank");
+  EXPECT_FALSE(at("txtStatus")->visible());
+  enterReader();
+  EXPECT_EQ(rt->root()->currentLabel(), "main");
+  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(), "01");
+  EXPECT_FALSE(at("btnPrev")->visible());
+  EXPECT_TRUE(at("btnNext")->visible());
+  EXPECT_FALSE(at("btnPause")->visible());
+  EXPECT_LT(book()->alpha(), 0.2);
+  rt->advance(1000);
+  EXPECT_DOUBLE_EQ(book()->alpha(), 1.0);
+}
+
+TEST_F(Shell, ArrowsHideAtTheEndsAndBackReturns) {
+  enterReader();
+  book()->gotoAndStop(57);
+  tap("btnNext");
+  EXPECT_EQ(book()->currentFrame(), 58);
+  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(), "58");
+  EXPECT_FALSE(at("btnNext")->visible());
+  book()->gotoAndStop(2);
+  tap("btnPrev");
+  EXPECT_EQ(book()->currentFrame(), 1);
+  EXPECT_FALSE(at("btnPrev")->visible());
+  book()->gotoAndStop(30);
+  tap("btnBack");
+  EXPECT_EQ(book()->currentFrame(), 1);
+  tap("btnBack");
+  EXPECT_EQ(rt->root()->currentLabel(), "play");
+}
+
+TEST_F(Shell, PageDialogTable) {
+  enterReader();
+  struct Case {
+    const char* typed;
+    int frame;  // 0: the dialog stays open and the page is unchanged
+  } cases[] = {{"7", 7},   {"007", 7}, {"0", 0},  {"59", 0}, {"", 0},
+               {"58", 58}, {"1", 1},   {"99999999999999999999999", 0}};
+  for (const auto& c : cases) {
+    book()->gotoAndStop(3);
+    at("mcPageDialog")->setVisible(false);
+    tap("btnPage");
+    ASSERT_TRUE(at("mcPageDialog")->visible());
+    static_cast<runtime::TextField*>(at("mcPageDialog.txtPage"))->setTextFromUser(c.typed);
+    tap("mcPageDialog.btnGo");
+    if (c.frame) {
+      EXPECT_EQ(book()->currentFrame(), c.frame) << c.typed;
+      EXPECT_FALSE(at("mcPageDialog")->visible()) << c.typed;
+    } else {
+      EXPECT_EQ(book()->currentFrame(), 3) << c.typed;
+      EXPECT_TRUE(at("mcPageDialog")->visible()) << c.typed;
+    }
+  }
+  // Letters never reach the field, and a jump is no page turn for the adverts.
+  auto* field = static_cast<runtime::TextField*>(at("mcPageDialog.txtPage"));
+  field->setTextFromUser("a1b2");
+  EXPECT_EQ(field->text(), "12");
+  EXPECT_EQ(app::Brimlet::addCounter, -1);
+}
+
+TEST_F(Shell, SwipeDistances) {
+  enterReader();
+  book()->gotoAndStop(10);
+  drag(100, 600, 200, 600);  // exactly 100: no turn
+  EXPECT_EQ(book()->currentFrame(), 10);
+  drag(100, 600, 201, 600);  // finger moving right: next page
+  EXPECT_EQ(book()->currentFrame(), 11);
+  drag(400, 600, 299, 600);  // finger moving left: previous page
+  EXPECT_EQ(book()->currentFrame(), 10);
+  drag(100, 600, 300, 800);  // as far down as across: vertical
+  EXPECT_EQ(book()->currentFrame(), 10);
+  book()->gotoAndStop(1);
+  int before = app::Brimlet::addCounter;
+  drag(400, 600, 200, 600);  // left on the contents page counts nothing
+  EXPECT_EQ(app::Brimlet::addCounter, before);
+}
+
+TEST_F(Shell, ChapterTapJumpsAndDragDoesNot) {
+  enterReader();
+  tap("mcCon.clip.mcChaptersBtn.btn3");
+  EXPECT_EQ(book()->currentLabel(), "_3");
+  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(),
+            app::Brimlet::getPageNumber(book()->currentFrame(), 58));
+  EXPECT_TRUE(at("btnPrev")->visible());
+  book()->gotoAndStop(1);
+  rt->advance(100);
+  double x, y;
+  at("mcCon.clip.mcChaptersBtn.btn2")->stageCentre(x, y);
+  drag(x, y, x, y - 200);  // scrolls the list
+  EXPECT_EQ(book()->currentFrame(), 1);
+}
+
+TEST_F(Shell, AdvertPacing) {
+  enterReader();
+  book()->gotoAndStop(20);
+  tap("btnNext");  // call 1 at about 0.2 s: too early
+  EXPECT_EQ(interstitials(), 0);
+  rt->advance(61000);
+  for (int i = 0; i < 4; ++i) tap("btnNext");  // calls 2 to 5: never
+  EXPECT_EQ(interstitials(), 0);
+  tap("btnNext");  // call 6, a minute on
+  EXPECT_EQ(interstitials(), 1);
+  for (int i = 0; i < 5; ++i) tap("btnPrev");  // call 11, too soon after the last
+  EXPECT_EQ(interstitials(), 1);
+  rt->advance(60000);
+  for (int i = 0; i < 5; ++i) tap("btnPrev");  // call 16
+  EXPECT_EQ(interstitials(), 2);
+}
+
+TEST_F(Shell, CreditsRequestOpensOneScreen) {
+  enterReader();
+  tap("mcHelp");
+  auto* root = rt->root();
+  root->dispatchEvent(runtime::Event(app::Constants::GO_TO_CREDITS, true, true));
+  EXPECT_EQ(*app::sharedValue("creditWindow"), "open");
+  int screens = 0;
+  for (const auto& c : root->children())
+    screens += c->symbol() && c->symbol()->name == "CreditsPlaceholder";
+  EXPECT_EQ(screens, 1);
+  rt->advance(400);
+  tap("CreditsPlaceholder");
+  EXPECT_EQ(*app::sharedValue("creditWindow"), "none");
+  tap("mcHelp");
+  EXPECT_EQ(*app::sharedValue("creditWindow"), "open");
+}
+
+TEST_F(Shell, UnreachableNetworkShowsTheNoticeEveryTime) {
+  enterReader();
+  platform->network().setMode(fakes::NetworkMode::Unreachable);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(app::Brimlet::isNetworkReachable());
+    EXPECT_EQ(rt->root()->clip("mcNet")->currentFrame(), 2);
+    rt->advance(4000);
+    EXPECT_EQ(rt->root()->clip("mcNet")->currentFrame(), 1);
+  }
+  platform->network().setMode(fakes::NetworkMode::Unsupported);
+  EXPECT_TRUE(app::Brimlet::isNetworkReachable());
+}
+
+TEST_F(Shell, NothingOfTheBookOutlivesIt) {
+  auto before = rt->counts();
+  enterReader();
+  book()->gotoAndStop(2);
+  rt->advance(200);
+  tap("btnBack");
+  tap("btnBack");
+  rt->advance(2000);
+  ASSERT_EQ(rt->root()->currentLabel(), "play");
+  // A release after leaving the reader reaches no listener of the old book.
+  rt->pointerDown(300, 300);
+  rt->pointerUp(300, 300);
+  auto after = rt->counts();
+  EXPECT_EQ(after.timers, before.timers);
+  EXPECT_EQ(after.tweens, before.tweens);
+  EXPECT_EQ(after.tickListeners, before.tickListeners);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@ targets of at least 88 x 88 units.
 """
 
 import argparse
+import importlib.util
 import json
 import os
 import shutil
@@ -107,6 +108,45 @@ def check_text(where, s, arabic):
             raise SystemExit(f"{where}: presentation form U+{ord(ch):04X}")
 
 
+class Context:
+    """What content modules see: the library being built, the book, and the
+    places where they add to pages and screens."""
+
+    def __init__(self, lib, book, src, out, fps):
+        self.lib = lib
+        self.book = book
+        self.src = src
+        self.out = out
+        self.fps = fps
+        self.page_children = {}   # page frame -> placements added on top of the page
+        self.reader_children = []  # placements on the reader, under the controls
+        self.overlay_children = []  # placements on the reader, above the controls
+
+    def on_page(self, frame, placement):
+        placement = dict(placement)
+        placement["from"] = placement["to"] = frame
+        self.page_children.setdefault(frame, []).append(placement)
+
+
+def run_modules(ctx):
+    """Runs every content module of tools/content/ (sorted by file name):
+    each has contribute(ctx)."""
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "content")
+    if not os.path.isdir(here):
+        return
+    for fn in sorted(os.listdir(here)):
+        if not fn.endswith(".py") or fn.startswith("_"):
+            continue
+        spec = importlib.util.spec_from_file_location("content_" + fn[:-3], os.path.join(here, fn))
+        mod = importlib.util.module_from_spec(spec)
+        sys.modules[spec.name] = mod
+        spec.loader.exec_module(mod)
+        mod.contribute(ctx)
+
+
+FPS = 60
+
+
 def build(src, out):
     book_path = os.path.join(src, "book", "chapters.json")
     try:
@@ -120,6 +160,10 @@ def build(src, out):
 
     lib = Library()
     art_symbols(lib, os.path.join(src, "art"))
+    os.makedirs(out, exist_ok=True)
+    ctx = Context(lib, book, src, out, FPS)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    run_modules(ctx)
 
     chapters = book["chapters"]
     pages = {p["page"]: p for p in book["pages"]}
@@ -167,7 +211,7 @@ def build(src, out):
     lib.add("mcPageDialog", {"kind": "clip", "class": "mcPageDialog", "children": dialog_children})
 
     # ---- network notice: rests on frame 1, shows for three seconds from frame 2
-    notice_frames = 90
+    notice_frames = 3 * FPS
     lib.add("mcNet", {"kind": "clip", "class": "StopClip", "frames": notice_frames,
                       "data": {"stops": "1"},
                       "children": [
@@ -302,6 +346,8 @@ def build(src, out):
             place(lib.text(title, [0, 0, 500, 100], size=40, bold=True), 125, 620)]})
         book_children.append(place(name + "Panel", name=name, frm=sp, visible=False))
 
+    for f in sorted(ctx.page_children):
+        book_children += ctx.page_children[f]
     lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
                       "children": book_children})
 
@@ -324,6 +370,7 @@ def build(src, out):
               frm=2),
         place(button(lib, "BlankButton", [], [0, 0, 120, 120]), 0, 0, name="btnBlank", frm=2),
         place("mcCon", name="mcCon", frm=12, alpha=0),
+    ] + [dict(p, **{"from": 12, "to": 12}) for p in ctx.reader_children] + [
         place("art_bar_bg", 0, BAR_Y, frm=12),
         place("NavNext", bar_x[0], bar_y, name="btnNext", frm=12),
         place("NavPage", bar_x[1], bar_y, name="btnPage", frm=12),
@@ -333,6 +380,7 @@ def build(src, out):
         place("NavPrev", bar_x[4], bar_y, name="btnPrev", frm=12),
         place("NavBack", bar_x[5], bar_y, name="btnBack", frm=12),
         place("mcHelp", 646, 7, name="mcHelp", frm=12),
+    ] + [dict(p, **{"from": 12, "to": 12}) for p in ctx.overlay_children] + [
         place("mcNet", name="mcNet", frm=12),
         place("mcPageDialog", name="mcPageDialog", frm=12, visible=False),
         place(lib.text("", [0, 0, 702, 520], face="latin", size=22, colour=INK, align="left",
@@ -342,9 +390,8 @@ def build(src, out):
     lib.add("Brimlet", {"kind": "clip", "class": "Brimlet", "frames": 12,
                         "labels": {"play": 2, "main": 12}, "children": root_children})
 
-    os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "app.json"), "w", encoding="utf-8") as f:
-        json.dump({"frameRate": 30, "symbols": lib.symbols}, f, ensure_ascii=False, indent=0)
+        json.dump({"frameRate": FPS, "symbols": lib.symbols}, f, ensure_ascii=False, indent=0)
     art_out = os.path.join(out, "art")
     os.makedirs(art_out, exist_ok=True)
     for fn in os.listdir(os.path.join(src, "art")):

@@ -121,6 +121,7 @@ class Context:
         self.page_children = {}   # page frame -> placements added on top of the page
         self.reader_children = []  # placements on the reader, under the controls
         self.overlay_children = []  # placements on the reader, above the controls
+        self.scroll_children = []  # the scrolling content of page 2, when a module gives it
 
     def on_page(self, frame, placement):
         placement = dict(placement)
@@ -163,6 +164,7 @@ def build(src, out):
     os.makedirs(out, exist_ok=True)
     ctx = Context(lib, book, src, out, FPS)
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
     run_modules(ctx)
 
     chapters = book["chapters"]
@@ -298,9 +300,15 @@ def build(src, out):
             place(lib.text(ar, [0, 0, tile_w, 130], face="arabic", size=96), 0, 0),
             place(lib.text(hi, [0, 0, tile_w, 56], size=30), 0, 130)]})
         tile_children.append(place(tile, x, y, name=f"tile{k + 1}"))
-    page2_h = 130 + 6 * (tile_h + 16) + 260
-    lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
-                             + tile_children})
+    if ctx.scroll_children:
+        # The page's own source gives its content and its extent.
+        page2_h = getattr(ctx, "scroll_extent", 2600)
+        lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
+                                 + ctx.scroll_children})
+    else:
+        page2_h = 130 + 6 * (tile_h + 16) + 260
+        lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
+                                 + tile_children})
     book_children.append(place("AlphabetPage", name="clip", frm=2))
     book_children.append(place(lib.shape([0, 110, W, BAR_Y - 110], fill="#FFFFFF00"), name="mcMask",
                                frm=1, to=2))

@@ -2,7 +2,7 @@
 """Checks the book's text content: Arabic fully vowelled and well formed,
 Hindi in Devanagari, every page present.
 
-Usage: validate_content.py chapters.json [more files...]
+Usage: validate_content.py chapters.json [lesson sources...]
 Prints one line per problem, naming the file and the field, and exits 1 when
 there is any.
 """
@@ -125,6 +125,45 @@ def check_book(path, book):
     return problems
 
 
+def check_lesson(path, src):
+    """A lesson page source: every item's Arabic vowelled (bare letters only
+    where the set teaches single letters), every Hindi text in Devanagari."""
+    problems = []
+
+    def hindi(where, key, value):
+        if value:
+            for p in hindi_problems(value):
+                problems.append(f"{path}: {where}: field '{key}' {p}")
+
+    for si, s in enumerate(src.get("sets", [])):
+        bare = s.get("kind") == "letter"
+        for k, it in enumerate(s.get("items", [])):
+            where = f"sets[{si}].items[{k}]"
+            ar = it.get("ar")
+            if not ar:
+                problems.append(f"{path}: {where}: field 'ar' missing or empty")
+                continue
+            for p in arabic_problems(ar, bare or it.get("bare", False)):
+                problems.append(f"{path}: {where}: field 'ar' {p}")
+            hindi(where, "hi", it.get("hi"))
+            if it.get("voice", "ar") == "hi":
+                hindi(where, "say", it.get("say"))
+        hindi(f"sets[{si}]", "title", s.get("title"))
+    for k, it in enumerate(src.get("items", [])):
+        if it.get("voice", "ar") == "hi":
+            hindi(f"items[{k}]", "say", it.get("say"))
+    hindi("intro", "hindi", (src.get("intro") or {}).get("hindi"))
+    hindi("heading", "hindi", (src.get("heading") or {}).get("hindi"))
+    for k, n in enumerate(src.get("notes", [])):
+        hindi(f"notes[{k}]", "text", n)
+    for k, c in enumerate(src.get("controls", [])):
+        hindi(f"controls[{k}]", "hindi", c.get("hindi"))
+        if c.get("ar"):
+            for p in arabic_problems(c["ar"], False):
+                problems.append(f"{path}: controls[{k}]: field 'ar' {p}")
+    return problems
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__)
@@ -137,7 +176,10 @@ def main(argv):
         except (OSError, json.JSONDecodeError) as e:
             problems.append(f"{path}: {e}")
             continue
-        problems += check_book(path, data)
+        if "chapters" in data:
+            problems += check_book(path, data)
+        else:
+            problems += check_lesson(path, data)
     for p in problems:
         print(p)
     print(f"{len(argv) - 1 - 0} file(s) checked, {len(problems)} problem(s)")

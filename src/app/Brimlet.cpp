@@ -4,6 +4,7 @@
 
 #include "Constants.h"
 #include "commons/utils/TouchTool.h"
+#include "ui/CreditsScreen.h"
 #include "utils/AdManager.h"
 #include "utils/RateApplication.h"
 
@@ -148,24 +149,14 @@ void Brimlet::gotoCreditsHandler(Event&) {
     runtime()->devlog("window is not nulls");
     return;
   }
-  // Until the full credits screen exists, a simple panel stands in: it
-  // closes on a tap and clears the reference.
-  runtime::ObjectPtr screen = runtime()->create("CreditsPlaceholder");
-  if (!screen) return;
+  auto screen = std::dynamic_pointer_cast<CreditsScreen>(runtime()->create("CreditsScreen"));
+  if (!screen) {
+    runtime()->fault("the library has no CreditsScreen of the credits class");
+    return;
+  }
   creditWindow = screen;
   runtime()->addAndStart(this, screen);
-  screen->setAlpha(0);
-  runtime()->tween(screen.get(), {{runtime::TweenProp::Alpha, 1}}, 300, runtime::Ease::Linear);
-  std::weak_ptr<runtime::DisplayObject> weak = screen;
-  screen->on(
-      ev::kTap,
-      [weak](Event&) {
-        if (auto s = weak.lock()) {
-          s->destroy();
-          creditWindow.reset();
-        }
-      },
-      screen.get());
+  screen->showHandler();
   stopAllSound();
 }
 

@@ -3,7 +3,10 @@
 #include "Brimlet.h"
 #include "clips/mcCon.h"
 #include "clips/mcHelp.h"
+#include "clips/Outreach.h"
 #include "clips/mcLoop.h"
+#include "clips/Pads.h"
+#include "clips/Recitation.h"
 #include "clips/mcPageDialog.h"
 
 namespace vostrel::app {
@@ -15,6 +18,18 @@ void registerClasses(runtime::Runtime& rt) {
   rt.registerClass("mcLoop", [] { return std::make_shared<mcLoop>(); });
   rt.registerClass("mcHelp", [] { return std::make_shared<mcHelp>(); });
   rt.registerClass("StopClip", [] { return std::make_shared<StopClip>(); });
+  registerOutreachClasses(rt);
+  rt.registerClass("PlainLoopClip", [] { return std::make_shared<PlainLoopClip>(); });
+  rt.registerClass("SilencingLoopClip", [] { return std::make_shared<SilencingLoopClip>(); });
+  rt.registerClass("SilencingStopLastClip",
+                   [] { return std::make_shared<SilencingStopLastClip>(); });
+  rt.registerClass("AlifClip", [] { return std::make_shared<AlifClip>(); });
+  rt.registerClass("IndicatorClip", [] { return std::make_shared<IndicatorClip>(); });
+  rt.registerClass("HeadingClip", [] { return std::make_shared<HeadingClip>(); });
+  for (const auto& pad : allPads()) {
+    const PadConfig* config = &pad;
+    rt.registerClass(pad.name, [config] { return std::make_shared<PadClip>(*config); });
+  }
 }
 
 runtime::MovieClip* startApp(runtime::Runtime& rt) {

@@ -205,12 +205,9 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
   if (name == "playservices") {
     using PC = runtime::PlayServicesCode;
     static const std::pair<const char*, PC> kCodes[] = {
-        {"success", PC::Success},
-        {"missing", PC::ServiceMissing},
-        {"updating", PC::ServiceUpdating},
-        {"update-required", PC::UpdateRequired},
-        {"disabled", PC::ServiceDisabled},
-        {"invalid", PC::ServiceInvalid},
+        {"success", PC::Success},          {"missing", PC::ServiceMissing},
+        {"updating", PC::ServiceUpdating}, {"update-required", PC::UpdateRequired},
+        {"disabled", PC::ServiceDisabled}, {"invalid", PC::ServiceInvalid},
     };
     std::string code = value;
     bool fixable = false;
@@ -265,10 +262,15 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
     if (arg.rfind("--", 0) != 0) return "unexpected argument '" + arg + "'";
     std::string name = arg.substr(2);
     std::string value;
-    if (auto eq = name.find('='); eq != std::string::npos) {
+    auto eq = name.find('=');
+    if (eq != std::string::npos) {
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
-    } else {
+    }
+    bool known = name == "assets" || name == "root" || name == "script" || name == "seed" ||
+                 applyFakeSetting(nullptr, name, "").rfind("unknown setting", 0) != 0;
+    if (!known) return "unknown option --" + name;
+    if (eq == std::string::npos) {
       if (i + 1 >= args.size()) return "option --" + name + " needs a value";
       value = args[++i];
     }
@@ -284,7 +286,6 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
       o.seed = *s;
     } else {
       std::string why = applyFakeSetting(nullptr, name, value);
-      if (why.rfind("unknown setting", 0) == 0) return "unknown option --" + name;
       if (!why.empty()) return why;
       o.fakes.emplace_back(name, value);
     }
@@ -391,7 +392,16 @@ bool Driver::start(std::ostream& err) {
   rt_->sound().setBackend(sound_.get());
   renderer_ = std::make_unique<render::CairoRenderer>(libraryDir.string());
   rt_->setRenderer(renderer_.get());
+  rt_->setSnapshotter(renderer_.get());
+  rt_->setSnapshotter(renderer_.get());
   platform_ = std::make_unique<fakes::FakePlatform>(&rt_->log(), assets);
+  // Pictures the app loads are decoded, so that shots show them.
+  platform_->images().setDecoder(
+      [](const fs::path& file) -> std::shared_ptr<const runtime::Bitmap> {
+        auto picture = std::make_shared<runtime::Bitmap>();
+        if (!render::readPng(file.string(), *picture, nullptr)) return nullptr;
+        return picture;
+      });
   for (const auto& [name, value] : options_.fakes) {
     std::string why = applyFakeSetting(platform_.get(), name, value);
     if (!why.empty()) {
@@ -399,6 +409,14 @@ bool Driver::start(std::ostream& err) {
       return false;
     }
   }
+  // Pictures the app loads (catalogue icons) are decoded for real, so that
+  // shots show them.
+  platform_->images().setDecoder(
+      [](const fs::path& file) -> std::shared_ptr<const runtime::Bitmap> {
+        auto bitmap = std::make_shared<runtime::Bitmap>();
+        if (!render::readPng(file.string(), *bitmap, nullptr)) return nullptr;
+        return bitmap;
+      });
   rt_->setServices(platform_->services());
   rt_->seed(options_.seed);
 
@@ -525,7 +543,9 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
   auto numbers = [&](size_t n, std::vector<double>& v) -> std::optional<std::string> {
     for (size_t i = 0; i < n; ++i) {
       auto w = cur.word();
-      if (!w) return "bad argument: " + cmd + " needs " + std::to_string(n) + " numbers";
+      if (!w)
+        return "bad argument: " + cmd + " needs " +
+               (n == 1 ? std::string("a number") : std::to_string(n) + " numbers");
       auto d = parseNumber(*w);
       if (!d) return "bad argument: '" + *w + "' is not a number";
       v.push_back(*d);
@@ -588,7 +608,8 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
       return "bad argument: '" + path + "' is not an input field";
     std::string before = field->text();
     field->setTextFromUser(text);
-    if (field->text() != before) field->dispatchEvent(runtime::Event(runtime::events::kChange, true));
+    if (field->text() != before)
+      field->dispatchEvent(runtime::Event(runtime::events::kChange, true));
   } else if (cmd == "set") {
     std::string name = cur.word().value_or("");
     std::string value = cur.word().value_or("");
@@ -621,6 +642,8 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
     for (const auto& record : rt_->log().takeSinceLast()) out << record << "\n";
   } else if (cmd == "shot") {
     std::string file = cur.rest();
+    file.erase(0, file.find_first_not_of(" \t"));
+    file.erase(file.find_last_not_of(" \t") + 1);
     if (file.empty()) return std::string("bad argument: shot needs a file name");
     if (auto e = shot(file)) return e;
   } else {
@@ -638,7 +661,12 @@ int Driver::runScript(std::istream& in, std::ostream& out, std::ostream& err) {
   }
 
   // A leading "#!" line adds options; they win over the command line.
+  bool started = rt_ != nullptr;
   if (!lines.empty() && lines[0].text.rfind("#!", 0) == 0) {
+    if (started) {
+      err << "line 1: options cannot change once the root has started\n";
+      return kExitError;
+    }
     std::vector<std::string> args;
     Cursor cur(std::string_view(lines[0].text).substr(2));
     while (auto w = cur.word()) args.push_back(*w);
@@ -646,7 +674,8 @@ int Driver::runScript(std::istream& in, std::ostream& out, std::ostream& err) {
     extra.assets.clear();
     std::string why = parseArguments(args, extra);
     if (why.empty() && extra.help) why = "--help is not allowed here";
-    if (why.empty() && extra.scriptPath != options_.scriptPath) why = "--script is not allowed here";
+    if (why.empty() && extra.scriptPath != options_.scriptPath)
+      why = "--script is not allowed here";
     if (!why.empty()) {
       err << "line 1: " << why << "\n";
       return kExitError;
@@ -664,8 +693,9 @@ int Driver::runScript(std::istream& in, std::ostream& out, std::ostream& err) {
     options_ = std::move(extra);
   }
 
-  if (!start(err)) return kExitError;
+  if (!started && !start(err)) return kExitError;
 
+  expectFailed_ = false;
   int status = kExitOk;
   for (const Line& line : lines) {
     size_t first = line.text.find_first_not_of(" \t");
@@ -678,8 +708,13 @@ int Driver::runScript(std::istream& in, std::ostream& out, std::ostream& err) {
   }
   out.flush();
 
-  for (const auto& f : rt_->faults()) err << "fault: " << f << "\n";
-  for (const auto& e : renderer_->errors()) err << "render: " << e << "\n";
+  // Faults and drawing problems met during this run.
+  const auto& faults = rt_->faults();
+  for (; faultsShown_ < faults.size(); ++faultsShown_)
+    err << "fault: " << faults[faultsShown_] << "\n";
+  const auto& drawing = renderer_->errors();
+  for (; renderErrorsShown_ < drawing.size(); ++renderErrorsShown_)
+    err << "render: " << drawing[renderErrorsShown_] << "\n";
   if (status == kExitOk && expectFailed_) status = kExitExpectFailed;
   return status;
 }

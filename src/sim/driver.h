@@ -87,7 +87,9 @@ class Driver {
 
   // Runs a whole script: a leading "#!" line may add options, then the
   // library is loaded, the root started and the commands run in turn.
-  // Returns kExitOk, kExitExpectFailed or kExitError.
+  // Returns kExitOk, kExitExpectFailed or kExitError. A later call goes on
+  // with the same runtime (its script may not carry a "#!" line), so a test
+  // can look at or wire the runtime between two scripts.
   int runScript(std::istream& in, std::ostream& out, std::ostream& err);
 
   // Valid once runScript has started the root.
@@ -107,6 +109,8 @@ class Driver {
   Options options_;
   bool appMode_ = false;
   bool expectFailed_ = false;
+  size_t faultsShown_ = 0;
+  size_t renderErrorsShown_ = 0;
   std::shared_ptr<const format::Library> library_;
   std::unique_ptr<RecordingSound> sound_;
   std::unique_ptr<render::CairoRenderer> renderer_;

@@ -5,63 +5,185 @@
 
 namespace vostrel::app {
 
+using runtime::AdError;
+using runtime::AdNetwork;
+
 namespace {
-const std::string kSampleInterstitial = "ca-app-pub-3940256099942544/1033173712";
+// The advert network's published sample units, for test builds.
+const char* const kSampleBannerAndroid = "ca-app-pub-3940256099942544/6300978111";
+const char* const kSampleBannerIos = "ca-app-pub-3940256099942544/2934735716";
+const char* const kSampleInterstitialAndroid = "ca-app-pub-3940256099942544/1033173712";
+const char* const kSampleInterstitialIos = "ca-app-pub-3940256099942544/4411468910";
+
+runtime::Runtime* runtimeOfRoot() {
+  Brimlet* root = Brimlet::getInstance();
+  return root ? root->runtime() : nullptr;
 }
 
-AdManager::AdManager(Brimlet& root) : root_(root) {
-  runtime::Runtime* rt = root_.runtime();
-  auto* ads = rt ? rt->services().ads : nullptr;
+void setTitlesVisible(bool visible) {
+  if (Brimlet* root = Brimlet::getInstance())
+    if (auto* titles = root->getChildByName("mcTitles")) titles->setVisible(visible);
+}
+}  // namespace
+
+runtime::AdService* AdManager::service() {
+  runtime::Runtime* rt = runtimeOfRoot();
+  return rt ? rt->services().ads : nullptr;
+}
+
+std::string AdManager::platformName() {
+  runtime::Runtime* rt = runtimeOfRoot();
+  auto* identity = rt ? rt->services().identity : nullptr;
+  return identity ? identity->name() : std::string();
+}
+
+std::string AdManager::unitId(Advert advert, bool live, const std::string& platform) {
+  bool android = platform == runtime::kPlatformAndroid;
+  if (advert == Advert::Banner) {
+    if (live) return android ? Constants::bannerIDAndroid : Constants::bannerIDiOS;
+    return android ? kSampleBannerAndroid : kSampleBannerIos;
+  }
+  if (live) return android ? Constants::InterstitialIDAndroid : Constants::InterstitialIDiOS;
+  return android ? kSampleInterstitialAndroid : kSampleInterstitialIos;
+}
+
+AdManager::AdManager(Brimlet&) {
+  adView = false;
+  interstitial = false;
+  runtime::AdService* ads = service();
+  // 1. no advertising service on this device
   if (!ads || !ads->isSupported()) {
-    traceText("AdMob not supported on this platform");
+    traceText("Adverts not supported");
     return;
   }
-  if (!ads->supportsNetwork(runtime::AdNetwork::AdMob) || !ads->setUp(runtime::AdNetwork::AdMob)) {
-    traceText("AdMob network not supported");
+  // 2. play services: offer the platform's fix when there is one; go on either way
+  runtime::Runtime* rt = runtimeOfRoot();
+  if (auto* play = rt->services().playServices) {
+    runtime::PlayServicesCode code = play->availability();
+    if (code != runtime::PlayServicesCode::Success) {
+      if (play->isUserResolvable(code))
+        play->showErrorDialog(code);
+      else
+        traceText("Google Play Services aren't available on this device");
+    }
+  }
+  // 3. the advert network
+  if (!ads->supportsNetwork(AdNetwork::AdMob)) {
+    traceText("No platform supported on the current device");
     return;
   }
-  (void)ads->initialise({});
-  runtime::InterstitialListener l;
-  l.onLoaded = [this] { traceText("interstitial loaded"); };
-  l.onFailedToLoad = [this](const runtime::AdError& e) {
-    traceText("interstitial failed to load: " + std::to_string(e.code));
-  };
-  l.onDismissed = [this] { loadInterstitial(); };
-  l.onFailedToShow = [this](const runtime::AdError& e) {
-    traceText("interstitial failed to show: " + std::to_string(e.code));
-  };
-  ads->setInterstitialListener(std::move(l));
-  bool android = !rt->services().identity || rt->services().identity->name() != "iOS";
-  std::string unit = !Constants::isLive ? kSampleInterstitial
-                     : android          ? Constants::InterstitialIDAndroid
-                                        : Constants::InterstitialIDiOS;
-  ready_ = ads->supportsInterstitials() && ads->createInterstitial(unit).ok;
-  loadInterstitial();
+  // 4. set up and start initialising; adverts load without waiting for it
+  if (auto status = ads->setUp(AdNetwork::AdMob); !status) {
+    errorHandler(status.message);
+    return;
+  }
+  ads->setErrorHandler([](const std::string& text) { errorHandler(text); });
+  if (auto status = ads->initialise({}); !status) errorHandler(status.message);
+  // 5. and 6.
+  bannnerAds();
+  if (ads->supportsInterstitials()) interstitialAds();
+  // 7.
+  traceText("all 3 banners code");
 }
 
-void AdManager::loadInterstitial() {
-  runtime::Runtime* rt = root_.runtime();
-  auto* ads = rt ? rt->services().ads : nullptr;
-  if (ready_ && ads) (void)ads->loadInterstitial();
+void AdManager::bannnerAds() {
+  runtime::AdService* ads = service();
+  runtime::BannerOptions options;
+  options.unitId = unitId(Advert::Banner, Constants::isLive, platformName());
+  options.size = runtime::BannerSize::Adaptive;
+  options.vertical =
+      Constants::isTopAlign ? runtime::BannerVertical::Top : runtime::BannerVertical::Bottom;
+  options.horizontal = runtime::BannerHorizontal::Centre;
+  runtime::BannerListener listener;
+  listener.onLoaded = [] { loadedBannerHandler(); };
+  listener.onFailedToLoad = [](const AdError& e) { errorBannerHandler(e); };
+  listener.onOpened = [] { openedBannerHandler(); };
+  ads->setBannerListener(std::move(listener));
+  if (auto status = ads->createBanner(options); !status) {
+    errorHandler(status.message);
+    return;
+  }
+  adView = true;
+  if (auto status = ads->loadBanner(); !status) errorHandler(status.message);
 }
 
-void AdManager::showInterstitial() {
-  runtime::Runtime* rt = root_.runtime();
-  auto* ads = rt ? rt->services().ads : nullptr;
-  if (!ready_ || !ads) return;
+void AdManager::interstitialAds() {
+  runtime::AdService* ads = service();
+  runtime::InterstitialListener listener;
+  listener.onLoaded = [] { loadedInterstitialHandler(); };
+  listener.onFailedToLoad = [](const AdError& e) { errorInterstitialHandler(e); };
+  listener.onDismissed = [] { dismissedInterstitialHandler(); };
+  listener.onFailedToShow = [](const AdError& e) { failedToShowHandler(e); };
+  ads->setInterstitialListener(std::move(listener));
+  initInterstitialAd();
+  if (!interstitial) return;
+  if (auto status = ads->loadInterstitial(); !status) errorHandler(status.message);
+}
+
+void AdManager::initInterstitialAd() {
+  runtime::AdService* ads = service();
+  std::string unit = unitId(Advert::Interstitial, Constants::isLive, platformName());
+  if (auto status = ads->createInterstitial(unit); !status) {
+    errorHandler(status.message);
+    return;
+  }
+  interstitial = true;
+}
+
+void AdManager::showInterstitialBanner() {
+  runtime::AdService* ads = service();
+  if (!ads || !ads->isSupported()) return;
+  if (!interstitial) {
+    traceText("showInterstitialBanner:there is no interstitial");
+    return;
+  }
   auto loaded = ads->isInterstitialLoaded();
-  if (loaded.ok() && *loaded.value) {
-    auto st = ads->showInterstitial();
-    if (!st) traceText("interstitial not shown: " + st.message);
+  if (!loaded) {
+    traceText("showInterstitialBanner:" + loaded.message);
+    return;
   }
+  if (!*loaded.value) return;  // not loaded yet: nothing to show, nothing to say
+  if (auto status = ads->showInterstitial(); !status)
+    traceText("showInterstitialBanner:" + status.message);
 }
 
-void AdManager::traceText(const std::string& line) {
-  runtime::Runtime* rt = root_.runtime();
+void AdManager::traceText(const std::string& text) {
+  Brimlet* root = Brimlet::getInstance();
+  runtime::Runtime* rt = runtimeOfRoot();
   if (!rt) return;
-  rt->log().add("status " + line);
-  if (auto* status = root_.child<runtime::TextField>("txtStatus"))
-    status->setText(status->text().empty() ? line : status->text() + "\n" + line);
+  rt->log().add("status " + text);
+  if (auto* status = root->child<runtime::TextField>("txtStatus")) status->appendText(text + "\n");
+}
+
+void AdManager::errorHandler(const std::string& text) { traceText("errorHandler:" + text); }
+
+void AdManager::loadedBannerHandler() {
+  if (auto* ads = service()) (void)ads->showBanner();
+}
+
+void AdManager::errorBannerHandler(const AdError& error) {
+  traceText("errorBannerHandler:" + std::to_string(error.code) + "," + error.message);
+  setTitlesVisible(true);
+}
+
+void AdManager::openedBannerHandler() { setTitlesVisible(false); }
+
+void AdManager::loadedInterstitialHandler() {
+  traceText("interstitial loaded and ready to be displayed.");
+}
+
+void AdManager::errorInterstitialHandler(const AdError& error) {
+  traceText("errorInterstitialHandler" + std::to_string(error.code) + "," + error.message);
+}
+
+void AdManager::dismissedInterstitialHandler() {
+  traceText("Control has returned to your application,dismissedInterstitialHandler.");
+  if (auto* ads = service())
+    if (auto status = ads->loadInterstitial(); !status) errorHandler(status.message);
+}
+
+void AdManager::failedToShowHandler(const AdError& error) {
+  traceText("showInterstitialBanner:" + std::to_string(error.code) + "," + error.message);
 }
 
 }  // namespace vostrel::app

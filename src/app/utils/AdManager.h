@@ -1,10 +1,11 @@
-// The advertising manager: loads the banner and the full-screen advert
-// through the platform's advertising service and shows the full-screen one
-// when the advert pacing asks for it. Every failure is a line in the status
-// console, never a message to the user.
+// The advertising manager: one banner over the app and one full-screen advert
+// (interstitial) kept loaded for the advert pacing of the root. It shows
+// nothing of its own: every outcome is one line on the root's status console.
 #pragma once
 
 #include <string>
+
+#include "vostrel/runtime/services.h"
 
 namespace vostrel::app {
 
@@ -12,14 +13,48 @@ class Brimlet;
 
 class AdManager {
  public:
+  enum class Advert { Banner, Interstitial };
+
+  // Runs the whole set-up; the root makes exactly one, in its constructor.
   explicit AdManager(Brimlet& root);
-  void showInterstitial();
-  void traceText(const std::string& line);
+
+  // Shows the interstitial when it has loaded.
+  static void showInterstitialBanner();
+  // The root's name for the call above.
+  void showInterstitial() { showInterstitialBanner(); }
+  // Appends `text` and a line break to the root's status console.
+  static void traceText(const std::string& text);
+
+  // The unit identifier of an advert: the live units of the settings, or
+  // the network's published sample units when not live. Only the exact name
+  // "Android" selects the Android unit.
+  static std::string unitId(Advert advert, bool live, const std::string& platform);
+
+  // Whether set-up reached the banner step, and the interstitial step.
+  static bool hasBanner() { return adView; }
+  static bool hasInterstitial() { return interstitial; }
 
  private:
-  void loadInterstitial();
-  Brimlet& root_;
-  bool ready_ = false;
+  static runtime::AdService* service();
+  static std::string platformName();
+
+  void bannnerAds();
+  void interstitialAds();
+  void initInterstitialAd();
+
+  static void errorHandler(const std::string& text);
+  static void loadedBannerHandler();
+  static void errorBannerHandler(const runtime::AdError& error);
+  static void openedBannerHandler();
+  static void loadedInterstitialHandler();
+  static void errorInterstitialHandler(const runtime::AdError& error);
+  static void dismissedInterstitialHandler();
+  static void failedToShowHandler(const runtime::AdError& error);
+
+  // The banner view and the interstitial live in the advertising service;
+  // these say whether they have been made.
+  static inline bool adView = false;
+  static inline bool interstitial = false;
 };
 
 }  // namespace vostrel::app

@@ -452,7 +452,6 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
   }
   // Placement cycles would recurse forever when instantiated.
   std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
-  const std::string file = "library";
   std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
     int& st = state[n];
     if (st == 1) return false;
@@ -462,7 +461,7 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
     if (s && s->kind == SymbolKind::Clip)
       for (const auto& p : s->clip.children)
         if (p.symbol != n && !visit(p.symbol)) {
-          errors.push_back({file, n, "children", "placement cycle through '" + p.symbol + "'"});
+          errors.push_back({s->file, n, "children", "placement cycle through '" + p.symbol + "'"});
           state[n] = 2;
           return true;
         }

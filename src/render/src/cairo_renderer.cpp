@@ -752,6 +752,15 @@ bool CairoRenderer::render(const DrawList& list, cairo_t* cr, int pixelWidth, in
   return impl_->render(list, cr, pixelWidth, pixelHeight);
 }
 
+std::shared_ptr<const Bitmap> CairoRenderer::snapshot(const DrawList& list, int width, int height,
+                                                      std::uint32_t background) {
+  DrawList onBackground = list;
+  onBackground.background = background & 0xFFFFFFu;
+  auto picture = std::make_shared<Bitmap>();
+  if (!render(onBackground, width, height, *picture)) return nullptr;
+  return picture;
+}
+
 const std::vector<std::string>& CairoRenderer::errors() const { return impl_->errors; }
 
 }  // namespace vostrel::render

@@ -205,6 +205,10 @@ bool Runtime::ownerAlive(bool hasOwner, const std::weak_ptr<DisplayObject>& o) c
   return p && !p->destroyed();
 }
 
+namespace {
+constexpr double kSameMomentMs = 1e-6;
+}  // namespace
+
 void Runtime::advance(double ms) {
   double target = now_ + std::max(ms, 0.0);
   for (;;) {
@@ -213,7 +217,9 @@ void Runtime::advance(double ms) {
     const TimerEntry* next = nullptr;
     for (const auto& t : timers_)
       if (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq)) next = &t;
-    bool timerFirst = next && next->due <= nextFrame;
+    // Frame times are sums of a fraction of a millisecond; a timer within
+    // rounding error of a frame counts as due with it and runs first.
+    bool timerFirst = next && next->due <= nextFrame + kSameMomentMs;
     double when = timerFirst ? next->due : nextFrame;
     if (when > target + 1e-9) break;
     now_ = std::max(now_, when);
@@ -377,7 +383,10 @@ void Runtime::updateTweens() {
     }
     double t = it->duration <= 0 ? 1.0 : std::min(1.0, (now_ - it->start) / it->duration);
     double k = t >= 1.0 ? 1.0 : ease(it->ease, t);
-    for (const auto& ch : it->channels) setProp(*target, ch.prop, ch.from + (ch.to - ch.from) * k);
+    // At the end the exact target value, not from + (to - from), which can
+    // miss it by a rounding step.
+    for (const auto& ch : it->channels)
+      setProp(*target, ch.prop, t >= 1.0 ? ch.to : ch.from + (ch.to - ch.from) * k);
     if (t >= 1.0) {
       auto done = std::move(it->onComplete);
       tweens_.erase(it);
@@ -478,18 +487,11 @@ void Runtime::pointerUp(double x, double y) {
   bool wasDown = pointerIsDown_;
   pointerIsDown_ = false;
   if (!wasDown || !pressed || pressed->destroyed() || keep->destroyed()) return;
-  // Tap and click go to the object that took both the press and the release:
-  // the nearest common ancestor of the two targets.
-  DisplayObject* common = nullptr;
-  for (DisplayObject* o = keep.get(); o; o = o->parent())
-    if (o->isAncestorOf(pressed.get())) {
-      common = o;
-      break;
-    }
-  if (!common) return;
-  auto hold = common->shared_from_this();
-  sendPointer(common, events::kTap, x, y);
-  if (!hold->destroyed()) sendPointer(common, events::kClick, x, y);
+  // Tap and click only when the press and the release hit the same object;
+  // a release over anything else (a sibling, the backdrop) raises neither.
+  if (pressed != keep) return;
+  sendPointer(keep.get(), events::kTap, x, y);
+  if (!keep->destroyed()) sendPointer(keep.get(), events::kClick, x, y);
 }
 
 // ---- drawing

@@ -524,6 +524,12 @@ void FakeImageLoader::load(const std::string& source,
     } else if (!(size = pngSize(*bytes))) {
       result.status = runtime::LoadStatus::IoError;
       result.message = "not a picture: " + source;
+    } else if (decoder_) {
+      result.image = decoder_(where.path);
+      if (!result.image) {
+        result.status = runtime::LoadStatus::IoError;
+        result.message = "cannot decode: " + source;
+      }
     } else {
       auto bitmap = std::make_shared<runtime::Bitmap>();
       bitmap->width = size->first;

@@ -25,7 +25,7 @@ struct StageFit {
 };
 StageFit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight);
 
-class CairoRenderer : public runtime::Renderer {
+class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
  public:
   // Artwork and image paths of the draw items resolve against libraryDir.
   explicit CairoRenderer(std::string libraryDir);
@@ -46,6 +46,10 @@ class CairoRenderer : public runtime::Renderer {
   // state is restored afterwards. False when the size is not positive or the
   // context is in an error state.
   bool render(const runtime::DrawList& list, cairo_t* cr, int pixelWidth, int pixelHeight);
+
+  // A new picture of the list on the given background colour.
+  std::shared_ptr<const runtime::Bitmap> snapshot(const runtime::DrawList& list, int width,
+                                                  int height, std::uint32_t background) override;
 
   // Problems met so far (unreadable artwork, missing fonts), each reported
   // once, in the order they were met.

@@ -69,4 +69,14 @@ class Renderer {
   virtual TextSize measureText(const format::TextDef& style, const std::string& text) = 0;
 };
 
+// Draws a draw list into a new picture, for code that needs the screen as an
+// image (sharing a picture of the app). `background` (0xRRGGBB, opaque)
+// replaces the list's own background. Null when drawing fails.
+class Snapshotter {
+ public:
+  virtual ~Snapshotter() = default;
+  virtual std::shared_ptr<const Bitmap> snapshot(const DrawList& list, int width, int height,
+                                                 std::uint32_t background) = 0;
+};
+
 }  // namespace vostrel::runtime

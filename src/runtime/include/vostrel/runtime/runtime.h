@@ -85,6 +85,8 @@ class Runtime {
   const Services& services() const { return services_; }
   void setRenderer(Renderer* r) { renderer_ = r; }
   Renderer* renderer() const { return renderer_; }
+  void setSnapshotter(Snapshotter* s) { snapshotter_ = s; }
+  Snapshotter* snapshotter() const { return snapshotter_; }
   SoundManager& sound() { return sound_; }
   EventLog& log() { return log_; }
   void devlog(const std::string& line) { log_.add("devlog " + line); }
@@ -200,6 +202,7 @@ class Runtime {
   std::map<std::string, ClassFactory> classes_;
   Services services_;
   Renderer* renderer_ = nullptr;
+  Snapshotter* snapshotter_ = nullptr;
   SoundManager sound_;
   EventLog log_;
   std::mt19937_64 rng_{1};

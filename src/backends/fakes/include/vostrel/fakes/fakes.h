@@ -356,11 +356,17 @@ class FakeImageLoader : public runtime::ImageLoader, private Notifier {
       : Notifier(queue), base_(std::move(base)) {}
   void setBase(std::filesystem::path base) { base_ = std::move(base); }
   void addImage(const std::string& source, std::shared_ptr<const runtime::Bitmap> image);
+  // Decodes the pixels of a picture file (null: not a picture). Without one a
+  // PNG yields the grey bitmap described above.
+  using Decoder =
+      std::function<std::shared_ptr<const runtime::Bitmap>(const std::filesystem::path& file)>;
+  void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
   void load(const std::string& source,
             std::function<void(const runtime::ImageLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
+  Decoder decoder_;
   std::map<std::string, std::shared_ptr<const runtime::Bitmap>> images_;
 };
 

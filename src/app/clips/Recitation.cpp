@@ -1,0 +1,82 @@
+#include "clips/Recitation.h"
+
+#include <cstdlib>
+
+#include "Brimlet.h"
+
+namespace vostrel::app {
+
+void RecitationClip::onConstruct() {
+  addFrameScript(1, [this] { frameOneAction(); });
+  const auto& ends = def().endFrames;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    EndAction a = actionAt(k, ends.size());
+    addFrameScript(ends[k], [this, a] { endAction(a); });
+  }
+}
+
+void RecitationClip::frameOneAction() { stop(); }
+
+void RecitationClip::endAction(EndAction a) {
+  stop();
+  if (a == EndAction::Stop || !Brimlet::LOOPING) return;
+  if (a == EndAction::SilencingLoop || a == EndAction::GuardedLoop) {
+    // The rewind comes first and the go-to after it, so the clip plays on
+    // from FRAME_STR even when the stop of all sound rewinds this clip.
+    Brimlet::stopAllSound();
+    if (destroyed()) return;
+  }
+  if (a == EndAction::GuardedLoop) {
+    Brimlet* root = Brimlet::getInstance();
+    runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
+    if (con && con->currentLabel() == Brimlet::GAME_LABEL) return;
+  }
+  gotoAndPlay(Brimlet::FRAME_STR);
+}
+
+void AlifClip::frameOneAction() {
+  stop();
+  if (runtime()) runtime()->sound().stopAll();
+}
+
+void IndicatorClip::onConstruct() {
+  const auto& ends = def().endFrames;
+  addFrameScript(1, [this] { stop(); });
+  for (int f : ends)
+    addFrameScript(f, [this] {
+      stop();
+      if (Brimlet::LOOPING) gotoAndPlay(Brimlet::FRAME_STR);
+    });
+  runtime()->onTick(this, [this] {
+    if (currentFrame() == 1) return;
+    Brimlet* root = Brimlet::getInstance();
+    runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
+    runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
+    if (!voice || (!voice->playing() && voice->currentFrame() == 1)) gotoAndStop(1);
+  });
+}
+
+void HeadingClip::onConstruct() {
+  const auto& data = def().data;
+  auto get = [&](const char* k) {
+    auto it = data.find(k);
+    return it == data.end() ? std::string() : it->second;
+  };
+  std::string neighbour = get("neighbour");
+  int stopAt = std::atoi(get("stopAt").c_str());
+  addFrameScript(1, [this] { stop(); });
+  addFrameScript(2, [this, neighbour] {
+    if (!parent() || neighbour.empty()) return;
+    if (auto* n = parent()->clip(neighbour)) n->gotoAndStop(1);
+  });
+  if (stopAt > 2 && stopAt <= totalFrames()) addFrameScript(stopAt, [this] { stop(); });
+  on(
+      runtime::events::kTap,
+      [this](runtime::Event&) {
+        Brimlet::stopAllSound();
+        gotoAndPlay(2);
+      },
+      this);
+}
+
+}  // namespace vostrel::app

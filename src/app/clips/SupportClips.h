@@ -1,0 +1,95 @@
+// The clips of the support page: the donation form, the bank details and the
+// four links to the maker's pages outside the app.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vostrel/runtime/runtime.h"
+#include "vostrel/runtime/url.h"
+
+namespace vostrel::app {
+
+class RadioGroup;
+
+// The donation form: six amounts in the radio group "colorGrp"; submit sends
+// a GET request to the payment service and hides the form.
+class mcPaypal : public runtime::MovieClip {
+ public:
+  // The payment service's endpoint and the maker's donation button there.
+  // OPERATOR: the button identifier is an invented placeholder of the right
+  // form (13 upper-case letters and digits).
+  static inline const std::string PAYPAL_URL = "https://www.paypal.com/cgi-bin/webscr";
+  static inline const std::string HOSTED_BUTTON_ID = "VSTRL0DONATE1";
+  static inline const std::string DEFAULT_AMOUNT = "10 USD";
+
+  mcPaypal();
+  ~mcPaypal() override;
+  void onConstruct() override;
+
+  // The query of the request for an amount, in the order sent.
+  static std::vector<runtime::QueryVariable> requestVariables(const std::string& amount);
+
+  std::string strDonate;
+  RadioGroup* rbGrp() const { return group_.get(); }
+
+  void clickHandler();
+  void submitHandler();
+  void closeHandler();
+
+ private:
+  void frame1();
+  std::unique_ptr<RadioGroup> group_;
+};
+
+// The bank details: a tap anywhere on them hides them.
+class mcBankDetails : public runtime::MovieClip {
+ public:
+  void onConstruct() override;
+  void closeHandler();
+};
+
+// A clip holding one control that opens a page of the maker in a new browser
+// window. Which control, which input and which page are the subclass's.
+class LinkClip : public runtime::MovieClip {
+ public:
+  void onConstruct() override;
+
+ protected:
+  virtual const char* control() const = 0;
+  virtual const char* input() const { return runtime::events::kClick; }
+  virtual std::string link() const = 0;
+  virtual void armed() {}
+  std::string platform() const;
+  void open();
+};
+
+class mcYouTube : public LinkClip {
+ protected:
+  const char* control() const override { return "btnYoutube"; }
+  std::string link() const override;
+};
+
+class islamicApps : public LinkClip {
+ protected:
+  const char* control() const override { return "btnIslamicApps"; }
+  std::string link() const override;
+};
+
+// Hidden on iOS.
+class kelvoApps : public LinkClip {
+ protected:
+  const char* control() const override { return "btnKelvoApps"; }
+  std::string link() const override;
+  void armed() override;
+};
+
+class mcDownloadPart2HindiVostrel : public LinkClip {
+ protected:
+  const char* control() const override { return "btnDownload"; }
+  const char* input() const override { return runtime::events::kTap; }
+  std::string link() const override;
+};
+
+}  // namespace vostrel::app

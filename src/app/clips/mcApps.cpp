@@ -1,0 +1,328 @@
+#include "clips/mcApps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <pugixml.hpp>
+
+#include "Constants.h"
+
+namespace vostrel::app {
+
+using runtime::Event;
+namespace ev = runtime::events;
+
+namespace {
+
+std::string trimmed(std::string_view s) {
+  const char* blanks = " \t\r\n";
+  size_t b = s.find_first_not_of(blanks);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(blanks);
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string where(int number) {
+  return std::string(kCataloguePath) + ": app " + std::to_string(number);
+}
+
+// Pixel width of a text run when no text engine is at hand: an average
+// glyph of half the font size.
+double estimatedWidth(const format::TextDef& style, const std::string& text) {
+  size_t glyphs = 0;
+  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+  return static_cast<double>(glyphs) * style.size * 0.5;
+}
+
+}  // namespace
+
+Catalogue parseCatalogue(std::string_view text) {
+  Catalogue out;
+  pugi::xml_document doc;
+  pugi::xml_parse_result parsed =
+      doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!parsed) {
+    out.problems.push_back(std::string(kCataloguePath) + ": not readable XML (" +
+                           parsed.description() + " at byte " + std::to_string(parsed.offset) +
+                           ")");
+    return out;
+  }
+  pugi::xml_node root = doc.child("root");
+  if (!root) {
+    out.problems.push_back(std::string(kCataloguePath) + ": field 'root' missing");
+    return out;
+  }
+  int number = 0;
+  for (pugi::xml_node app : root.children("app")) {
+    ++number;
+    CatalogueEntry entry;
+    entry.number = number;
+    entry.title = app.attribute("title").value();
+    entry.type = app.attribute("type").value();
+    pugi::xml_attribute logo = app.attribute("logo");
+    pugi::xml_node url = app.child("app_url");
+    if (!logo || trimmed(logo.value()).empty()) {
+      out.problems.push_back(where(number) + ": field 'logo' missing; left out");
+      continue;
+    }
+    if (!url || trimmed(url.text().get()).empty()) {
+      out.problems.push_back(where(number) + ": field 'app_url' missing; left out");
+      continue;
+    }
+    entry.logo = trimmed(logo.value());
+    entry.appUrl = trimmed(url.text().get());
+    out.apps.push_back(std::move(entry));
+  }
+  out.totalObjects = number;
+  return out;
+}
+
+bool isWebLink(std::string_view url) {
+  std::string u = lower(std::string(url));
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (u.rfind(scheme, 0) != 0) continue;
+    std::string rest = u.substr(scheme.size());
+    size_t hostEnd = rest.find_first_of("/?#");
+    std::string host = rest.substr(0, hostEnd);
+    if (host.empty()) return false;
+    return std::none_of(url.begin(), url.end(), [](char c) {
+      return static_cast<unsigned char>(c) <= 0x20 || c == '\\';
+    });
+  }
+  return false;
+}
+
+std::optional<std::string> insideInstallDir(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return std::nullopt;
+  if (path.find(':') != std::string_view::npos) return std::nullopt;  // scheme or drive
+  if (path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string part;
+  auto partOk = [&] { return part != ".."; };
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!partOk()) return std::nullopt;
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!partOk()) return std::nullopt;
+  return std::string(path);
+}
+
+// ---- the icon
+
+void mcIcon::load(const std::string& source) {
+  runtime::ImageLoader* images = runtime()->services().images;
+  if (!images) return;
+  std::weak_ptr<runtime::DisplayObject> weak = self();
+  images->load(source, [weak](const runtime::ImageLoad& loaded) {
+    auto me = weak.lock();
+    if (!me || me->destroyed() || loaded.status != runtime::LoadStatus::Ok || !loaded.image)
+      return;  // the icon stays empty
+    auto* icon = static_cast<mcIcon*>(me.get());
+    auto* pic = icon->child<runtime::Graphic>("pic");
+    if (!pic) {
+      auto made = std::make_shared<runtime::Graphic>(runtime::ObjectKind::Bitmap);
+      made->setName("pic");
+      made->setMouseEnabled(false);
+      pic = static_cast<runtime::Graphic*>(icon->addChild(made));
+    }
+    // Drawn resized into the icon's square, smoothed by the renderer.
+    pic->setBitmap(loaded.image, {0, 0, kSize, kSize});
+  });
+}
+
+// ---- the row
+
+void mcApps::onConstruct() {
+  addFrameScript(1, [this] { frame1(); });
+}
+
+void mcApps::frame1() {
+  stop();
+  totalObjects = 0;
+  _xx = 0;
+  runtime::Runtime& rt = *runtime();
+  runtime::FileLoader* files = rt.services().files;
+  if (!files) {
+    rt.devlog("IO Error: Unable to load xml file.");
+    return;
+  }
+  std::weak_ptr<runtime::DisplayObject> weak = self();
+  files->loadText(kCataloguePath, [weak](const runtime::TextLoad& loaded) {
+    auto me = weak.lock();
+    if (!me || me->destroyed()) return;
+    auto* row = static_cast<mcApps*>(me.get());
+    switch (loaded.status) {
+      case runtime::LoadStatus::Ok:
+        row->build(loaded.text);
+        break;
+      case runtime::LoadStatus::IoError:
+        row->runtime()->devlog("IO Error: Unable to load xml file.");
+        break;
+      case runtime::LoadStatus::SecurityError:
+        row->runtime()->devlog("Security Error: Unable to load xml file.");
+        break;
+    }
+  });
+}
+
+double mcApps::labelWidth(runtime::TextField& label) const {
+  if (runtime::Renderer* r = runtime()->renderer())
+    return r->measureText(label.style(), label.text()).width;
+  return estimatedWidth(label.style(), label.text());
+}
+
+void mcApps::build(const std::string& text) {
+  if (built_) return;
+  built_ = true;
+  runtime::Runtime& rt = *runtime();
+  auto* container = child<runtime::Container>("app_container");
+  if (!container) {
+    rt.fault("mcApps has no app_container");
+    return;
+  }
+  Catalogue catalogue = parseCatalogue(text);
+  for (const auto& line : catalogue.problems) rt.devlog(line);
+  totalObjects = catalogue.totalObjects;
+
+  double x = 0;
+  for (const CatalogueEntry& entry : catalogue.apps) {
+    auto item = std::dynamic_pointer_cast<AppIcon>(rt.create("AppIcon"));
+    if (!item) {
+      rt.fault("the library has no AppIcon of the item class");
+      return;
+    }
+    rt.addAndStart(container, item);
+    item->number = entry.number;
+    auto* icon = item->child<mcIcon>("mcIcons");
+    if (auto path = insideInstallDir(entry.logo)) {
+      if (icon) icon->load(*path);
+    } else {
+      rt.devlog(where(entry.number) + ": field 'logo' leaves the install directory; no icon: " +
+                entry.logo);
+    }
+    double width = kMinItemWidth;
+    if (auto* label = item->child<runtime::TextField>("txtLabel")) {
+      label->setText(entry.title);
+      width = std::max(kMinItemWidth, labelWidth(*label) + kExtraWidth);
+      format::TextDef style = label->style();
+      style.box.w = width;
+      label->setStyle(style);
+      label->setX(0);
+    }
+    if (auto* bg = item->getChildByName("mcBg")) {
+      double base = bg->localBounds().w;
+      if (base > 0) bg->setScaleX(width / base);
+    }
+    if (icon) icon->setX((width - mcIcon::kSize) / 2);
+    item->setX(x);
+    x += width + kGap;
+
+    item->app_type = entry.type;
+    item->app_url = entry.appUrl;
+    AppIcon* raw = item.get();
+    item->on(ev::kPress, [this](Event& e) { _xx = e.stageX; }, this);
+    item->on(ev::kRelease, [this, raw](Event& e) { releaseOnItem(*raw, e); }, this);
+  }
+  if (auto* bg = getChildByName("mcBg")) {
+    format::Rect b = container->localBounds();
+    double right = container->x() + (container->numChildren() ? b.x + b.w : 0);
+    double base = bg->localBounds().w;
+    if (base > 0 && right > 0) bg->setScaleX(right / base);
+  }
+}
+
+void mcApps::releaseOnItem(AppIcon& item, Event& e) {
+  if (std::abs(e.stageX - _xx) > kTapTolerance) return;  // a drag, not a tap
+  runtime::Runtime& rt = *runtime();
+  if (!isWebLink(item.app_url)) {
+    rt.devlog(where(item.number) + ": field 'app_url' is not an http or https address; not "
+              "opened: " + item.app_url);
+    return;
+  }
+  if (auto* browser = rt.services().browser) (void)browser->open(item.app_url, "_blank");
+}
+
+// ---- the strip
+
+// The scroller moves the row; once the row is gone it reads and writes nothing.
+struct mcAppWithMask::Content : runtime::ScrollContent {
+  std::weak_ptr<runtime::DisplayObject> target;
+  double position(bool) const override {
+    auto t = target.lock();
+    return t && !t->destroyed() ? t->x() : 0;
+  }
+  void setPosition(bool, double v) override {
+    auto t = target.lock();
+    if (t && !t->destroyed()) t->setX(v);
+  }
+  double extent(bool) const override {
+    auto t = target.lock();
+    if (!t || t->destroyed()) return 0;
+    format::Rect b = t->localBounds();
+    return b.x + b.w;
+  }
+};
+
+mcAppWithMask::mcAppWithMask() = default;
+mcAppWithMask::~mcAppWithMask() = default;
+
+void mcAppWithMask::onConstruct() {
+  addFrameScript(1, [this] { frame1(); });
+}
+
+void mcAppWithMask::frame1() {
+  stop();
+  dragging_ = false;
+  runtime::Runtime& rt = *runtime();
+  auto* row = getChildByName("mcApps");
+  if (!row) return;
+  if (auto* mask = getChildByName("mcMask")) row->setMask(mask);
+  scroller_ = std::make_unique<runtime::Scroller>();
+  content_ = std::make_unique<Content>();
+  content_->target = row->self();
+  runtime::ScrollerConfig cfg;
+  cfg.viewportWidth = MASK_WIDTH;
+  cfg.vertical = false;
+  cfg.ease = runtime::Ease::ExpoOut;
+  cfg.durationSec = 0.5;
+  cfg.holdArea = 10;
+  cfg.stickyEdges = false;
+  scroller_->configure(content_.get(), cfg, rt.now());
+  scroller_->setPositionPercent(25, rt.now());
+
+  row->on(
+      ev::kPress,
+      [this](Event& e) {
+        // The strip owns this gesture: the page swipe must not see it.
+        e.stopPropagation();
+        if (dragging_) return;
+        scroller_->begin(e.stageX, e.stageY, runtime()->now());
+        dragging_ = true;
+      },
+      this);
+  row->on(
+      ev::kMove,
+      [this](Event& e) {
+        if (dragging_) scroller_->move(e.stageX, e.stageY, runtime()->now());
+      },
+      this);
+  rt.stage().on(
+      ev::kRelease,
+      [this](Event&) {
+        if (!dragging_) return;
+        scroller_->release(runtime()->now());
+        dragging_ = false;
+      },
+      this);
+  rt.onTick(this, [this] { scroller_->update(runtime()->now()); });
+}
+
+}  // namespace vostrel::app

@@ -1,0 +1,62 @@
+#include "utils/ShareCoding.h"
+
+#include "Brimlet.h"
+#include "Constants.h"
+
+namespace vostrel::app {
+
+namespace {
+runtime::Runtime* runtimeOfRoot() {
+  Brimlet* root = Brimlet::getInstance();
+  return root ? root->runtime() : nullptr;
+}
+
+std::string platformName(runtime::Runtime* rt) {
+  auto* identity = rt ? rt->services().identity : nullptr;
+  return identity ? identity->name() : std::string();
+}
+}  // namespace
+
+std::string ShareCoding::shareLink(const std::string& platform) {
+  return platform == runtime::kPlatformAndroid ? Constants::strApplicationURL
+                                               : Constants::strApplicationURL_IOS;
+}
+
+std::string ShareCoding::shareText(const std::string& platform) {
+  return Constants::strAppName + " - A good app on android play store!" +
+         Constants::strDescription + shareLink(platform) + ", Play '" + Constants::strAppName +
+         "'";
+}
+
+void ShareCoding::shareGenericMessageWithImage(std::shared_ptr<const runtime::Bitmap> image) {
+  runtime::Runtime* rt = runtimeOfRoot();
+  runtime::ShareService* share = rt ? rt->services().share : nullptr;
+  if (!share || !share->isSupported()) return;
+  std::string platform = platformName(rt);
+  runtime::ShareRequest request;
+  request.text = shareText(platform);
+  request.image = std::move(image);
+  request.link = shareLink(platform);
+  request.anchor = {Constants::STAGE_WIDTH / 2, Constants::STAGE_HEIGHT / 2, 0, 0};
+  request.arrow = runtime::ShareArrow::None;
+  (void)share->share(request);
+}
+
+void ShareCoding::showEmailComposer(const std::string& subject, const std::string& body) {
+  runtime::Runtime* rt = runtimeOfRoot();
+  if (!rt) return;
+  runtime::ShareService* share = rt->services().share;
+  if (share && share->isSupported()) {
+    runtime::MailMessage message;
+    message.subject = subject;
+    message.body = body;
+    message.to = Constants::strEmail;
+    message.html = true;
+    (void)share->mail(message);
+    return;
+  }
+  if (auto* browser = rt->services().browser)
+    (void)browser->open("mailto:" + Constants::strEmail, "_blank");
+}
+
+}  // namespace vostrel::app

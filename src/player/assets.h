@@ -1,0 +1,25 @@
+// Packaged files read through SDL_RWops into memory and parsed from there,
+// so the same code serves a package that is not a plain folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "vostrel/format/library.h"
+
+namespace vostrel::player {
+
+// The whole file, or nullopt with `why` set.
+std::optional<std::string> readAsset(const std::filesystem::path& path, std::string* why = nullptr);
+
+// Every *.json file of `dir` (sorted by name) parsed from memory into one
+// library and checked as a whole.
+format::LoadResult loadLibrary(const std::filesystem::path& dir);
+
+// `relative` resolved below `base`; nullopt when it is absolute, empty or
+// would leave `base` (through "..").
+std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& base,
+                                                  const std::string& relative);
+
+}  // namespace vostrel::player

@@ -1,0 +1,180 @@
+// The platform services of a desktop machine. Keep-awake, identity, network
+// reachability, links and packaged files are real; adverts, play services,
+// the rating prompt and the share sheet do not exist on a desktop and say so.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vostrel/runtime/services.h"
+
+namespace vostrel::runtime {
+class EventLog;
+}
+
+namespace vostrel::player {
+
+// Results the platform produces later, delivered by the main loop between
+// frames on the one UI thread.
+class TaskQueue {
+ public:
+  void post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+  // Runs the tasks posted before this call; returns how many ran.
+  size_t run();
+  bool empty() const { return tasks_.empty(); }
+
+ private:
+  std::deque<std::function<void()>> tasks_;
+};
+
+class DesktopKeepAwake : public runtime::KeepAwake {
+ public:
+  void request() override;
+};
+
+class DesktopIdentity : public runtime::PlatformIdentity {
+ public:
+  std::string name() const override;
+};
+
+// Reachable when an interface other than loopback is up and running with an
+// IPv4 or IPv6 address.
+class DesktopNetwork : public runtime::NetworkInfo {
+ public:
+  bool isSupported() const override { return true; }
+  bool isReachable() override;
+};
+
+// Whether a link may be handed to the system browser: http, https and
+// mailto addresses only, with no control characters or spaces.
+bool isOpenableLink(std::string_view url);
+
+class DesktopBrowser : public runtime::Browser {
+ public:
+  // `opener` hands a checked link to the system (SDL_OpenURL by default);
+  // refusals are written to `log` as developer-log lines.
+  explicit DesktopBrowser(runtime::EventLog* log,
+                          std::function<bool(const std::string&)> opener = {});
+  runtime::ServiceStatus open(const std::string& url, const std::string& window) override;
+  runtime::ServiceStatus openRequest(const std::string& url, runtime::HttpMethod method,
+                                     const std::vector<runtime::QueryVariable>& variables,
+                                     const std::string& window) override;
+
+ private:
+  runtime::ServiceStatus refuse(const std::string& why);
+  runtime::EventLog* log_;
+  std::function<bool(const std::string&)> opener_;
+};
+
+class UnsupportedAds : public runtime::AdService {
+ public:
+  bool isSupported() const override { return false; }
+  bool supportsNetwork(runtime::AdNetwork) const override { return false; }
+  runtime::ServiceStatus setUp(runtime::AdNetwork) override { return no(); }
+  void setErrorHandler(std::function<void(const std::string&)>) override {}
+  runtime::ServiceStatus initialise(std::function<void()>) override { return no(); }
+  void setBannerListener(runtime::BannerListener) override {}
+  runtime::ServiceStatus createBanner(const runtime::BannerOptions&) override { return no(); }
+  runtime::ServiceStatus loadBanner() override { return no(); }
+  runtime::ServiceStatus showBanner() override { return no(); }
+  runtime::ServiceStatus hideBanner() override { return no(); }
+  runtime::ServiceStatus removeBanner() override { return no(); }
+  bool supportsInterstitials() const override { return false; }
+  void setInterstitialListener(runtime::InterstitialListener) override {}
+  runtime::ServiceStatus createInterstitial(const std::string&) override { return no(); }
+  runtime::ServiceStatus loadInterstitial() override { return no(); }
+  runtime::ServiceResult<bool> isInterstitialLoaded() const override {
+    return runtime::ServiceResult<bool>::failure("adverts are not supported on a desktop");
+  }
+  runtime::ServiceStatus showInterstitial() override { return no(); }
+
+ private:
+  static runtime::ServiceStatus no() {
+    return runtime::ServiceStatus::failure("adverts are not supported on a desktop");
+  }
+};
+
+class UnsupportedRating : public runtime::RatingService {
+ public:
+  bool isSupported() const override { return false; }
+  runtime::ServiceResult<runtime::InstallerStore> installerStore() override {
+    return runtime::ServiceResult<runtime::InstallerStore>::failure(kWhy);
+  }
+  void setListener(runtime::RatingListener) override {}
+  runtime::ServiceStatus setApplicationId(const std::string&, runtime::RatingPlatform) override {
+    return no();
+  }
+  runtime::ServiceStatus findApplicationId() override { return no(); }
+  runtime::ServiceStatus setLaunchesUntilPrompt(int) override { return no(); }
+  runtime::ServiceStatus setTimeBeforeReminding(int) override { return no(); }
+  runtime::ServiceStatus applicationLaunched() override { return no(); }
+  runtime::ServiceStatus showRateDialog() override { return no(); }
+
+ private:
+  static constexpr const char* kWhy = "the rating prompt is not supported on a desktop";
+  static runtime::ServiceStatus no() { return runtime::ServiceStatus::failure(kWhy); }
+};
+
+class UnsupportedShare : public runtime::ShareService {
+ public:
+  bool isSupported() const override { return false; }
+  runtime::ServiceStatus share(const runtime::ShareRequest&) override { return no(); }
+  runtime::ServiceStatus mail(const runtime::MailMessage&) override { return no(); }
+
+ private:
+  static runtime::ServiceStatus no() {
+    return runtime::ServiceStatus::failure("sharing is not supported on a desktop");
+  }
+};
+
+// Files of the install (assets) folder, read through SDL_RWops; the answer
+// arrives through the task queue.
+class DesktopFiles : public runtime::FileLoader {
+ public:
+  DesktopFiles(std::filesystem::path base, TaskQueue* queue) : base_(std::move(base)), queue_(queue) {}
+  void loadText(const std::string& relativePath,
+                std::function<void(const runtime::TextLoad&)> done) override;
+
+ private:
+  std::filesystem::path base_;
+  TaskQueue* queue_;
+};
+
+// PNG pictures of the install folder, decoded by cairo. Remote sources are
+// not fetched.
+class DesktopImages : public runtime::ImageLoader {
+ public:
+  DesktopImages(std::filesystem::path base, TaskQueue* queue) : base_(std::move(base)), queue_(queue) {}
+  void load(const std::string& source, std::function<void(const runtime::ImageLoad&)> done) override;
+
+ private:
+  std::filesystem::path base_;
+  TaskQueue* queue_;
+};
+
+// One of each, wired into a Services value. Play services and the native
+// core do not exist on a desktop and stay null.
+class DesktopPlatform {
+ public:
+  DesktopPlatform(runtime::EventLog* log, const std::filesystem::path& installDir);
+  runtime::Services services();
+  TaskQueue& tasks() { return tasks_; }
+
+ private:
+  TaskQueue tasks_;
+  DesktopKeepAwake keepAwake_;
+  DesktopIdentity identity_;
+  DesktopNetwork network_;
+  DesktopBrowser browser_;
+  UnsupportedAds ads_;
+  UnsupportedRating rating_;
+  UnsupportedShare share_;
+  DesktopFiles files_;
+  DesktopImages images_;
+};
+
+}  // namespace vostrel::player

@@ -1,0 +1,461 @@
+#include "player.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "assets.h"
+#include "vostrel/app/app.h"
+#include "vostrel/render/png.h"
+
+namespace vostrel::player {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kDefaultW = 450;
+constexpr int kDefaultH = 800;
+constexpr int kMinW = 225;
+constexpr int kMinH = 400;
+constexpr int kIdleTimeoutMs = 1000;  // wake-up while idle, so the clock never jumps far
+constexpr double kPageIntervalMs = 400;
+const char* const kTitle = "Basic Vostrel in Arabic Part 1";
+
+void say(const std::string& line) { std::fprintf(stderr, "vostrel: %s\n", line.c_str()); }
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(std::ceil(p * (v.size() - 1)));
+  return v[std::min(i, v.size() - 1)];
+}
+}  // namespace
+
+void defaultWindowSize(int usableW, int usableH, int& w, int& h) {
+  w = kDefaultW;
+  h = kDefaultH;
+  if (usableW <= 0 || usableH <= 0) return;
+  // Leave room for window decorations.
+  double room = std::min(usableW * 0.95 / kDefaultW, usableH * 0.92 / kDefaultH);
+  if (room < 1) {
+    w = std::max(1, static_cast<int>(kDefaultW * room));
+    h = std::max(1, static_cast<int>(kDefaultH * room));
+  }
+}
+
+bool runtimeIdle(runtime::Runtime& rt) {
+  runtime::RuntimeCounts c = rt.counts();
+  if (c.timers || c.tweens || c.tickListeners || c.voices) return false;
+  std::function<bool(const runtime::DisplayObject*)> moving = [&](const runtime::DisplayObject* o) {
+    if (!o->visible() && o->kind() != runtime::ObjectKind::Clip) return false;
+    if (auto* m = dynamic_cast<const runtime::MovieClip*>(o); m && m->playing() && m->totalFrames() > 1)
+      return true;
+    if (auto* k = dynamic_cast<const runtime::Container*>(o))
+      for (const auto& ch : k->children())
+        if (moving(ch.get())) return true;
+    return false;
+  };
+  return !moving(&rt.stage());
+}
+
+Player::Player(Options options, fs::path executable, Clock::time_point launched)
+    : options_(std::move(options)), executable_(std::move(executable)), launched_(launched) {}
+
+Player::~Player() {
+  // The app first: its teardown stops voices through the sound backend.
+  rt_.reset();
+  platform_.reset();
+  sound_.reset();
+  renderer_.reset();
+  if (surface_) cairo_surface_destroy(surface_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlUp_) SDL_Quit();
+}
+
+double Player::wallMs() const {
+  return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+}
+
+bool Player::loadApp() {
+  const char* env = std::getenv("VOSTREL_ASSETS");
+  AssetsChoice where = findAssets(options_.assets, executable_, env);
+  if (!where.error.empty()) {
+    say(where.error);
+    return false;
+  }
+  libraryDir_ = where.dir;
+  format::LoadResult loaded = loadLibrary(libraryDir_);
+  if (!loaded.ok()) {
+    for (const auto& e : loaded.errors) say(e.str());
+    return false;
+  }
+  library_ = loaded.library;
+  if (!library_->find(app::kRootSymbol)) {
+    say("the library in '" + libraryDir_.string() + "' has no symbol '" + app::kRootSymbol + "'");
+    return false;
+  }
+
+  rt_ = std::make_unique<runtime::Runtime>(library_);
+  sound_ = std::make_unique<SdlSound>(libraryDir_);
+  std::string why;
+  if (!sound_->open(&why)) say("no sound output (" + why + "); playing silently");
+  sound_->planPreload(*library_);
+  rt_->sound().setBackend(sound_.get());
+  renderer_ = std::make_unique<render::CairoRenderer>(libraryDir_.string());
+  rt_->setRenderer(renderer_.get());
+  platform_ = std::make_unique<DesktopPlatform>(&rt_->log(), libraryDir_);
+  rt_->setServices(platform_->services());
+  rt_->seed(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
+  app::registerClasses(*rt_);
+  if (!app::startApp(*rt_)) {
+    say("cannot start the app");
+    return false;
+  }
+  return true;
+}
+
+bool Player::init() {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a touch is handled as a touch only
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    say(std::string("cannot start SDL: ") + SDL_GetError());
+    return false;
+  }
+  sdlUp_ = true;
+
+  int w = options_.width, h = options_.height;
+  if (w <= 0 || h <= 0) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    defaultWindowSize(usable.w, usable.h, w, h);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    say(std::string("cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, std::min(kMinW, w), std::min(kMinH, h));
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdlRenderer_) {
+    say(std::string("cannot draw into the window: ") + SDL_GetError());
+    return false;
+  }
+  if (!loadApp()) return false;
+  SDL_ShowWindow(window_);
+  return true;
+}
+
+int Player::run() {
+  if (!init()) return 1;
+  started_ = Clock::now();
+  double clockMs = 0;  // wall time already given to the runtime
+  while (!quit_) {
+    // Sleep until the next frame is due, or until input when nothing moves.
+    int timeout = kIdleTimeoutMs;
+    if (!runtimeIdle(*rt_) || !platform_->tasks().empty()) {
+      double nextFrame = (rt_->tickCount() + 1) * 1000.0 / rt_->frameRate();
+      timeout = std::clamp(static_cast<int>(std::ceil(nextFrame - wallMs())), 0, kIdleTimeoutMs);
+    }
+    if (testPhase_ >= 0 && !options_.testShot.empty() && firstFrameMs_ >= 0)
+      timeout = std::clamp(static_cast<int>(std::ceil(testNextMs_ - wallMs())), 0, timeout);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout)) {
+      handle(e);
+      while (!quit_ && SDL_PollEvent(&e)) handle(e);
+    }
+    ++wakeups_;
+    if (quit_) break;
+
+    Clock::time_point frameStart = Clock::now();
+    platform_->tasks().run();
+    double now = wallMs();
+    if (now > clockMs) {
+      rt_->advance(now - clockMs);
+      clockMs = now;
+    }
+    if (entry_.active() && !entry_.check()) updateTextInput();
+    if (!options_.testShot.empty() && firstFrameMs_ >= 0) testStep();
+    if (rt_->revision() != drawnRevision_ || needRedraw_) {
+      if (!draw(false)) return 1;
+      frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+    } else if (sound_->preloadNext()) {
+      // Idle moments decode the sounds ahead, one file at a time.
+    }
+    if (double l = sound_->takeLatencyMs(); l >= 0) latencyMs_.push_back(l);
+    reportLogs();
+  }
+  if (options_.stats) printStats();
+  return exitStatus_;
+}
+
+void Player::reportLogs() {
+  for (const auto& line : rt_->log().takeSinceLast()) say(line);
+  rt_->log().clear();  // the log is only ever printed here; keep it from growing
+  const auto& faults = rt_->faults();
+  for (; faultsShown_ < faults.size(); ++faultsShown_) say("fault: " + faults[faultsShown_]);
+  const auto& problems = renderer_->errors();
+  for (; renderErrorsShown_ < problems.size(); ++renderErrorsShown_)
+    say("render: " + problems[renderErrorsShown_]);
+  for (const auto& p : sound_->takeProblems()) say(p);
+}
+
+bool Player::draw(bool shoot) {
+  int pw = 0, ph = 0;
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) return true;
+  Clock::time_point t0 = Clock::now();
+  if (!texture_ || !surface_ || pw != pixelW_ || ph != pixelH_) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (surface_) cairo_surface_destroy(surface_);
+    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 pw, ph);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    if (!texture_ || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+      say(std::string("cannot make a drawing surface: ") + SDL_GetError());
+      return false;
+    }
+    pixelW_ = pw;
+    pixelH_ = ph;
+  }
+  runtime::DrawList list = rt_->drawList();
+  fit_ = render::fitStage(list.stageWidth, list.stageHeight, pw, ph);
+  cairo_t* cr = cairo_create(surface_);
+  bool ok = renderer_->render(list, cr, pw, ph);
+  cairo_destroy(cr);
+  if (!ok) say("drawing the stage failed");
+  cairo_surface_flush(surface_);
+  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
+                    cairo_image_surface_get_stride(surface_));
+  SDL_RenderClear(sdlRenderer_);
+  SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
+  drawMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+
+  if (shoot) {
+    // What the window shows, read back before it is presented.
+    runtime::Bitmap shot;
+    shot.width = pw;
+    shot.height = ph;
+    shot.pixels.resize(static_cast<size_t>(pw) * ph);
+    std::string why;
+    if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.pixels.data(),
+                             pw * 4) != 0) {
+      why = SDL_GetError();
+    } else {
+      for (auto& p : shot.pixels) p |= 0xFF000000u;  // the window is opaque
+      render::writePng(shot, options_.testShot, &why);
+    }
+    if (!why.empty()) {
+      say("cannot write the screenshot '" + options_.testShot + "': " + why);
+      exitStatus_ = 1;
+    }
+  }
+  SDL_RenderPresent(sdlRenderer_);
+  drawnRevision_ = rt_->revision();
+  needRedraw_ = false;
+  if (firstFrameMs_ < 0) {
+    firstFrameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - launched_).count();
+    testNextMs_ = wallMs() + options_.testAfterMs;
+  }
+  return true;
+}
+
+void Player::pointer(int phase, double px, double py) {
+  double sx = 0, sy = 0;
+  pixelToStage(fit_, px, py, sx, sy);
+  if (phase == 0) {
+    sound_->noteInput(SDL_GetPerformanceCounter());
+    entry_.press(*rt_, sx, sy);
+    updateTextInput();
+    rt_->pointerDown(sx, sy);
+  } else if (phase == 1) {
+    rt_->pointerMove(sx, sy);
+  } else {
+    rt_->pointerUp(sx, sy);
+  }
+}
+
+void Player::updateTextInput() {
+  bool want = entry_.active();
+  if (want == textInputOn_) return;
+  textInputOn_ = want;
+  if (want)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+void Player::key(const SDL_KeyboardEvent& k) {
+  KeyAction action = keyAction(k.keysym.sym);
+  if (action == KeyAction::None) return;
+  if (action == KeyAction::FullScreen) {
+    if (k.repeat) return;
+    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    needRedraw_ = true;
+    return;
+  }
+  if (entry_.active()) {
+    // While a field takes typing, keys edit it; Escape leaves it.
+    if (action == KeyAction::DeleteChar) entry_.deleteChar();
+    if (action == KeyAction::Back && !k.repeat) {
+      entry_.blur();
+      updateTextInput();
+    }
+    return;
+  }
+  if (action == KeyAction::DeleteChar || k.repeat) return;
+  if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
+  if (mouseDown_ || fingerDown_) return;  // a key tap would cut through a press in progress
+  sound_->noteInput(SDL_GetPerformanceCounter());
+  tapByKey(*rt_, buttonOf(action));
+}
+
+void Player::handle(const SDL_Event& e) {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  // Mouse positions are in screen points; the stage is fitted in pixels.
+  double kx = ww > 0 && pixelW_ > 0 ? static_cast<double>(pixelW_) / ww : 1;
+  double ky = wh > 0 && pixelH_ > 0 ? static_cast<double>(pixelH_) / wh : 1;
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+        needRedraw_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = nullptr;
+      needRedraw_ = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (mouseDown_ || fingerDown_) break;
+      mouseDown_ = true;
+      SDL_CaptureMouse(SDL_TRUE);
+      pointer(0, e.button.x * kx, e.button.y * ky);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      pointer(1, e.motion.x * kx, e.motion.y * ky);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (!mouseDown_) break;
+      mouseDown_ = false;
+      SDL_CaptureMouse(SDL_FALSE);
+      pointer(2, e.button.x * kx, e.button.y * ky);
+      break;
+    case SDL_FINGERDOWN:
+      // One touch point: further fingers are ignored until the first lifts.
+      if (fingerDown_ || mouseDown_) break;
+      fingerDown_ = true;
+      finger_ = e.tfinger.fingerId;
+      pointer(0, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      break;
+    case SDL_FINGERMOTION:
+      if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
+      pointer(1, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      break;
+    case SDL_FINGERUP:
+      if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
+      fingerDown_ = false;
+      pointer(2, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      break;
+    case SDL_KEYDOWN:
+      key(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (entry_.active()) entry_.type(e.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void Player::pushClick(double sx, double sy) {
+  // Stage units to window points, then down and up as the mouse would send them.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  double kx = pixelW_ > 0 ? static_cast<double>(ww) / pixelW_ : 1;
+  double ky = pixelH_ > 0 ? static_cast<double>(wh) / pixelH_ : 1;
+  int x = static_cast<int>(std::lround((fit_.offsetX + sx * fit_.scale) * kx));
+  int y = static_cast<int>(std::lround((fit_.offsetY + sy * fit_.scale) * ky));
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(window_);
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+}
+
+// The self-test: 0 waits to click, 1 turns pages, 2 waits to shoot.
+void Player::testStep() {
+  if (testPhase_ < 0 || wallMs() < testNextMs_) return;
+  if (testPhase_ == 0) {
+    if (options_.testClick) pushClick(options_.testClick->x, options_.testClick->y);
+    testPagesLeft_ = options_.testPages;
+    testPhase_ = testPagesLeft_ > 0 ? 1 : 2;
+    testNextMs_ = wallMs() + (testPhase_ == 1 ? kPageIntervalMs * 2 : options_.testWaitMs);
+  } else if (testPhase_ == 1) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(window_);
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_PAGEDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_PAGEDOWN;
+    SDL_PushEvent(&e);
+    if (--testPagesLeft_ == 0) {
+      testPhase_ = 2;
+      testNextMs_ = wallMs() + options_.testWaitMs;
+    } else {
+      testNextMs_ = wallMs() + kPageIntervalMs;
+    }
+  } else {
+    if (!draw(true)) exitStatus_ = 1;
+    testPhase_ = -1;
+    quit_ = true;
+  }
+}
+
+void Player::printStats() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("startup_to_first_frame_ms %.1f\n", firstFrameMs_);
+  std::printf("frames %zu\n", frameMs_.size());
+  std::printf("frame_ms p50 %.2f p95 %.2f max %.2f\n", percentile(frameMs_, 0.5),
+              percentile(frameMs_, 0.95), percentile(frameMs_, 1.0));
+  std::printf("draw_ms p50 %.2f p95 %.2f max %.2f\n", percentile(drawMs_, 0.5),
+              percentile(drawMs_, 0.95), percentile(drawMs_, 1.0));
+  if (latencyMs_.empty())
+    std::printf("tap_to_sound_ms none (%s)\n", sound_->isOpen() ? "no sound was started by input"
+                                                                 : "no sound output");
+  else
+    std::printf("tap_to_sound_ms p50 %.2f max %.2f (%zu)\n", percentile(latencyMs_, 0.5),
+                percentile(latencyMs_, 1.0), latencyMs_.size());
+  std::printf("wakeups %llu in %.0f ms\n", static_cast<unsigned long long>(wakeups_), wallMs());
+  std::printf("peak_rss_kb %ld\n", usage.ru_maxrss);
+  std::fflush(stdout);
+}
+
+}  // namespace vostrel::player

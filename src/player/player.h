@@ -1,0 +1,105 @@
+// The desktop player: one SDL window showing the stage, the wall clock
+// driving the runtime, mouse, touch and keys as input, SDL2_mixer as sound.
+#pragma once
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_services.h"
+#include "input.h"
+#include "options.h"
+#include "sdl_sound.h"
+#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/runtime/runtime.h"
+
+namespace vostrel::player {
+
+// Opening size of the window in screen points: 450 x 800, made smaller in
+// proportion when the usable screen area is smaller.
+void defaultWindowSize(int usableW, int usableH, int& w, int& h);
+
+// The runtime has nothing that changes by itself: no clip playing through
+// frames, no timer, tween, frame listener or sounding voice. The player then
+// sleeps until input arrives (or a long timeout passes).
+bool runtimeIdle(runtime::Runtime& rt);
+
+class Player {
+ public:
+  using Clock = std::chrono::steady_clock;
+  Player(Options options, std::filesystem::path executable, Clock::time_point launched);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // Opens the window and runs until it closes. Returns the exit status.
+  int run();
+
+ private:
+  bool init();
+  bool loadApp();
+  void handle(const SDL_Event& e);
+  void pointer(int phase, double px, double py);  // 0 down, 1 move, 2 up; output pixels
+  void key(const SDL_KeyboardEvent& k);
+  void updateTextInput();
+  bool draw(bool shoot);
+  void reportLogs();
+  void testStep();
+  void pushClick(double sx, double sy);
+  double wallMs() const;
+  void printStats();
+
+  Options options_;
+  std::filesystem::path executable_;
+  Clock::time_point launched_;
+  Clock::time_point started_;
+  std::filesystem::path libraryDir_;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  cairo_surface_t* surface_ = nullptr;
+  int pixelW_ = 0, pixelH_ = 0;
+  render::StageFit fit_;
+  bool sdlUp_ = false;
+
+  std::shared_ptr<const format::Library> library_;
+  std::unique_ptr<render::CairoRenderer> renderer_;
+  std::unique_ptr<SdlSound> sound_;
+  std::unique_ptr<DesktopPlatform> platform_;
+  // Last, so that it goes first: tearing down the tree stops voices through
+  // the sound backend and may still reach the services.
+  std::unique_ptr<runtime::Runtime> rt_;
+
+  TextEntry entry_;
+  bool textInputOn_ = false;
+  bool mouseDown_ = false;
+  bool fingerDown_ = false;
+  SDL_FingerID finger_ = 0;
+  std::uint64_t drawnRevision_ = 0;
+  bool needRedraw_ = true;
+  bool quit_ = false;
+  int exitStatus_ = 0;
+  size_t faultsShown_ = 0;
+  size_t renderErrorsShown_ = 0;
+
+  // Self-test state.
+  int testPhase_ = 0;
+  double testNextMs_ = 0;
+  int testPagesLeft_ = 0;
+
+  // Timings.
+  double firstFrameMs_ = -1;
+  std::vector<double> drawMs_;      // stage drawn and uploaded, present excluded
+  std::vector<double> frameMs_;     // advance + draw + present of frames that changed
+  std::vector<double> latencyMs_;   // input event to the first mixed buffer of its sound
+  std::uint64_t wakeups_ = 0;
+};
+
+}  // namespace vostrel::player

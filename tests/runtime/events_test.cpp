@@ -1,0 +1,202 @@
+// Event dispatch, hit testing and the pointer events raised from input.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_library.h"
+#include "vostrel/runtime/runtime.h"
+
+namespace vostrel::testing {
+namespace {
+
+using runtime::DisplayObject;
+using runtime::Event;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// Cards a and b side by side, a button, a hidden card, a card with an
+// overlay on top of it, and a holder with a card inside, over a backdrop.
+constexpr const char* kScene = R"({
+  "frameRate": 10,
+  "symbols": {
+    "bg": {"kind": "shape", "box": [0, 0, 750, 1334]},
+    "sq": {"kind": "shape", "box": [0, 0, 100, 100]},
+    "label": {"kind": "text", "box": [0, 0, 100, 100], "text": "go"},
+    "card": {"kind": "clip", "children": [{"name": "face", "symbol": "sq"}]},
+    "btn": {"kind": "clip", "button": true, "children": [
+      {"name": "face", "symbol": "sq"}, {"name": "caption", "symbol": "label"}]},
+    "holder": {"kind": "clip", "children": [{"name": "inner", "symbol": "card", "x": 10}]},
+    "scene": {"kind": "clip", "children": [
+      {"name": "bg", "symbol": "bg"},
+      {"name": "a", "symbol": "card"},
+      {"name": "b", "symbol": "card", "x": 200},
+      {"name": "btn", "symbol": "btn", "x": 400},
+      {"name": "hidden", "symbol": "card", "y": 200, "visible": false},
+      {"name": "under", "symbol": "card", "y": 400},
+      {"name": "over", "symbol": "card", "x": 50, "y": 450},
+      {"name": "holder", "symbol": "holder", "y": 600}]}
+  }})";
+
+class Events : public ::testing::Test {
+ protected:
+  Events() : h(kScene) { scene = h.rt.start("scene"); }
+
+  DisplayObject* at(const std::string& path) { return runtime::findPath(scene, path); }
+  // Names the object for messages: its instance name, or what it is.
+  std::string nameOf(const DisplayObject* o) {
+    if (o == &h.rt.stage()) return "<stage>";
+    if (o == scene) return "<scene>";
+    return o ? o->name() : "<null>";
+  }
+  // Records "<type> <target> @<current target>" for events of `type` on `o`.
+  void record(DisplayObject* o, const char* type) {
+    o->on(type, [this](Event& e) {
+      got.push_back(e.type + " " + nameOf(e.target) + " @" + nameOf(e.currentTarget));
+    });
+  }
+  void tap(double x0, double y0, double x1, double y1) {
+    h.rt.pointerDown(x0, y0);
+    h.rt.pointerUp(x1, y1);
+  }
+
+  Harness h;
+  runtime::MovieClip* scene = nullptr;
+  Log got;
+};
+
+TEST_F(Events, HitTestFindsTopmostObjectThatTakesInput) {
+  struct Case {
+    double x, y;
+    const char* target;
+    const char* why;
+  } cases[] = {
+      {50, 50, "a", "a card"},
+      {250, 50, "b", "its neighbour"},
+      {450, 50, "btn", "a button takes the tap, not its shape or caption"},
+      {50, 250, "<scene>", "a hidden card takes nothing: the backdrop's clip does"},
+      {25, 425, "under", "a card"},
+      {75, 475, "over", "the overlay on top of it"},
+      {15, 650, "inner", "the innermost clip"},
+      {700, 1300, "<scene>", "the backdrop's clip"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(nameOf(h.rt.hitTest(c.x, c.y)), c.target) << c.x << "," << c.y << ": " << c.why;
+
+  at("bg")->setVisible(false);
+  EXPECT_EQ(nameOf(h.rt.hitTest(700, 1300)), "<stage>");
+  at("holder")->setVisible(false);  // hides its children too
+  EXPECT_EQ(nameOf(h.rt.hitTest(15, 650)), "<stage>");
+}
+
+TEST_F(Events, CustomEventsBubbleOnlyWhenAsked) {
+  DisplayObject* inner = at("holder.inner");
+  for (DisplayObject* o : {inner, at("holder"), static_cast<DisplayObject*>(scene),
+                           static_cast<DisplayObject*>(&h.rt.stage())})
+    record(o, "ping");
+
+  inner->dispatchEvent(Event("ping", /*bubbles=*/true));
+  EXPECT_THAT(got, ElementsAre("ping inner @inner", "ping inner @holder", "ping inner @<scene>",
+                               "ping inner @<stage>"));
+  got.clear();
+  inner->dispatchEvent(Event("ping"));
+  EXPECT_THAT(got, ElementsAre("ping inner @inner"));
+
+  got.clear();
+  at("holder")->on("ping", [](Event& e) { e.stopPropagation(); });
+  inner->dispatchEvent(Event("ping", true));
+  EXPECT_THAT(got, ElementsAre("ping inner @inner", "ping inner @holder"));
+}
+
+TEST_F(Events, ListenersRemovedByHandleOrByTheirOwnersEnd) {
+  DisplayObject* a = at("a");
+  int first = 0, second = 0, owned = 0, once = 0;
+  auto id = a->on("ping", [&](Event&) { ++first; });
+  a->on("ping", [&](Event&) { ++second; });
+  h.rt.stage().on(
+      "ping", [&](Event&) { ++owned; }, at("b"));
+  runtime::ListenerId self = 0;
+  self = a->on("ping", [&](Event&) {
+    ++once;
+    a->off(self);
+  });
+
+  a->dispatchEvent(Event("ping", true));
+  a->off(id);
+  a->dispatchEvent(Event("ping", true));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(owned, 2);
+
+  at("b")->destroy();
+  a->dispatchEvent(Event("ping", true));
+  EXPECT_EQ(owned, 2);
+  EXPECT_FALSE(h.rt.stage().hasListener("ping"));
+}
+
+TEST_F(Events, HandlerThatDestroysItsTargetStopsFurtherDelivery) {
+  DisplayObject* a = at("a");
+  int later = 0;
+  a->on("ping", [&](Event& e) { e.currentTarget->destroy(); });
+  a->on("ping", [&](Event&) { ++later; });
+  a->dispatchEvent(Event("ping"));
+  EXPECT_EQ(later, 0);
+  EXPECT_TRUE(a->destroyed());
+}
+
+TEST_F(Events, TapAndClickNeedPressAndReleaseOnTheSameObject) {
+  for (DisplayObject* o : {at("a"), at("b"), static_cast<DisplayObject*>(scene)}) {
+    record(o, runtime::events::kTap);
+    record(o, runtime::events::kClick);
+  }
+  tap(50, 50, 60, 60);
+  EXPECT_THAT(got, ElementsAre("tap a @a", "tap a @<scene>", "click a @a", "click a @<scene>"));
+
+  got.clear();
+  tap(50, 50, 250, 50);  // released over b
+  EXPECT_THAT(got, IsEmpty());
+  tap(250, 50, 700, 1300);  // released over the backdrop
+  EXPECT_THAT(got, IsEmpty());
+
+  // A move alone and a release without a press raise nothing either.
+  h.rt.pointerMove(50, 50);
+  h.rt.pointerUp(50, 50);
+  EXPECT_THAT(got, IsEmpty());
+}
+
+TEST_F(Events, ButtonTakesTheTapAsAWhole) {
+  DisplayObject* btn = at("btn");
+  record(btn, runtime::events::kTap);
+  tap(410, 10, 490, 90);  // pressed on the face, released over the caption
+  EXPECT_THAT(got, ElementsAre("tap btn @btn"));
+}
+
+TEST_F(Events, StageHearsPointerEventsEverywhere) {
+  for (const char* type :
+       {runtime::events::kPress, runtime::events::kMove, runtime::events::kRelease})
+    record(&h.rt.stage(), type);
+  // A release handler that destroys its own target does not keep the
+  // release from the stage, and no tap follows.
+  at("a")->on(runtime::events::kRelease, [](Event& e) { e.target->destroy(); });
+  record(at("a"), runtime::events::kTap);
+
+  h.rt.pointerMove(700, 1300);
+  tap(450, 50, 450, 50);
+  tap(50, 50, 50, 50);
+  EXPECT_THAT(got, ElementsAre("move <scene> @<stage>", "press btn @<stage>",
+                               "release btn @<stage>", "press a @<stage>", "release a @<stage>"));
+}
+
+TEST_F(Events, TapHandlerThatDestroysTargetGetsNoClick) {
+  DisplayObject* a = at("a");
+  int clicks = 0;
+  a->on(runtime::events::kTap, [](Event& e) { e.target->destroy(); });
+  h.rt.stage().on(runtime::events::kClick, [&](Event&) { ++clicks; });
+  tap(50, 50, 50, 50);
+  EXPECT_TRUE(a->destroyed());
+  EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace
+}  // namespace vostrel::testing

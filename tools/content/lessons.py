@@ -1,0 +1,426 @@
+"""Lesson pages: from each page's source (content/lessons/pNN.json) this
+makes the page pad with its buttons btnN, the recitation clips with their
+segment labels, end frames, voices and highlights, and the page's controls.
+Clips that stand on no page (content/lessons/reader_*.json) go on the reader;
+a clip whose items an activity draws (content/lessons/clip_*.json: "clip",
+"page", "name", "items") goes on its page alone.
+
+A page source:
+{
+  "page": 12,                      book frame, 2 to 57
+  "pad": "m1312",                  the pad's behaviour class
+  "sets": [                        one per button set of the pad, in order
+    {"clip": "zabar_snd",          the recitation clip this set drives
+     "title": "...",               optional Hindi line above the set
+     "kind": "syllable",           letter | syllable | word | phrase
+     "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar"}]}
+  ],
+  "intro": {"hindi": "..."},       text of the pad's intro sound, if its class has one
+  "heading": {"clip": "mcHeadSnd5", "hindi": "..."},   a heading read when tapped
+  "controls": [{"name": "btn_takhtino11", "hindi": "...", "ar": "..."}],
+  "notes": ["..."]                 Hindi text blocks for explanation pages
+}
+Items are read by espeak-ng: "say" (default: the Arabic) in "voice" (default "ar").
+"""
+
+import hashlib
+import json
+import math
+import os
+import shutil
+import subprocess
+import wave
+
+import _catalogue as cat
+
+W = 750
+TOP, BOTTOM = 184, 1070  # the page area between the chapter line and the help text
+MARK_RED = "#C0262D"
+RING = "#F59E0B"
+TEAL = "#0F766E"
+GAP_FRAMES = 1           # frames between a segment's end and the next label
+TAIL_SEC = 0.45          # silence after each voice before the end frame
+MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between repeats
+
+KIND_TEXT = {"letter": 130, "syllable": 96, "word": 72, "phrase": 60}
+KIND_MIN_W = {"letter": 120, "syllable": 120, "word": 200, "phrase": 330}
+
+
+class ContentError(SystemExit):
+    pass
+
+
+def fail(path, field, msg):
+    raise ContentError(f"{path}: field '{field}': {msg}")
+
+
+def place(symbol, x=0, y=0, name=None, **props):
+    p = {"symbol": symbol, "x": x, "y": y}
+    if name:
+        p["name"] = name
+    p.update(props)
+    return p
+
+
+# ---- voices
+
+def espeak_available():
+    return shutil.which("espeak-ng") is not None
+
+
+def make_voice(ctx, key, text, voice, speed=None):
+    """Speaks `text` into a WAV file under voices/ and returns (file, ms).
+    Files are kept between builds while text and voice stay the same."""
+    out_dir = os.path.join(ctx.out, "voices")
+    os.makedirs(out_dir, exist_ok=True)
+    digest = hashlib.sha1(f"{voice}|{speed}|{text}".encode()).hexdigest()[:12]
+    fn = f"{key}_{digest}.wav"
+    path = os.path.join(out_dir, fn)
+    if not os.path.exists(path):
+        if not espeak_available():
+            raise ContentError("espeak-ng is needed to make the voices; run scripts/deps")
+        rate = speed or (110 if voice == "ar" else 140)
+        # Arguments as a list: the text never reaches a shell.
+        r = subprocess.run(["espeak-ng", "-v", voice, "-s", str(rate), "-w", path, "--", text],
+                           capture_output=True)
+        if r.returncode != 0 or not os.path.exists(path):
+            raise ContentError(f"espeak-ng could not speak {text!r}: {r.stderr.decode()[:200]}")
+    with wave.open(path, "rb") as w:
+        ms = 1000.0 * w.getnframes() / w.getframerate()
+    return "voices/" + fn, ms
+
+
+# ---- layout
+
+def grid(n, kind, top, bottom, scroll=False):
+    """Tile rectangles for n items, right to left, top to bottom."""
+    avail_w = W - 48
+    gap = 14
+    best = None
+    for cols in range(1, 8):
+        rows = math.ceil(n / cols)
+        tw = (avail_w - (cols - 1) * gap) / cols
+        if tw < KIND_MIN_W[kind] and cols > 1:
+            break
+        th = min(tw * (1.15 if kind in ("letter", "syllable") else 0.8), 230)
+        if not scroll:
+            th = min(th, (bottom - top - (rows - 1) * gap) / rows)
+        score = min(tw, th * 1.1) if kind in ("letter", "syllable") else th
+        if best is None or score > best[0]:
+            best = (score, cols, tw, th)
+    _, cols, tw, th = best
+    rows = math.ceil(n / cols)
+    used = rows * th + (rows - 1) * gap
+    y0 = top if scroll else top + max(0, (bottom - top - used) / 2)
+    rects = []
+    for i in range(n):
+        r, c = divmod(i, cols)
+        # centre a short last row
+        in_row = min(cols, n - r * cols)
+        row_w = in_row * tw + (in_row - 1) * gap
+        x_right = W - 24 - (avail_w - row_w) / 2
+        x = x_right - tw - c * (tw + gap)
+        rects.append((x, y0 + r * (th + gap), tw, th))
+    return rects
+
+
+# ---- building one page
+
+class Builder:
+    def __init__(self, ctx):
+        self.ctx = ctx
+        self.lib = ctx.lib
+        self.used_clips = {}
+        self.used_pads = set()
+
+    def tile_button(self, sym, item, kind, w, h):
+        lib = self.lib
+        text_h = h * (0.68 if item.get("hi") else 0.9)
+        size = min(KIND_TEXT[kind], text_h * 0.62, w * (0.75 if kind == "letter" else 0.3))
+        if kind in ("word", "phrase"):
+            size = min(KIND_TEXT[kind], text_h * 0.55, w / max(2.5, len(item["ar"]) * 0.42))
+        children = [
+            place(lib.shape([0, 0, w, h], fill="#FFFFFF", stroke="#D6CFC2", shape="roundrect",
+                            radius=min(24, h / 4))),
+            place(lib.text(item["ar"], [4, 0, w - 8, text_h], face="arabic", size=round(size),
+                           marks=True, multiline=kind == "phrase")),
+        ]
+        if item.get("hi"):
+            cap = max(22, min(34, h * 0.2))
+            children.append(place(lib.text(item["hi"], [4, text_h - 4, w - 8, h - text_h],
+                                           size=round(cap), colour="#4B5563")))
+        lib.add(sym, {"kind": "clip", "button": True, "hit": [0, 0, w, h], "children": children})
+
+    def ring(self, w, h):
+        name = f"Ring_{int(w)}x{int(h)}"
+        if name not in self.lib.symbols:
+            m = 8
+            shape = self.lib.shape([-w / 2 - m, -h / 2 - m, w + 2 * m, h + 2 * m],
+                                   fill="#F59E0B22", stroke=RING, shape="roundrect", radius=28,
+                                   stroke_width=8)
+            self.lib.add(name, {"kind": "clip", "children": [place(shape)]})
+        return name
+
+    def recitation_clip(self, path, clip, items, rects, offset=(0, 0), with_rings=True,
+                        indicator=None):
+        """The clip's timeline: rest on frame 1, then one segment per item."""
+        if clip not in cat.CLIPS:
+            fail(path, "clip", f"'{clip}' is not a recitation clip of the book")
+        count, cls = cat.CLIPS[clip]
+        if len(items) != count:
+            fail(path, "items", f"'{clip}' has {count} segments, the source gives {len(items)}")
+        if clip in self.used_clips:
+            fail(path, "clip", f"'{clip}' already stands on {self.used_clips[clip]}")
+        self.used_clips[clip] = path
+        fps = self.ctx.fps
+        voices = []
+        for k, it in enumerate(items):
+            say = it.get("say") or it.get("ar")
+            if not say:
+                fail(path, f"items[{k}].ar", "missing")
+            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, it.get("voice", "ar"))
+            sname = f"v_{clip}_{k + 1}"
+            self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
+            voices.append((sname, math.ceil(ms / 1000 * fps)))
+        fixed = cat.FIXED_END_FRAMES.get(clip, [])
+        free = count - len(fixed)
+        ends, labels_at = [], []
+        cursor = 1
+        # Free segments follow their voices; when later end frames are fixed,
+        # the free ones share the time before the first fixed segment evenly.
+        min_len = math.ceil(MIN_SEGMENT_SEC * fps)
+        natural = [max(min_len, v + math.ceil(TAIL_SEC * fps)) for _, v in voices]
+        if fixed and free:
+            budget = fixed[0] - GAP_FRAMES - 1 - natural[free] - (GAP_FRAMES + 1)
+            total = sum(natural[:free]) + free * (GAP_FRAMES + 1)
+            stretch = max(1.0, budget / max(1, total))
+        else:
+            stretch = 1.0
+        for k in range(count):
+            label = cursor + GAP_FRAMES
+            if k >= free:
+                end = fixed[k - free]
+            else:
+                end = label + math.floor(natural[k] * stretch)
+            if end - label < voices[k][1]:
+                fail(path, f"items[{k}].say",
+                     f"its voice lasts {voices[k][1]} frames, more than segment {k + 1} "
+                     f"of '{clip}' holds ({end - label} frames)")
+            labels_at.append(label)
+            ends.append(end)
+            cursor = end
+        total_frames = ends[-1]
+        clip_children = []
+        if with_rings and rects:
+            for k, (x, y, w, h) in enumerate(rects):
+                cx, cy = x + w / 2 + offset[0], y + h / 2 + offset[1]
+                a, b = labels_at[k], ends[k]
+                mid = (a + b) // 2
+                clip_children.append(place(self.ring(w, h), cx, cy, **{
+                    "from": a, "to": b,
+                    "keys": [{"frame": a, "scale": 1.0}, {"frame": mid, "scale": 1.06},
+                             {"frame": b, "scale": 1.0}]}))
+        sym = {"kind": "clip", "class": cls, "frames": total_frames,
+               "labels": {f"_{k + 1}": labels_at[k] for k in range(count)},
+               "endFrames": ends, "children": clip_children,
+               "voices": [{"sound": voices[k][0], "from": labels_at[k],
+                           "to": min(ends[k] - 1, labels_at[k] + voices[k][1])}
+                          for k in range(count)]}
+        self.lib.add(clip, sym)
+        if indicator:
+            ind = dict(sym)
+            ind["class"] = "IndicatorClip"
+            ind["voices"] = []
+            ind["children"] = []
+            for k, (x, y, w, h) in enumerate(rects):
+                a, b = labels_at[k], ends[k]
+                ind["children"].append(place(self.ring(w, h), x + w / 2, y + h / 2, **{
+                    "from": a, "to": b,
+                    "keys": [{"frame": a, "scale": 1.0}, {"frame": (a + b) // 2, "scale": 1.06},
+                             {"frame": b, "scale": 1.0}]}))
+            self.lib.add(indicator, ind)
+        return clip
+
+    def page(self, path, src):
+        lib = self.lib
+        page = src.get("page")
+        if not isinstance(page, int) or not 2 <= page <= 57:
+            fail(path, "page", "expected a page number from 2 to 57")
+        pad = src.get("pad")
+        if pad not in cat.PADS:
+            fail(path, "pad", f"'{pad}' is not a page pad of the book")
+        self.used_pads.add(pad)
+        scroll = page == 2
+        sets = src.get("sets", [])
+        want = cat.PAD_SETS[pad]
+        if len(sets) != len(want) and not (pad == "m11c1" and len(sets) == 1):
+            fail(path, "sets", f"pad '{pad}' has {len(want)} button set(s), the source gives "
+                               f"{len(sets)}")
+        pad_children, page_children = [], []
+        top, bottom = (140, 10000) if scroll else (TOP, BOTTOM)
+        notes = src.get("notes", [])
+        controls = src.get("controls", [])
+        if controls:
+            bottom -= 130
+        if notes:
+            # explanation text takes the upper part of the page
+            nh = 120 * len(notes) if sets else bottom - top
+            y = top
+            for i, n in enumerate(notes):
+                h = nh / len(notes)
+                page_children.append(place(lib.text(n, [0, 0, 702, h - 10], size=36 if sets else 40,
+                                                    multiline=True), 24, y))
+                y += h
+            top = y + 10
+        total_items = sum(len(s.get("items", [])) for s in sets) or 1
+        y = top
+        for si, s in enumerate(sets):
+            items = s.get("items", [])
+            kind = s.get("kind", "syllable")
+            if kind not in KIND_TEXT:
+                fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
+            share = (bottom - top) * len(items) / total_items if not scroll else 10000
+            if s.get("title"):
+                page_children.append(place(lib.text(s["title"], [0, 0, 702, 50], size=32,
+                                                    colour=TEAL, bold=True), 24, y))
+                y += 54
+                share -= 54
+            rects = grid(len(items), kind, y, y + share, scroll)
+            container = want[si] if si < len(want) else "btnCon1"
+            cname = f"p{page}_{container}"
+            buttons = []
+            for k, (it, (x, ty, w, h)) in enumerate(zip(items, rects)):
+                bsym = f"{cname}_b{k + 1}"
+                self.tile_button(bsym, it, kind, w, h)
+                buttons.append(place(bsym, x, ty, name=f"btn{k + 1}"))
+            lib.add(cname, {"kind": "clip", "children": buttons})
+            pad_children.append(place(cname, name=container))
+            target = "mcSound2" if (si == 1 or pad == "m11c1") else "mcSound1"
+            self.recitation_clip(f"{path} sets[{si}]", s["clip"], items, rects,
+                                 with_rings=not scroll,
+                                 indicator=f"{s['clip']}_indicator" if pad == "m3" else None)
+            if pad == "m3":
+                pad_children.append(place(f"{s['clip']}_indicator", name="mcIndicator"))
+            self.ctx.on_page(page, place(s["clip"], name=target))
+            y = (rects[-1][1] + rects[-1][3] + 24) if rects else y
+        # controls: a row of labelled buttons above the help text
+        names = cat.PAD_CONTROLS.get(pad, [])
+        for ci, c in enumerate(controls):
+            if c.get("name") not in names:
+                fail(path, f"controls[{ci}].name",
+                     f"pad '{pad}' has no control '{c.get('name')}' (it has {names})")
+            cw = (702 - 14 * (len(controls) - 1)) / len(controls)
+            x = W - 24 - cw - ci * (cw + 14)
+            sym = f"p{page}_{c['name']}"
+            kids = [place(lib.shape([0, 0, cw, 110], fill=TEAL, shape="roundrect", radius=28)),
+                    place(lib.text(c.get("hindi", ""), [8, 0, cw - 16, 110 if not c.get("ar") else 60],
+                                   size=32, colour="#FFFFFF", bold=True))]
+            if c.get("ar"):
+                kids.append(place(lib.text(c["ar"], [8, 52, cw - 16, 56], face="arabic", size=36,
+                                           colour="#FFFFFF")))
+            if c["name"] == "mcIcon":
+                lib.add(sym, {"kind": "clip", "class": "StopClip", "frames": 40,
+                              "data": {"stops": "40"}, "hit": [0, 0, cw, 110],
+                              "children": [dict(p, **{"from": 1, "to": 40}) for p in kids]})
+            else:
+                lib.add(sym, {"kind": "clip", "button": True, "hit": [0, 0, cw, 110],
+                              "children": kids})
+            pad_children.append(place(sym, x, BOTTOM - 120, name=c["name"]))
+        # the intro sound
+        intro = cat.PAD_INTRO.get(pad)
+        if intro:
+            text = (src.get("intro") or {}).get("hindi")
+            if not text:
+                fail(path, "intro.hindi", f"pad '{pad}' plays the intro '{intro}': give its text")
+            if intro not in lib.symbols:
+                f, ms = make_voice(self.ctx, intro.strip("_"), text, "hi")
+                lib.add(intro, {"kind": "sound", "file": f, "duration": round(ms)})
+        # the heading clip
+        head = src.get("heading")
+        if head:
+            self.heading(path, page, head)
+        psym = f"pad_p{page}"
+        lib.add(psym, {"kind": "clip", "class": pad, "children": pad_children})
+        if scroll:
+            self.ctx.scroll_children += page_children + [place(psym, name="pad")]
+            self.ctx.scroll_extent = y + 220
+        else:
+            for p in page_children:
+                self.ctx.on_page(page, p)
+            self.ctx.on_page(page, place(psym, name="pad"))
+
+    def heading(self, path, page, head):
+        lib = self.lib
+        clip = head.get("clip")
+        if clip not in cat.HEADINGS:
+            fail(path, "heading.clip", f"'{clip}' is not a heading clip")
+        if clip in self.used_clips:
+            fail(path, "heading.clip", f"'{clip}' already stands on {self.used_clips[clip]}")
+        self.used_clips[clip] = path
+        neighbour, stop_at = cat.HEADINGS[clip]
+        text = head.get("hindi")
+        if not text:
+            fail(path, "heading.hindi", "missing")
+        f, ms = make_voice(self.ctx, clip, text, "hi")
+        sname = f"v_{clip}"
+        lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
+        fps = self.ctx.fps
+        vf = math.ceil(ms / 1000 * fps)
+        frames = max(stop_at, vf + 30) if stop_at else vf + 60
+        if stop_at and vf > stop_at - 2:
+            fail(path, "heading.hindi", f"its voice lasts {vf} frames, the heading stops at "
+                                        f"frame {stop_at}")
+        # a soft glow over the heading band while it is read
+        glow = lib.shape([0, 0, 630, 100], fill="#FFFFFF33", shape="roundrect", radius=20)
+        lib.add(clip, {"kind": "clip", "class": "HeadingClip", "frames": frames,
+                       "hit": [0, 0, 630, 100],
+                       "data": {"neighbour": neighbour, "stopAt": str(stop_at)},
+                       "voices": [{"sound": sname, "from": 2, "to": min(frames, 2 + vf)}],
+                       "children": [place(glow, 0, 0, **{"from": 2,
+                                                         "to": stop_at or frames})]})
+        self.ctx.on_page(page, place(clip, 10, 0, name="mcHeadSnd"))
+        # its neighbour: a small clip the heading brings to rest
+        nsym = f"p{page}_{neighbour}"
+        lib.add(nsym, {"kind": "clip", "class": "StopClip", "data": {"stops": "1"}})
+        self.ctx.on_page(page, place(nsym, name=neighbour))
+
+    def page_clip(self, path, src):
+        """A recitation clip on a page whose items another activity draws."""
+        clip = src.get("clip")
+        page = src.get("page")
+        if not isinstance(page, int) or not 2 <= page <= 57:
+            fail(path, "page", "expected a page number from 2 to 57")
+        self.recitation_clip(path, clip, src.get("items", []), [], with_rings=False)
+        self.ctx.on_page(page, place(clip, name=src.get("name", "mcSound1")))
+
+    def reader_clip(self, path, src):
+        clip = src.get("clip")
+        items = src.get("items", [])
+        self.recitation_clip(path, clip, items, [], with_rings=False)
+        self.ctx.reader_children.append(place(clip, name=src.get("name", clip)))
+
+
+def contribute(ctx):
+    folder = os.path.join(ctx.src, "lessons")
+    if not hasattr(ctx, "scroll_children"):
+        ctx.scroll_children = []
+    if not os.path.isdir(folder):
+        return
+    b = Builder(ctx)
+    for fn in sorted(os.listdir(folder)):
+        if not fn.endswith(".json"):
+            continue
+        path = os.path.join("content", "lessons", fn)
+        try:
+            with open(os.path.join(folder, fn), encoding="utf-8") as f:
+                src = json.load(f)
+        except (OSError, json.JSONDecodeError) as e:
+            raise ContentError(f"{path}: {e}")
+        if fn.startswith("reader_"):
+            b.reader_clip(path, src)
+        elif fn.startswith("clip_"):
+            b.page_clip(path, src)
+        else:
+            b.page(path, src)
+    ctx.used_clips = b.used_clips
+    ctx.used_pads = b.used_pads

@@ -225,17 +225,6 @@ def build(src, out):
                                          [0, 0, 560, 120], size=36, multiline=True,
                                          bold=True), 95, 750, frm=2, to=notice_frames)]})
 
-    # ---- stand-in credits panel
-    lib.add("CreditsPlaceholder", {"kind": "clip", "children": [
-        place("art_backdrop"),
-        place("art_dialog_bg", 125, 420),
-        place(lib.text(book["bookTitle"]["hindi"], [0, 0, 460, 120], size=38, bold=True,
-                       multiline=True), 145, 450),
-        place(lib.text(book["bookTitle"]["english"], [0, 0, 460, 60], face="latin", size=30),
-              145, 580),
-        place(lib.text("बंद करने के लिए छुएँ", [0, 0, 460, 80], size=34, colour=TEAL), 145, 700),
-    ]})
-
     # ---- the book
     def heading(text_hi, text_ar, f):
         items = [place("art_top_band", 0, 0, frm=f)]
@@ -265,8 +254,8 @@ def build(src, out):
                            bold=True), 562, 30),
             place(lib.text(c["titleHindi"], [0, 0, 520, 64], size=34, bold=True, align="right"),
                   24, 12),
-            place(lib.text(c["sampleArabic"], [0, 0, 520, 70], face="arabic", size=44,
-                           align="right", marks=True), 24, 70),
+            place(lib.text(c["sampleArabic"], [0, 0, 520, 84], face="arabic", size=46,
+                           align="right", marks=True), 24, 58),
         ], [0, 0, 680, row_h])
         chapter_buttons.append(place(btn, 35, i * (row_h + row_gap), name=f"btn{n}"))
     lib.add("ChapterButtons", {"kind": "clip", "children": chapter_buttons})
@@ -349,6 +338,8 @@ def build(src, out):
     book_children.append(place(donate, 395, 420, name="btnPaypal", frm=sp))
     book_children.append(place(bank, 35, 420, name="btnBankTransfer", frm=sp))
     for name, title in (("mcPopup", "दान का फ़ॉर्म"), ("mcPopup2", "बैंक की जानकारी")):
+        if any(p.get("name") == name for p in ctx.page_children.get(sp, [])):
+            continue  # a content module places the real pop-up
         lib.add(name + "Panel", {"kind": "clip", "children": [
             place("art_dialog_bg", 125, 600),
             place(lib.text(title, [0, 0, 500, 100], size=40, bold=True), 125, 620)]})

@@ -200,8 +200,11 @@ int Player::run() {
 }
 
 void Player::reportLogs() {
-  for (const auto& line : rt_->log().takeSinceLast()) say(line);
-  rt_->log().clear();  // the log is only ever printed here; keep it from growing
+  // Developer and status lines are for whoever started the player; the
+  // rest of the record (sound bookkeeping) is only of use to tests.
+  for (const auto& line : rt_->log().takeSinceLast())
+    if (line.rfind("devlog ", 0) == 0 || line.rfind("status ", 0) == 0) say(line);
+  rt_->log().clear();  // nothing else reads it here; keep it from growing
   const auto& faults = rt_->faults();
   for (; faultsShown_ < faults.size(); ++faultsShown_) say("fault: " + faults[faultsShown_]);
   const auto& problems = renderer_->errors();

@@ -638,7 +638,15 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
       expectFailed_ = true;
     }
   } else if (cmd == "log") {
-    if (!cur.atEnd()) return std::string("bad argument: log takes no arguments");
+    std::string arg = cur.rest();
+    arg.erase(0, arg.find_first_not_of(" \t"));
+    arg.erase(arg.find_last_not_of(" \t") + 1);
+    if (arg == "drop") {
+      // Forget the records since the last `log` without printing them.
+      (void)rt_->log().takeSinceLast();
+      return std::nullopt;
+    }
+    if (!arg.empty()) return std::string("bad argument: log takes no arguments, or 'drop'");
     for (const auto& record : rt_->log().takeSinceLast()) out << record << "\n";
   } else if (cmd == "shot") {
     std::string file = cur.rest();

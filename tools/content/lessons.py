@@ -97,7 +97,12 @@ def grid(n, kind, top, bottom, scroll=False):
     avail_w = W - 48
     gap = 14
     best = None
-    for cols in range(1, 8):
+    if scroll:
+        # a long page: rows of comfortable tiles, as many as it takes
+        cols = {"letter": 3, "syllable": 4, "word": 2, "phrase": 1}[kind]
+        tw = (avail_w - (cols - 1) * gap) / cols
+        best = (0, cols, tw, min(tw * 1.1, 230))
+    for cols in range(1, 8) if not scroll else []:
         rows = math.ceil(n / cols)
         tw = (avail_w - (cols - 1) * gap) / cols
         if tw < KIND_MIN_W[kind] and cols > 1:
@@ -257,7 +262,7 @@ class Builder:
             fail(path, "sets", f"pad '{pad}' has {len(want)} button set(s), the source gives "
                                f"{len(sets)}")
         pad_children, page_children = [], []
-        top, bottom = (140, 10000) if scroll else (TOP, BOTTOM)
+        top, bottom = (TOP, 10000) if scroll else (TOP, BOTTOM)
         notes = src.get("notes", [])
         controls = src.get("controls", [])
         if controls:

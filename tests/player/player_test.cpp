@@ -1,0 +1,300 @@
+// The player's window-independent parts: options, assets, links, the
+// letterbox transform, keys that stand for taps, and typing into a field.
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets.h"
+#include "desktop_services.h"
+#include "input.h"
+#include "options.h"
+#include "player.h"
+#include "runtime/test_library.h"
+#include "vostrel/runtime/log.h"
+
+using namespace vostrel;
+using namespace vostrel::player;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(PlayerOptions, ParsesTheTestFlagsAndRejectsBadValues) {
+  Options o;
+  EXPECT_EQ(parseArguments({"--assets", "lib", "--size", "600x900", "--test-shot", "s.png",
+                            "--test-click", "375", "830.5", "--test-after", "200", "--test-pages",
+                            "3"},
+                           o),
+            "");
+  EXPECT_EQ(o.assets, "lib");
+  EXPECT_EQ(o.width, 600);
+  EXPECT_EQ(o.height, 900);
+  ASSERT_TRUE(o.testClick);
+  EXPECT_DOUBLE_EQ(o.testClick->y, 830.5);
+  EXPECT_DOUBLE_EQ(o.testAfterMs, 200);
+  EXPECT_EQ(o.testPages, 3);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // a part of the message
+  };
+  const Case cases[] = {
+      {{"--size", "450"}, "--size"},
+      {{"--size", "0x800"}, "--size"},
+      {{"--size", "450x800.5"}, "--size"},
+      {{"--test-after", "-1", "--test-shot", "s"}, "--test-after"},
+      {{"--test-shot", "s", "--test-click", "1"}, "needs 2 values"},
+      {{"--test-shot", "s", "--test-click", "a", "b"}, "--test-click"},
+      {{"--test-click", "1", "2"}, "need --test-shot"},
+      {{"--assets"}, "needs a value"},
+      {{"--frobnicate"}, "unknown argument '--frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    Options bad;
+    std::string why = parseArguments(c.args, bad);
+    EXPECT_NE(why.find(c.error), std::string::npos) << c.args[0] << ": " << why;
+  }
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vostrel_player_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  fs::path dir;
+};
+
+using PlayerAssets = TempDir;
+
+TEST_F(PlayerAssets, FindsTheLibraryByOptionBesideTheExecutableOrFromTheEnvironment) {
+  write(dir / "build/content/app.json", "{}");
+  write(dir / "other/library/app.json", "{}");
+  fs::path exe = dir / "build/src/player/vostrel";
+
+  EXPECT_EQ(findAssets("", exe, nullptr).dir, fs::canonical(dir / "build/content"));
+  EXPECT_EQ(findAssets((dir / "other").string(), exe, nullptr).dir, dir / "other/library");
+  fs::path elsewhere = dir / "bin/vostrel";
+  EXPECT_EQ(findAssets("", elsewhere, (dir / "other").c_str()).dir, dir / "other/library");
+
+  AssetsChoice none = findAssets("", elsewhere, nullptr);
+  EXPECT_NE(none.error.find("VOSTREL_ASSETS"), std::string::npos);
+  AssetsChoice empty = findAssets((dir / "build").string(), exe, nullptr);
+  EXPECT_NE(empty.error.find("holds no library"), std::string::npos);
+}
+
+TEST_F(PlayerAssets, LoadsEveryJsonFileAndNamesTheFileOfAnError) {
+  write(dir / "a.json", R"({"frameRate": 60, "symbols": {"Dot": {"kind": "shape",
+      "box": [0, 0, 10, 10]}}})");
+  write(dir / "b.json", R"({"symbols": {"Dot2": {"kind": "shape",
+      "box": [0, 0, 5, 5]}}})");
+  write(dir / "notes.txt", "not a library");
+  format::LoadResult ok = loadLibrary(dir);
+  ASSERT_TRUE(ok.ok()) << ok.errors[0].str();
+  EXPECT_TRUE(ok.library->find("Dot") && ok.library->find("Dot2"));
+
+  write(dir / "c.json", "{ broken");
+  format::LoadResult bad = loadLibrary(dir);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.errors[0].file, "c.json");
+}
+
+TEST(PlayerAssetPaths, StayInsideTheFolder) {
+  EXPECT_EQ(insideFolder("/base", "art/x.svg"), fs::path("/base/art/x.svg"));
+  EXPECT_EQ(insideFolder("/base", "art/../x.svg"), fs::path("/base/x.svg"));
+  for (const char* bad : {"", ".", "../x", "art/../../x", "/etc/passwd"})
+    EXPECT_FALSE(insideFolder("/base", bad)) << bad;
+}
+
+using PlayerFiles = TempDir;
+
+TEST_F(PlayerFiles, TextArrivesLaterWithoutByteOrderMarkAndEscapesAreRefused) {
+  write(dir / "data/note.txt", "\xEF\xBB\xBFhello");
+  TaskQueue tasks;
+  DesktopFiles files(dir, &tasks);
+  std::vector<runtime::TextLoad> got;
+  auto keep = [&](const runtime::TextLoad& r) { got.push_back(r); };
+  files.loadText("data/note.txt", keep);
+  files.loadText("../secret", keep);
+  files.loadText("data/missing.txt", keep);
+  EXPECT_TRUE(got.empty());  // delivered by the main loop, not inside the call
+  EXPECT_EQ(tasks.run(), 3u);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].status, runtime::LoadStatus::Ok);
+  EXPECT_EQ(got[0].text, "hello");
+  EXPECT_EQ(got[1].status, runtime::LoadStatus::SecurityError);
+  EXPECT_EQ(got[2].status, runtime::LoadStatus::IoError);
+}
+
+TEST(PlayerBrowser, OpensOnlyWebAndMailLinksAndLogsRefusals) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b=c", true},
+      {"HTTP://example.org", true},
+      {"mailto:someone@example.org", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"http:/example.org", false},
+      {"https://exa mple.org", false},
+      {"https://example.org/\n--flag", false},
+      {"mailto:", false},
+      {"example.org", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isOpenableLink(c.url), c.opens) << c.url;
+
+  runtime::EventLog log;
+  std::vector<std::string> opened;
+  DesktopBrowser browser(&log, [&](const std::string& u) {
+    opened.push_back(u);
+    return true;
+  });
+  EXPECT_TRUE(browser.openRequest("https://example.org/p", runtime::HttpMethod::Get,
+                                  {{"q", "a b"}}, "_blank"));
+  EXPECT_FALSE(browser.open("ftp://example.org", "_blank"));
+  EXPECT_FALSE(browser.openRequest("https://example.org", runtime::HttpMethod::Post, {}, "_blank"));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/p?q=a%20b"});
+  ASSERT_EQ(log.all().size(), 2u);
+  EXPECT_EQ(log.all()[0].rfind("devlog browser: refused", 0), 0u) << log.all()[0];
+}
+
+TEST(PlayerWindow, OpensAtTheDefaultSizeOrSmallerInProportion) {
+  int w = 0, h = 0;
+  defaultWindowSize(1920, 1080, w, h);
+  EXPECT_EQ(w * 1000 / h, 450 * 1000 / 800);
+  EXPECT_LE(h, 1080);
+  defaultWindowSize(2560, 1600, w, h);
+  EXPECT_EQ(w, 450);
+  EXPECT_EQ(h, 800);
+  defaultWindowSize(0, 0, w, h);  // unknown screen
+  EXPECT_EQ(h, 800);
+}
+
+TEST(PlayerInput, PixelsMapThroughTheLetterbox) {
+  // A window twice as wide as the stage's proportions: bars left and right.
+  render::StageFit fit = render::fitStage(750, 1334, 1500, 1334);
+  double x = 0, y = 0;
+  pixelToStage(fit, fit.offsetX, 0, x, y);
+  EXPECT_NEAR(x, 0, 1e-9);
+  pixelToStage(fit, fit.offsetX + 375 * fit.scale, 667 * fit.scale + fit.offsetY, x, y);
+  EXPECT_NEAR(x, 375, 1e-9);
+  EXPECT_NEAR(y, 667, 1e-9);
+  pixelToStage(fit, 0, 0, x, y);  // in the left bar: off the stage
+  EXPECT_LT(x, 0);
+}
+
+TEST(PlayerInput, KeysStandForTheirButtons) {
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_ESCAPE)), "btnBack");
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_AC_BACK)), "btnBack");
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_PAGEDOWN)), "btnNext");
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_LEFT)), "btnNext");  // right-to-left pages
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_RIGHT)), "btnPrev");
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_PAGEUP)), "btnPrev");
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_SPACE)), "btnPause");
+  EXPECT_EQ(keyAction(SDLK_F11), KeyAction::FullScreen);
+  EXPECT_STREQ(buttonOf(keyAction(SDLK_a)), "");
+}
+
+// A root with a button, a cover that can hide it, and an input field.
+constexpr const char* kKeysLibrary = R"({"frameRate": 60, "symbols": {
+  "Box": {"kind": "shape", "box": [0, 0, 100, 100], "fill": "#336699"},
+  "Btn": {"kind": "clip", "button": true, "children": [{"symbol": "Box"}]},
+  "Cover": {"kind": "clip", "children": [{"symbol": "Box"}]},
+  "Field": {"kind": "text", "box": [0, 0, 200, 60], "text": "", "input": true,
+            "restrict": "0-9", "maxChars": 3},
+  "Root": {"kind": "clip", "children": [
+    {"name": "btnNext", "symbol": "Btn", "x": 100, "y": 100},
+    {"name": "cover", "symbol": "Cover", "x": 100, "y": 100, "visible": false},
+    {"name": "txtPage", "symbol": "Field", "x": 300, "y": 500}]}}})";
+
+class PlayerKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt = std::make_unique<runtime::Runtime>(vostrel::testing::makeLibrary(kKeysLibrary));
+    ASSERT_NE(rt->start("Root"), nullptr);
+    rt->root()->getChildByName("btnNext")->on(runtime::events::kTap,
+                                               [this](runtime::Event&) { ++taps; });
+  }
+  runtime::DisplayObject* at(const char* name) { return rt->root()->getChildByName(name); }
+  std::unique_ptr<runtime::Runtime> rt;
+  int taps = 0;
+};
+
+TEST_F(PlayerKeys, TapOnlyWhereTheTapCouldHappen) {
+  EXPECT_TRUE(tapByKey(*rt, "btnNext"));
+  EXPECT_EQ(taps, 1);
+
+  at("cover")->setVisible(true);  // something lies over its centre
+  EXPECT_FALSE(tapByKey(*rt, "btnNext"));
+  at("cover")->setVisible(false);
+  at("btnNext")->setVisible(false);
+  EXPECT_FALSE(tapByKey(*rt, "btnNext"));
+  EXPECT_FALSE(tapByKey(*rt, "btnMissing"));
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(PlayerKeys, TypingGoesToTheFocusedFieldWithItsRestriction) {
+  auto* field = static_cast<runtime::TextField*>(at("txtPage"));
+  int changes = 0;
+  field->on(runtime::events::kChange, [&](runtime::Event&) { ++changes; });
+  TextEntry entry;
+  entry.type("5");  // nothing focused yet
+  EXPECT_EQ(field->text(), "");
+
+  EXPECT_TRUE(entry.press(*rt, 350, 520));
+  EXPECT_TRUE(field->focused());
+  entry.type("1");
+  entry.type("x");  // refused by the restriction: no change
+  entry.type("23");
+  EXPECT_EQ(field->text(), "123");  // at most three characters
+  entry.deleteChar();
+  EXPECT_EQ(field->text(), "12");
+  EXPECT_EQ(changes, 3);
+
+  EXPECT_FALSE(entry.press(*rt, 150, 150));  // a press elsewhere leaves the field
+  EXPECT_FALSE(field->focused());
+  entry.type("9");
+  EXPECT_EQ(field->text(), "12");
+
+  EXPECT_TRUE(entry.press(*rt, 350, 520));
+  field->setVisible(false);  // hidden with its dialog
+  EXPECT_FALSE(entry.check());
+  EXPECT_FALSE(field->focused());
+}
+
+TEST(PlayerInput, DeletingRemovesAWholeCharacter) {
+  std::string s = "a\xD8\xA8";  // "a" and an Arabic letter of two bytes
+  popUtf8(s);
+  EXPECT_EQ(s, "a");
+  popUtf8(s);
+  popUtf8(s);
+  EXPECT_EQ(s, "");
+}
+
+TEST_F(PlayerKeys, IdleOnlyWhenNothingMovesByItself) {
+  EXPECT_TRUE(runtimeIdle(*rt));
+  rt->setTimeout(nullptr, 100, [] {});
+  EXPECT_FALSE(runtimeIdle(*rt));
+  rt->advance(200);
+  EXPECT_TRUE(runtimeIdle(*rt));
+  rt->tween(at("btnNext"), {{runtime::TweenProp::X, 300}}, 100, runtime::Ease::Linear);
+  EXPECT_FALSE(runtimeIdle(*rt));
+}
+
+}  // namespace

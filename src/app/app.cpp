@@ -6,6 +6,9 @@
 #include "clips/Outreach.h"
 #include "clips/mcLoop.h"
 #include "clips/Pads.h"
+#include "clips/Boards.h"
+#include "clips/mcCharsForms.h"
+#include "clips/mcMatchGame.h"
 #include "clips/Recitation.h"
 #include "clips/mcPageDialog.h"
 
@@ -26,6 +29,15 @@ void registerClasses(runtime::Runtime& rt) {
   rt.registerClass("AlifClip", [] { return std::make_shared<AlifClip>(); });
   rt.registerClass("IndicatorClip", [] { return std::make_shared<IndicatorClip>(); });
   rt.registerClass("HeadingClip", [] { return std::make_shared<HeadingClip>(); });
+  rt.registerClass("mcGameContainer", [] { return std::make_shared<mcGameContainer>(); });
+  rt.registerClass("mcMatchGame", [] { return std::make_shared<mcMatchGame>(); });
+  rt.registerClass("mcBox", [] { return std::make_shared<mcBox>(); });
+  rt.registerClass("mcFun", [] { return std::make_shared<mcFun>(); });
+  rt.registerClass("AlifBox", [] { return std::make_shared<AlifBox>(); });
+  rt.registerClass("m4", [] { return std::make_shared<m4>(); });
+  rt.registerClass("m4matra", [] { return std::make_shared<m4matra>(); });
+  rt.registerClass("mcCharsForms", [] { return std::make_shared<mcCharsForms>(); });
+  rt.registerClass("mcForms", [] { return std::make_shared<mcForms>(); });
   for (const auto& pad : allPads()) {
     const PadConfig* config = &pad;
     rt.registerClass(pad.name, [config] { return std::make_shared<PadClip>(*config); });

@@ -151,6 +151,8 @@ bool Player::init() {
     say(std::string("cannot draw into the window: ") + SDL_GetError());
     return false;
   }
+  // SDL starts with text input on; it is on only while a field is focused.
+  SDL_StopTextInput();
   if (!loadApp()) return false;
   SDL_ShowWindow(window_);
   return true;

@@ -308,6 +308,11 @@ clip) on a headless runtime. The script is read from standard input when
                     (default: the app's root symbol)
   --seed N          seed of every random draw (default 1)
   --script FILE     read the script from FILE
+  --monkey SEED     run random taps, drags, swipes, page entries and waits
+                    from SEED instead of a script, checking the app's
+                    invariants after each; --events N of them (default 1000),
+                    --long-waits WEIGHT (default 2) for how often waits of up
+                    to 5 s come
 
 Fake platform options (each can also be changed by a script line
 "set NAME VALUE", e.g. "set network off"):
@@ -564,6 +569,8 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
     std::vector<double> v;
     if (auto e = numbers(1, v)) return e;
     if (v[0] < 0) return std::string("bad argument: wait needs a time of at least 0");
+    if (v[0] > options_.maxWaitMs)
+      return "bad argument: wait needs a time of at most " + formatNumber(options_.maxWaitMs);
     rt_->advance(v[0]);
   } else if (cmd == "tap") {
     std::string path = cur.word().value_or("");
@@ -588,6 +595,8 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
     if (auto e = numbers(5, v)) return e;
     double ms = v[4];
     if (ms < 0) return std::string("bad argument: drag needs a time of at least 0");
+    if (ms > options_.maxWaitMs)
+      return "bad argument: drag needs a time of at most " + formatNumber(options_.maxWaitMs);
     // One move per frame interval, the last one landing on the end point.
     double frame = 1000.0 / rt_->frameRate();
     int steps = std::max(1, static_cast<int>(std::ceil(ms / frame - 1e-9)));
@@ -653,6 +662,7 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
     file.erase(0, file.find_first_not_of(" \t"));
     file.erase(file.find_last_not_of(" \t") + 1);
     if (file.empty()) return std::string("bad argument: shot needs a file name");
+    if (!options_.allowShots) return std::string("shot is not allowed in this run");
     if (auto e = shot(file)) return e;
   } else {
     return "unknown command '" + cmd + "'";

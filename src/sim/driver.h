@@ -40,6 +40,11 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> fakes;
   std::string scriptPath;  // the script file, if any; anchors the directive's paths
   bool help = false;
+  // Longest time one wait or drag may take, in ms; a longer one is a bad
+  // argument rather than hours of frames.
+  double maxWaitMs = 24 * 3600 * 1000.0;
+  // Whether `shot` may write pictures (off when the script is untrusted).
+  bool allowShots = true;
 };
 
 // Parses command-line style arguments (without the program name) into

@@ -1,5 +1,6 @@
 // vostrel-sim: runs a driver script against the app or a demo library with
 // the fake platform, headless. See the usage text for the options.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -7,6 +8,41 @@
 #include <vector>
 
 #include "driver.h"
+#include "monkey.h"
+
+namespace {
+
+// Takes the monkey's own options out of `args`: --monkey SEED, --events N,
+// --long-waits WEIGHT. Returns an error message, empty on success.
+std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
+                              vostrel::sim::MonkeyOptions& m) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a != "--monkey" && a != "--events" && a != "--long-waits") {
+      rest.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) return "option " + a + " needs a value";
+    const std::string& v = args[++i];
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    if (v.empty() || v[0] == '-' || *end != '\0')
+      return "bad value '" + v + "' for " + a + " (expected a whole number)";
+    if (a == "--monkey") {
+      on = true;
+      m.seed = n;
+    } else if (a == "--events") {
+      m.events = n;
+    } else {
+      m.longWaitWeight = static_cast<int>(std::min(n, 1000ull));
+    }
+  }
+  args = std::move(rest);
+  return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace sim = vostrel::sim;
@@ -15,7 +51,11 @@ int main(int argc, char** argv) {
     options.assets = assets;
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string why = sim::parseArguments(args, options);
+  bool monkey = false;
+  sim::MonkeyOptions monkeyOptions;
+  monkeyOptions.progressEvery = 100000;
+  std::string why = takeMonkeyOptions(args, monkey, monkeyOptions);
+  if (why.empty()) why = sim::parseArguments(args, options);
   if (!why.empty()) {
     std::cerr << "vostrel-sim: " << why << "\n\n" << sim::usageText();
     return sim::kExitError;
@@ -24,6 +64,8 @@ int main(int argc, char** argv) {
     std::cout << sim::usageText();
     return sim::kExitOk;
   }
+
+  if (monkey) return sim::runMonkey(options, monkeyOptions, std::cout, std::cerr);
 
   sim::Driver driver(options);
   if (options.scriptPath.empty()) return driver.runScript(std::cin, std::cout, std::cerr);

@@ -181,10 +181,11 @@ TEST_F(Shell, CreditsRequestOpensOneScreen) {
   EXPECT_EQ(*app::sharedValue("creditWindow"), "open");
   int screens = 0;
   for (const auto& c : root->children())
-    screens += c->symbol() && c->symbol()->name == "CreditsPlaceholder";
+    screens += c->symbol() && c->symbol()->name == "CreditsScreen";
   EXPECT_EQ(screens, 1);
   rt->advance(400);
-  tap("CreditsPlaceholder");
+  tap("CreditsScreen.mcBg");
+  rt->advance(600);
   EXPECT_EQ(*app::sharedValue("creditWindow"), "none");
   tap("mcHelp");
   EXPECT_EQ(*app::sharedValue("creditWindow"), "open");

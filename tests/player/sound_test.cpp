@@ -68,7 +68,11 @@ class PlayerSound : public ::testing::Test {
 
 TEST_F(PlayerSound, PlaysStopsAndEndsOnItsOwn) {
   format::Library lib;
-  lib.symbols["a"] = {.name = "a", .kind = format::SymbolKind::Sound, .sound = def("long.wav", 2000)};
+  format::SymbolDef sym;
+  sym.name = "a";
+  sym.kind = format::SymbolKind::Sound;
+  sym.sound = def("long.wav", 2000);
+  lib.symbols["a"] = sym;
   sound->planPreload(lib);
   EXPECT_TRUE(sound->preloadNext());
   EXPECT_FALSE(sound->preloadNext());

@@ -8,7 +8,7 @@ a clip whose items an activity draws (content/lessons/clip_*.json: "clip",
 A page source:
 {
   "page": 12,                      book frame, 2 to 57
-  "pad": "m1312",                  the pad's behaviour class
+  "pad": "m1312",                  the pad's behaviour class (null: a page of text only)
   "sets": [                        one per button set of the pad, in order
     {"clip": "zabar_snd",          the recitation clip this set drives
      "title": "...",               optional Hindi line above the set
@@ -34,7 +34,7 @@ import wave
 import _catalogue as cat
 
 W = 750
-TOP, BOTTOM = 184, 1070  # the page area between the chapter line and the help text
+TOP, BOTTOM = 184, 994  # the page area between the chapter line and the help text box (y 994)
 MARK_RED = "#C0262D"
 RING = "#F59E0B"
 TEAL = "#0F766E"
@@ -43,7 +43,7 @@ TAIL_SEC = 0.45          # silence after each voice before the end frame
 MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between repeats
 
 KIND_TEXT = {"letter": 130, "syllable": 96, "word": 72, "phrase": 60}
-KIND_MIN_W = {"letter": 120, "syllable": 120, "word": 200, "phrase": 330}
+KIND_MIN_W = {"letter": 120, "syllable": 120, "word": 160, "phrase": 400}
 
 
 class ContentError(SystemExit):
@@ -140,8 +140,12 @@ class Builder:
 
     def tile_button(self, sym, item, kind, w, h):
         lib = self.lib
-        text_h = h * (0.68 if item.get("hi") else 0.9)
-        size = min(KIND_TEXT[kind], text_h * 0.62, w * (0.75 if kind == "letter" else 0.3))
+        text_h = h * (0.7 if item.get("hi") else 0.9)
+        # Naskh marks reach far above and below the letters: keep the size to
+        # a little over half the text band so kasra and tails clear the caption.
+        per_char = max(1, len(item["ar"].replace(" ", "")) / 2)
+        size = min(KIND_TEXT[kind], text_h * 0.6,
+                   w * (0.75 if kind == "letter" else 0.55) / per_char)
         if kind in ("word", "phrase"):
             size = min(KIND_TEXT[kind], text_h * 0.55, w / max(2.5, len(item["ar"]) * 0.42))
         children = [
@@ -151,7 +155,7 @@ class Builder:
                            marks=True, multiline=kind == "phrase")),
         ]
         if item.get("hi"):
-            cap = max(22, min(34, h * 0.2))
+            cap = max(22, min(34, h * 0.19))
             children.append(place(lib.text(item["hi"], [4, text_h - 4, w - 8, h - text_h],
                                            size=round(cap), colour="#4B5563")))
         lib.add(sym, {"kind": "clip", "button": True, "hit": [0, 0, w, h], "children": children})
@@ -252,6 +256,9 @@ class Builder:
         if not isinstance(page, int) or not 2 <= page <= 57:
             fail(path, "page", "expected a page number from 2 to 57")
         pad = src.get("pad")
+        if pad is None:
+            # a page of text only (the page that keeps the pause button shows none)
+            return self.text_page(path, page, src)
         if pad not in cat.PADS:
             fail(path, "pad", f"'{pad}' is not a page pad of the book")
         self.used_pads.add(pad)
@@ -284,7 +291,9 @@ class Builder:
             kind = s.get("kind", "syllable")
             if kind not in KIND_TEXT:
                 fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
-            share = (bottom - top) * len(items) / total_items if not scroll else 10000
+            # the 24 pixels between sets come out of the shares, so the last set ends at bottom
+            share = ((bottom - top - 24 * (len(sets) - 1)) * len(items) / total_items
+                     if not scroll else 10000)
             if s.get("title"):
                 page_children.append(place(lib.text(s["title"], [0, 0, 702, 50], size=32,
                                                     colour=TEAL, bold=True), 24, y))
@@ -354,6 +363,17 @@ class Builder:
                 self.ctx.on_page(page, p)
             self.ctx.on_page(page, place(psym, name="pad"))
 
+    def text_page(self, path, page, src):
+        y = TOP
+        notes = src.get("notes", [])
+        for n in notes:
+            h = (BOTTOM - TOP) / max(1, len(notes))
+            self.ctx.on_page(page, place(self.lib.text(n, [0, 0, 702, h - 10], size=40,
+                                                       multiline=True), 24, y))
+            y += h
+        if src.get("heading"):
+            self.heading(path, page, src["heading"])
+
     def heading(self, path, page, head):
         lib = self.lib
         clip = head.get("clip")
@@ -385,7 +405,8 @@ class Builder:
                                                          "to": stop_at or frames})]})
         self.ctx.on_page(page, place(clip, 10, 0, name="mcHeadSnd"))
         # its neighbour: a small clip the heading brings to rest
-        nsym = f"p{page}_{neighbour}"
+        # (its own symbol name: a pad control may share the instance name)
+        nsym = f"p{page}_head_{neighbour}"
         lib.add(nsym, {"kind": "clip", "class": "StopClip", "data": {"stops": "1"}})
         self.ctx.on_page(page, place(nsym, name=neighbour))
 

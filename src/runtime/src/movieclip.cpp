@@ -229,6 +229,7 @@ void MovieClip::runScript(int frame) {
   auto it = scripts_.find(frame);
   if (it == scripts_.end()) return;
   FrameScript fn = it->second;  // the script may replace itself
+  if (destroyed_ && runtime_) ++runtime_->ownerCalls_.ranOnDestroyed;
   fn();
 }
 

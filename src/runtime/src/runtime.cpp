@@ -229,7 +229,10 @@ void Runtime::advance(double ms) {
                              [&](const TimerEntry& e) { return e.id == id; });
       bool alive = ownerAlive(it->hasOwner, it->owner);
       std::function<void()> fn = it->fn;
+      bool hasOwner = it->hasOwner;
+      std::weak_ptr<DisplayObject> ownerRef = it->owner;
       if (!alive) {
+        ++ownerCalls_.skippedDeadOwner;
         timers_.erase(it);
         continue;
       }
@@ -239,6 +242,7 @@ void Runtime::advance(double ms) {
       } else {
         timers_.erase(it);
       }
+      if (!ownerAlive(hasOwner, ownerRef)) ++ownerCalls_.ranOnDestroyed;
       fn();
     } else {
       runFrameTick();
@@ -276,10 +280,12 @@ void Runtime::runFrameTick() {
                            [&](const TickEntry& e) { return e.id == id; });
     if (it == tickListeners_.end()) continue;
     if (!ownerAlive(it->hasOwner, it->owner)) {
+      ++ownerCalls_.skippedDeadOwner;
       tickListeners_.erase(it);
       continue;
     }
     auto fn = it->fn;
+    if (!ownerAlive(it->hasOwner, it->owner)) ++ownerCalls_.ranOnDestroyed;
     fn();
   }
 }
@@ -378,6 +384,7 @@ void Runtime::updateTweens() {
     if (it == tweens_.end()) continue;
     auto target = it->target.lock();
     if (!target || target->destroyed()) {
+      ++ownerCalls_.skippedDeadOwner;
       tweens_.erase(it);
       continue;
     }
@@ -390,6 +397,7 @@ void Runtime::updateTweens() {
     if (t >= 1.0) {
       auto done = std::move(it->onComplete);
       tweens_.erase(it);
+      if (done && target->destroyed()) ++ownerCalls_.skippedDeadOwner;
       if (done && !target->destroyed()) done();
     }
   }

@@ -253,6 +253,8 @@ class MovieClip : public Container {
   int frameOfLabel(const std::string& label) const;  // 0 when missing
   bool playing() const { return playing_; }
   bool isButton() const;
+  // Whether a voice of this clip is sounding.
+  bool hasVoice() const { return voiceIndex_ >= 0; }
 
   void play();
   void stop();

@@ -60,6 +60,14 @@ struct TweenTarget {
 
 using ClassFactory = std::function<std::shared_ptr<MovieClip>()>;
 
+// Debug tallies of callbacks tied to an owner (timers, tick listeners, tween
+// ends, frame scripts): how many were dropped because the owner had died, and
+// how many were about to run although it had. The second must stay 0.
+struct OwnerCallbackCounts {
+  std::uint64_t skippedDeadOwner = 0;
+  std::uint64_t ranOnDestroyed = 0;
+};
+
 struct RuntimeCounts {
   int timers = 0;
   int tweens = 0;
@@ -147,6 +155,7 @@ class Runtime {
   std::uint64_t revision() const { return revision_; }
 
   RuntimeCounts counts() const;
+  const OwnerCallbackCounts& ownerCallbackCounts() const { return ownerCalls_; }
 
   // Reports a fault of content or code without stopping the app.
   void fault(const std::string& message);
@@ -217,6 +226,7 @@ class Runtime {
   std::uint64_t revision_ = 1;
   int arrivalDepth_ = 0;
   std::vector<std::string> faults_;
+  OwnerCallbackCounts ownerCalls_;
 
   std::weak_ptr<DisplayObject> pressTarget_;
   bool pointerIsDown_ = false;

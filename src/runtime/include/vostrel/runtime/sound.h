@@ -64,6 +64,7 @@ class SoundManager {
                          const std::string& sound, double offsetMs);
   void stopVoice(SoundHandle h, const std::string& clipSymbol, bool log);
   bool voiceActive(SoundHandle h) const { return voices_.count(h) != 0; }
+  int voiceCount() const { return static_cast<int>(voices_.size()); }
 
   int activeChannels() const;  // sounds and voices not yet stopped or ended
 

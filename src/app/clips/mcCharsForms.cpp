@@ -1,0 +1,64 @@
+#include "clips/mcCharsForms.h"
+
+#include "Brimlet.h"
+#include "clips/Boards.h"
+
+namespace vostrel::app {
+
+using runtime::Event;
+namespace ev = runtime::events;
+
+namespace {
+
+void silenceAndShowPause() {
+  Brimlet::stopAllSound();
+  showPauseButton();
+}
+
+}  // namespace
+
+void mcCharsForms::onConstruct() {
+  addFrameScript(1, [this] { appear(); });
+}
+
+void mcCharsForms::appear() {
+  stop();
+  Brimlet::stopAllSound();
+  if (auto* f = forms()) f->gotoAndStop(1);
+  if (auto* b = getChildByName("btnMufradaat"))
+    b->on(ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
+  if (auto* prev = getChildByName("btnPrev")) {
+    prev->setVisible(false);
+    prev->on(ev::kTap, [this](Event&) { turn(-1); }, this);
+  }
+  if (auto* next = getChildByName("btnNext"))
+    next->on(ev::kTap, [this](Event&) { turn(+1); }, this);
+}
+
+void mcCharsForms::turn(int by) {
+  auto keep = self();
+  Brimlet::showFullScreen();
+  if (destroyed()) return;
+  if (auto* f = forms()) f->gotoAndStop(f->currentFrame() + by);
+  manageNP();
+  Brimlet::stopAllSound();
+}
+
+void mcCharsForms::manageNP() {
+  auto* f = forms();
+  if (!f) return;
+  bool first = f->currentFrame() == 1;
+  bool last = f->currentFrame() == f->totalFrames();
+  if (auto* prev = getChildByName("btnPrev")) prev->setVisible(!first);
+  if (auto* next = getChildByName("btnNext")) next->setVisible(!last);
+}
+
+void mcForms::onConstruct() {
+  addFrameScript(1, [this] {
+    stop();
+    if (auto* b = getChildByName("btnSaran"))
+      b->on(ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
+  });
+}
+
+}  // namespace vostrel::app

@@ -1,0 +1,32 @@
+// The monkey: a seeded, repeatable stream of random user actions against the
+// app on the headless driver, with the app's invariants checked after every
+// action. The stream depends only on its own seed, not on the app's.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+
+#include "driver.h"
+
+namespace vostrel::sim {
+
+struct MonkeyOptions {
+  std::uint64_t seed = 1;
+  std::uint64_t events = 1000;
+  // Relative weight of long waits (up to 5 s) among the actions; lower it to
+  // make runs under sanitizers quicker without losing the other actions.
+  int longWaitWeight = 2;
+  // A step (one action and its checks) taking longer than this fails the run.
+  double stepLimitSeconds = 5.0;
+  // Print a progress line every this many events (0: never).
+  std::uint64_t progressEvery = 0;
+};
+
+// Runs the monkey on the app started with `driverOptions`. Returns kExitOk
+// when every invariant held; otherwise writes the seed, the event's index,
+// the event and the broken invariant to `err` and returns kExitExpectFailed
+// (kExitError when the app cannot start).
+int runMonkey(const Options& driverOptions, const MonkeyOptions& monkey, std::ostream& out,
+              std::ostream& err);
+
+}  // namespace vostrel::sim

@@ -1,0 +1,150 @@
+// Recitation clips and the course of playback, on the compiled book.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "Brimlet.h"
+#include "vostrel/app/app.h"
+#include "vostrel/fakes/fakes.h"
+
+using namespace vostrel;
+
+namespace {
+
+class Recitation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
+    ASSERT_TRUE(loaded.ok()) << (loaded.errors.empty() ? "" : loaded.errors[0].str());
+    rt = std::make_unique<runtime::Runtime>(loaded.library);
+    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
+    rt->setServices(platform->services());
+    app::registerClasses(*rt);
+    ASSERT_NE(app::startApp(*rt), nullptr);
+    rt->advance(100);
+    tap("btnPlay");
+    rt->advance(1200);
+  }
+  runtime::DisplayObject* at(const std::string& path) {
+    return runtime::findPath(rt->root(), path);
+  }
+  runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
+  runtime::MovieClip* alif() { return rt->root()->clip("mcAlifBaTaSnd"); }
+  void tap(const std::string& path) {
+    auto* o = at(path);
+    ASSERT_NE(o, nullptr) << path;
+    double x, y;
+    o->stageCentre(x, y);
+    rt->pointerDown(x, y);
+    rt->pointerUp(x, y);
+  }
+  // Segment k's end frame of a clip, from its definition.
+  int endFrame(runtime::MovieClip* c, int k) { return c->def().endFrames.at(k - 1); }
+  void runToEndOf(runtime::MovieClip* c, int k) {
+    while (c->playing() && c->currentFrame() < endFrame(c, k)) rt->advance(1000.0 / 60);
+  }
+  int count(const std::string& line) {
+    auto all = rt->log().takeSinceLast();
+    return static_cast<int>(std::count(all.begin(), all.end(), line));
+  }
+  std::unique_ptr<runtime::Runtime> rt;
+  std::unique_ptr<fakes::FakePlatform> platform;
+};
+
+TEST_F(Recitation, AlphabetClipEndFramesAreTheRecordingsTiming) {
+  const auto& ends = alif()->def().endFrames;
+  ASSERT_EQ(ends.size(), 30u);
+  EXPECT_EQ(ends.front(), 140);
+  EXPECT_EQ(ends[12], 2267);
+  EXPECT_EQ(ends.back(), 5477);
+  EXPECT_DOUBLE_EQ(rt->frameRate(), 60);
+  // Every voice ends before its segment's end frame.
+  const auto& d = alif()->def();
+  for (size_t k = 0; k < d.voices.size(); ++k) EXPECT_LT(d.voices[k].to, ends[k]) << k;
+}
+
+TEST_F(Recitation, GuardedLoopRestsOnTheGamePageOnly) {
+  struct Case {
+    int page;
+    bool looping;
+    bool playsOn;   // loops back to FRAME_STR
+    bool atRest;    // on frame 1
+  } cases[] = {{5, true, false, true}, {5, false, false, false}, {7, true, true, false},
+               {7, false, false, false}};
+  ASSERT_EQ(book()->frameOfLabel(app::Brimlet::GAME_LABEL), 5);
+  for (const auto& c : cases) {
+    book()->gotoAndStop(c.page);
+    app::Brimlet::LOOPING = c.looping;
+    app::Brimlet::FRAME_STR = "_4";
+    alif()->gotoAndPlay("_3");  // cards start it without setting FRAME_STR
+    runToEndOf(alif(), 3);
+    rt->advance(1000.0 / 60);
+    EXPECT_EQ(alif()->playing(), c.playsOn) << c.page << c.looping;
+    EXPECT_EQ(alif()->currentFrame() == 1, c.atRest) << c.page << c.looping;
+    if (c.playsOn) {
+      EXPECT_GE(alif()->currentFrame(), alif()->frameOfLabel("_4"));
+    }
+    alif()->gotoAndStop(1);
+  }
+}
+
+TEST_F(Recitation, SilencingLoopRepeatsFromFrameStrWithPauseHidden) {
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  rt->log().takeSinceLast();
+  tap("mcCon.clip.pad.mcBtnCon.btn4");
+  auto* clip = book()->clip("mcSound1");
+  EXPECT_EQ(count("voice start xcxc _4"), 1);
+  EXPECT_TRUE(at("btnPause")->visible());
+  runToEndOf(clip, 4);
+  // The rewind inside the end action never leaves the clip at rest.
+  EXPECT_TRUE(clip->playing());
+  EXPECT_EQ(clip->currentLabel(), "_4");
+  EXPECT_FALSE(at("btnPause")->visible());
+  EXPECT_EQ(count("voice start xcxc _4"), 1);
+  // A stale loop target the clip lacks: it stays where the end action left it.
+  app::Brimlet::FRAME_STR = "_1_2";
+  runToEndOf(clip, 4);
+  EXPECT_FALSE(clip->playing());
+}
+
+TEST_F(Recitation, PauseLeavesLoopAndLabelAsTheyWere) {
+  EXPECT_EQ(app::Brimlet::FRAME_STR, "_1");  // before any starter
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  tap("mcCon.clip.pad.mcBtnCon.btn7");
+  tap("btnPause");
+  EXPECT_FALSE(at("btnPause")->visible());
+  EXPECT_EQ(book()->clip("mcSound1")->currentFrame(), 1);
+  EXPECT_EQ(app::Brimlet::FRAME_STR, "_7");
+  EXPECT_TRUE(app::Brimlet::LOOPING);
+}
+
+TEST_F(Recitation, PageFortyFourSilencesButKeepsThePauseButton) {
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  tap("mcCon.clip.pad.mcBtnCon.btn1");
+  ASSERT_TRUE(at("btnPause")->visible());
+  rt->log().takeSinceLast();
+  book()->gotoAndStop(44);
+  EXPECT_TRUE(at("btnPause")->visible());
+  EXPECT_GE(count("stopall"), 1);
+  book()->gotoAndStop(45);
+  EXPECT_FALSE(at("btnPause")->visible());
+}
+
+TEST_F(Recitation, LeavingTheReaderWithTheLoopOffTurnsItOnAgain) {
+  tap("mcLoop");
+  rt->advance(50);
+  ASSERT_FALSE(app::Brimlet::LOOPING);
+  tap("btnBack");
+  rt->advance(100);
+  tap("btnPlay");
+  rt->advance(100);
+  EXPECT_TRUE(app::Brimlet::LOOPING);
+  EXPECT_EQ(rt->root()->clip("mcLoop")->currentFrame(), 1);
+}
+
+}  // namespace

@@ -206,7 +206,7 @@ TEST_F(Outreach, PacingShowsOnlyALoadedInterstitial) {
   // Dismissed at once by the fake: the line, then a new load at once.
   auto status = records("status");
   EXPECT_EQ(status.back(), "Control has returned to your application,dismissedInterstitialHandler.");
-  EXPECT_EQ(records("ad").back(), "ad interstitial load " + Constants::InterstitialIDAndroid);
+  EXPECT_EQ(records("ad").back(), "interstitial load " + Constants::InterstitialIDAndroid);
 
   // That load fails: nothing is shown again for the rest of the run.
   platform->ads().setInterstitialLoadFails(true);
@@ -327,7 +327,9 @@ TEST_F(Outreach, CreditsOpenArmCloseOnce) {
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(snapshots.calls, 1);
   EXPECT_EQ(snapshots.lastBackground, 0xFFFFFFu);
-  tap("mcHelp");  // a second request opens nothing
+  // A second request opens nothing (the help button itself lies under the screen now).
+  rt->root()->dispatchEvent(runtime::Event(Constants::GO_TO_CREDITS, true, true));
+  EXPECT_TRUE(logged("devlog window is not nulls"));
   int open = 0;
   for (const auto& c : rt->root()->children()) open += dynamic_cast<app::CreditsScreen*>(c.get()) != nullptr;
   EXPECT_EQ(open, 1);
@@ -361,7 +363,8 @@ TEST_F(Outreach, CreditsOpenArmCloseOnce) {
 
   // Close clicks during the fade-out restart it; the screen goes once.
   rt->advance(600);
-  tap("CreditsScreen.mcBg");
+  rt->pointerDown(20, 60);  // the backdrop around the panel
+  rt->pointerUp(20, 60);
   rt->advance(300);
   tap("CreditsScreen.pic1");
   rt->advance(300);
@@ -375,6 +378,24 @@ TEST_F(Outreach, CreditsOpenArmCloseOnce) {
   ASSERT_NE(credits(), nullptr);
   EXPECT_EQ(snapshots.calls, 2);
   EXPECT_NE(credits()->myBitmapData, first);
+}
+
+TEST_F(Outreach, EveryCloserClosesOnce) {
+  boot();
+  enterReader();
+  for (const char* closer : {"mcHead", "pic1", "pic2", "nameCredit", "mcBg"}) {
+    tap("mcHelp");
+    ASSERT_NE(credits(), nullptr) << closer;
+    if (std::string(closer) == "mcBg") {
+      rt->pointerDown(20, 60);  // the panel covers the backdrop's centre
+      rt->pointerUp(20, 60);
+    } else {
+      tap(std::string("CreditsScreen.") + closer);
+    }
+    rt->advance(600);
+    EXPECT_EQ(credits(), nullptr) << closer;
+    EXPECT_EQ(at("CreditsScreen"), nullptr) << closer;
+  }
 }
 
 TEST_F(Outreach, FeedbackAndSocialPageByPlatform) {

@@ -42,8 +42,10 @@ class Recitation : public ::testing::Test {
   }
   // Segment k's end frame of a clip, from its definition.
   int endFrame(runtime::MovieClip* c, int k) { return c->def().endFrames.at(k - 1); }
+  // Plays on until just past segment k's end frame (a loop step jumps back).
   void runToEndOf(runtime::MovieClip* c, int k) {
-    while (c->playing() && c->currentFrame() < endFrame(c, k)) rt->advance(1000.0 / 60);
+    int frames = endFrame(c, k) - c->currentFrame();
+    for (int i = 0; i < frames && c->playing(); ++i) rt->advance(1000.0 / 60);
   }
   int count(const std::string& line) {
     auto all = rt->log().takeSinceLast();

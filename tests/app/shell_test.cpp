@@ -184,7 +184,8 @@ TEST_F(Shell, CreditsRequestOpensOneScreen) {
     screens += c->symbol() && c->symbol()->name == "CreditsScreen";
   EXPECT_EQ(screens, 1);
   rt->advance(400);
-  tap("CreditsScreen.mcBg");
+  rt->pointerDown(20, 60);  // the backdrop around the credits
+  rt->pointerUp(20, 60);
   rt->advance(600);
   EXPECT_EQ(*app::sharedValue("creditWindow"), "none");
   tap("mcHelp");

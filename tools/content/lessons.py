@@ -54,6 +54,59 @@ def fail(path, field, msg):
     raise ContentError(f"{path}: field '{field}': {msg}")
 
 
+# The shape of a source, checked before anything is built from it, so that a
+# value of the wrong type is named as such rather than failing deep inside.
+# A field maps to a type, a tuple of types, a dict (an object with those
+# fields; a leading "!" marks one that must be there) or a one-element list
+# (a list of that). A null counts as a missing field.
+ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
+PAGE_FIELDS = {
+    "page": int, "pad": (str, type(None)),
+    "sets": [{"!clip": str, "title": str, "kind": str, "items": [ITEM_FIELDS]}],
+    "intro": {"hindi": str},
+    "heading": {"clip": str, "hindi": str},
+    "controls": [{"name": str, "hindi": str, "ar": str}],
+    "notes": [str],
+}
+CLIP_FIELDS = {"clip": str, "page": int, "name": str, "items": [ITEM_FIELDS]}
+
+
+def _type_name(t):
+    if isinstance(t, dict):
+        return "an object"
+    if isinstance(t, list):
+        return "a list"
+    names = {str: "text", int: "a whole number", type(None): "null"}
+    ts = t if isinstance(t, tuple) else (t,)
+    return " or ".join(names.get(x, x.__name__) for x in ts)
+
+
+def check_fields(path, value, schema, field=""):
+    """Fails naming the field whose value has the wrong type; unknown fields
+    are left alone."""
+    if isinstance(schema, dict):
+        if not isinstance(value, dict):
+            fail(path, field or "(document)", "expected an object")
+        for k, sub in schema.items():
+            required = k.startswith("!")
+            k = k.lstrip("!")
+            name = f"{field}.{k}" if field else k
+            if value.get(k) is not None:
+                check_fields(path, value[k], sub, name)
+            elif required:
+                fail(path, name, "missing")
+    elif isinstance(schema, list):
+        if not isinstance(value, list):
+            fail(path, field, "expected a list")
+        for i, v in enumerate(value):
+            check_fields(path, v, schema[0], f"{field}[{i}]")
+    else:
+        ts = schema if isinstance(schema, tuple) else (schema,)
+        # True and False are ints to Python, never page numbers here
+        if isinstance(value, bool) or not isinstance(value, ts):
+            fail(path, field, f"expected {_type_name(schema)}")
+
+
 def place(symbol, x=0, y=0, name=None, **props):
     p = {"symbol": symbol, "x": x, "y": y}
     if name:
@@ -94,6 +147,8 @@ def make_voice(ctx, key, text, voice, speed=None):
 
 def grid(n, kind, top, bottom, scroll=False):
     """Tile rectangles for n items, right to left, top to bottom."""
+    if n <= 0:
+        return []
     avail_w = W - 48
     gap = 14
     best = None
@@ -187,7 +242,7 @@ class Builder:
             say = it.get("say") or it.get("ar")
             if not say:
                 fail(path, f"items[{k}].ar", "missing")
-            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, it.get("voice", "ar"))
+            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, it.get("voice") or "ar")
             sname = f"v_{clip}_{k + 1}"
             self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
             voices.append((sname, math.ceil(ms / 1000 * fps)))
@@ -251,6 +306,7 @@ class Builder:
         return clip
 
     def page(self, path, src):
+        check_fields(path, src, PAGE_FIELDS)
         lib = self.lib
         page = src.get("page")
         if not isinstance(page, int) or not 2 <= page <= 57:
@@ -263,15 +319,15 @@ class Builder:
             fail(path, "pad", f"'{pad}' is not a page pad of the book")
         self.used_pads.add(pad)
         scroll = page == 2
-        sets = src.get("sets", [])
+        sets = src.get("sets") or []
         want = cat.PAD_SETS[pad]
         if len(sets) != len(want) and not (pad == "m11c1" and len(sets) == 1):
             fail(path, "sets", f"pad '{pad}' has {len(want)} button set(s), the source gives "
                                f"{len(sets)}")
         pad_children, page_children = [], []
         top, bottom = (TOP, 10000) if scroll else (TOP, BOTTOM)
-        notes = src.get("notes", [])
-        controls = src.get("controls", [])
+        notes = src.get("notes") or []
+        controls = src.get("controls") or []
         if controls:
             bottom -= 130
         if notes:
@@ -284,10 +340,10 @@ class Builder:
                                                     multiline=True), 24, y))
                 y += h
             top = y + 10
-        total_items = sum(len(s.get("items", [])) for s in sets) or 1
+        total_items = sum(len(s.get("items") or []) for s in sets) or 1
         y = top
         for si, s in enumerate(sets):
-            items = s.get("items", [])
+            items = s.get("items") or []
             kind = s.get("kind", "syllable")
             if kind not in KIND_TEXT:
                 fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
@@ -365,7 +421,7 @@ class Builder:
 
     def text_page(self, path, page, src):
         y = TOP
-        notes = src.get("notes", [])
+        notes = src.get("notes") or []
         for n in notes:
             h = (BOTTOM - TOP) / max(1, len(notes))
             self.ctx.on_page(page, place(self.lib.text(n, [0, 0, 702, h - 10], size=40,
@@ -412,16 +468,18 @@ class Builder:
 
     def page_clip(self, path, src):
         """A recitation clip on a page whose items another activity draws."""
+        check_fields(path, src, CLIP_FIELDS)
         clip = src.get("clip")
         page = src.get("page")
         if not isinstance(page, int) or not 2 <= page <= 57:
             fail(path, "page", "expected a page number from 2 to 57")
-        self.recitation_clip(path, clip, src.get("items", []), [], with_rings=False)
+        self.recitation_clip(path, clip, src.get("items") or [], [], with_rings=False)
         self.ctx.on_page(page, place(clip, name=src.get("name", "mcSound1")))
 
     def reader_clip(self, path, src):
+        check_fields(path, src, CLIP_FIELDS)
         clip = src.get("clip")
-        items = src.get("items", [])
+        items = src.get("items") or []
         self.recitation_clip(path, clip, items, [], with_rings=False)
         self.ctx.reader_children.append(place(clip, name=src.get("name", clip)))
 
@@ -440,8 +498,8 @@ def contribute(ctx):
         try:
             with open(os.path.join(folder, fn), encoding="utf-8") as f:
                 src = json.load(f)
-        except (OSError, json.JSONDecodeError) as e:
-            raise ContentError(f"{path}: {e}")
+        except (OSError, ValueError) as e:  # ValueError: bad JSON or bad UTF-8
+            raise ContentError(f"{path}: not readable JSON text ({e})")
         if fn.startswith("reader_"):
             b.reader_clip(path, src)
         elif fn.startswith("clip_"):

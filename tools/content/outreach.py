@@ -217,7 +217,7 @@ def credits_screen(ctx, art):
         place(lib.text("यह किताब वोस्त्रेल ऐप्स की टीम ने बच्चों के लिए बनाई है",
                        [0, 0, pw - 48, 100], size=34, bold=True, multiline=True), 24, 0),
         place(lib.text("Basic Vostrel in Arabic Part 1", [0, 0, pw - 48, 50], face="latin",
-                       size=28, colour=MUTED), 24, 100)])
+                       size=28, colour=MUTED), 24, 100)], hit=[0, 0, pw, 150])
     mail = clip(lib, "CreditsMail", [
         place(lib.shape([0, 0, 622, 120], fill=WHITE, stroke=TEAL, shape="roundrect", radius=28,
                         stroke_width=4)),

@@ -369,7 +369,8 @@ void parseLibraryJson(const std::string& text, const std::string& file, Library&
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // parse_error, and out_of_range for a number too big for a double
     errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -337,6 +338,48 @@ struct CairoRenderer::Impl {
   // ---- text ---------------------------------------------------------------
 
   // A new layout of `text` in `style` with fonts `scale` times the stage size.
+  // Draws the vowel marks of a shaped layout again in their own colour, over
+  // the text drawn in the main colour. Colouring marks through text
+  // attributes would split them from their letters before shaping and lose
+  // their placement; here the whole line is shaped once and only the glyphs
+  // the font classes as marks are drawn a second time, where they stand.
+  static void drawMarks(cairo_t* cr, PangoLayout* layout, double x, double y,
+                        const format::Colour& colour) {
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    setSource(cr, colour);
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+      if (!run) continue;
+      PangoFont* font = run->item->analysis.font;
+      hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
+      if (!hb) continue;
+      hb_face_t* face = hb_font_get_face(hb);
+      PangoGlyphString* marks = pango_glyph_string_copy(run->glyphs);
+      bool any = false;
+      for (int i = 0; i < marks->num_glyphs; ++i) {
+        PangoGlyphInfo& g = marks->glyphs[i];
+        bool mark = !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) &&
+                    hb_ot_layout_get_glyph_class(face, g.glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+        if (mark)
+          any = true;
+        else
+          g.glyph = PANGO_GLYPH_EMPTY;
+      }
+      if (any) {
+        PangoRectangle logical{};
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(iter));
+        cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
+                      y + baseline / PANGO_SCALE);
+        pango_cairo_show_glyph_string(cr, font, marks);
+      }
+      pango_glyph_string_free(marks);
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+  }
+
+  static bool hasMarks(const std::string& text) { return !markRanges(text).empty(); }
+
   PangoLayout* makeLayout(const TextDef& style, const std::string& text, double scale) {
     const bool arabic = style.face == FontFace::Arabic;
     PangoLayout* layout = pango_layout_new(arabic ? rtl : ltr);
@@ -361,29 +404,6 @@ struct CairoRenderer::Impl {
       pango_layout_set_single_paragraph_mode(layout, TRUE);
     }
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    if (style.markColour) {
-      const auto ranges = markRanges(text);
-      if (!ranges.empty()) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        const std::uint32_t rgb = style.markColour->rgb;
-        const double alpha = std::clamp(style.markColour->alpha, 0.0, 1.0);
-        for (const auto& [start, end] : ranges) {
-          PangoAttribute* colour = pango_attr_foreground_new(
-              toPango16((rgb >> 16) & 0xFF), toPango16((rgb >> 8) & 0xFF), toPango16(rgb & 0xFF));
-          colour->start_index = static_cast<guint>(start);
-          colour->end_index = static_cast<guint>(end);
-          pango_attr_list_insert(attrs, colour);
-          // A foreground attribute alone draws opaque; carry the mark alpha.
-          PangoAttribute* opacity =
-              pango_attr_foreground_alpha_new(static_cast<guint16>(std::lround(alpha * 65535)));
-          opacity->start_index = static_cast<guint>(start);
-          opacity->end_index = static_cast<guint>(end);
-          pango_attr_list_insert(attrs, opacity);
-        }
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-      }
-    }
     return layout;
   }
 
@@ -472,6 +492,7 @@ struct CairoRenderer::Impl {
     cairo_move_to(cr, x, y);
     setSource(cr, style.colour);
     pango_cairo_show_layout(cr, entry.layout);
+    if (style.markColour && hasMarks(item.content)) drawMarks(cr, entry.layout, x, y, *style.markColour);
     if (caret) {
       PangoRectangle strong{};
       pango_layout_get_cursor_pos(entry.layout, static_cast<int>(item.content.size()), &strong,

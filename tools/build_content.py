@@ -148,7 +148,7 @@ def run_modules(ctx):
 FPS = 60
 
 
-def build(src, out):
+def build(src, out, voice_cache=None):
     book_path = os.path.join(src, "book", "chapters.json")
     try:
         with open(book_path, encoding="utf-8") as f:
@@ -163,6 +163,7 @@ def build(src, out):
     art_symbols(lib, os.path.join(src, "art"))
     os.makedirs(out, exist_ok=True)
     ctx = Context(lib, book, src, out, FPS)
+    ctx.voice_cache = voice_cache
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
     run_modules(ctx)
@@ -402,8 +403,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--src", required=True, help="the content folder")
     ap.add_argument("--out", required=True, help="where the library is written")
+    ap.add_argument("--voice-cache", help="a folder that keeps made voices between builds")
     args = ap.parse_args()
-    build(args.src, args.out)
+    build(args.src, args.out, args.voice_cache)
     return 0
 
 

@@ -121,25 +121,71 @@ def espeak_available():
     return shutil.which("espeak-ng") is not None
 
 
+RECORDING_TYPES = (".wav", ".ogg", ".flac")
+
+
+def run_tool(args, what):
+    # Arguments as a list: no text or path ever reaches a shell.
+    r = subprocess.run(args, capture_output=True)
+    if r.returncode != 0:
+        raise ContentError(f"{what} failed: {r.stderr.decode(errors='replace')[:200]}")
+
+
 def make_voice(ctx, key, text, voice, speed=None):
-    """Speaks `text` into a WAV file under voices/ and returns (file, ms).
-    Files are kept between builds while text and voice stay the same."""
+    """The voice of one segment or intro as a compact Opus file under voices/;
+    returns (file, ms). A teacher's recording content/recordings/KEY.wav (or
+    .ogg, .flac) takes the place of the synthesized voice. The silence at
+    either end is trimmed so a tap is heard at once. The same sources and the
+    same tools give the same files, which are kept between builds."""
     out_dir = os.path.join(ctx.out, "voices")
     os.makedirs(out_dir, exist_ok=True)
-    digest = hashlib.sha1(f"{voice}|{speed}|{text}".encode()).hexdigest()[:12]
-    fn = f"{key}_{digest}.wav"
-    path = os.path.join(out_dir, fn)
-    if not os.path.exists(path):
-        if not espeak_available():
-            raise ContentError("espeak-ng is needed to make the voices; run scripts/deps")
-        rate = speed or (110 if voice == "ar" else 140)
-        # Arguments as a list: the text never reaches a shell.
-        r = subprocess.run(["espeak-ng", "-v", voice, "-s", str(rate), "-w", path, "--", text],
-                           capture_output=True)
-        if r.returncode != 0 or not os.path.exists(path):
-            raise ContentError(f"espeak-ng could not speak {text!r}: {r.stderr.decode()[:200]}")
-    with wave.open(path, "rb") as w:
-        ms = 1000.0 * w.getnframes() / w.getframerate()
+    # Voices are made once into a cache shared by every build folder, then copied.
+    cache_dir = getattr(ctx, "voice_cache", None) or out_dir
+    os.makedirs(cache_dir, exist_ok=True)
+    recording = None
+    for ext in RECORDING_TYPES:
+        cand = os.path.join(ctx.src, "recordings", key + ext)
+        if os.path.isfile(cand):
+            recording = cand
+            break
+    if recording:
+        with open(recording, "rb") as f:
+            source_id = hashlib.sha1(f.read()).hexdigest()
+    else:
+        source_id = f"{voice}|{speed}|{text}"
+    digest = hashlib.sha1(source_id.encode()).hexdigest()[:12]
+    fn = f"{key}_{digest}.opus"
+    path = os.path.join(cache_dir, fn)
+    meta = path + ".ms"
+    if not (os.path.exists(path) and os.path.exists(meta)):
+        for tool in ("sox", "opusenc") + (() if recording else ("espeak-ng",)):
+            if shutil.which(tool) is None:
+                raise ContentError(f"{tool} is needed to make the voices; run scripts/deps")
+        raw = path + ".raw.wav"
+        trimmed = path + ".trim.wav"
+        if recording:
+            run_tool(["sox", recording, "-r", "48000", "-c", "1", raw], f"reading {recording}")
+        else:
+            rate = speed or (110 if voice == "ar" else 140)
+            run_tool(["espeak-ng", "-v", voice, "-s", str(rate), "-w", raw, "--", text],
+                     f"espeak-ng speaking {text!r}")
+        run_tool(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
+                  "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
+                 f"trimming the voice of {key}")
+        with wave.open(trimmed, "rb") as w:
+            ms = 1000.0 * w.getnframes() / w.getframerate()
+        serial = str(int(digest[:7], 16))
+        run_tool(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", trimmed, path],
+                 f"encoding the voice of {key}")
+        with open(meta, "w") as f:
+            f.write(f"{ms:.1f}\n")
+        os.remove(raw)
+        os.remove(trimmed)
+    with open(meta) as f:
+        ms = float(f.read().strip())
+    target = os.path.join(out_dir, fn)
+    if cache_dir != out_dir and not os.path.exists(target):
+        shutil.copyfile(path, target)
     return "voices/" + fn, ms
 
 

@@ -1,39 +1,83 @@
 #!/usr/bin/env python3
-"""Checks the book's text content: Arabic fully vowelled and well formed,
-Hindi in Devanagari, every page present.
+"""Checks the book's content: the text of the chapter plan and the lesson page
+sources, and the compiled library against both and against the catalogue of
+recitation clips, pads and heading clips.
 
-Usage: validate_content.py chapters.json [lesson sources...]
-Prints one line per problem, naming the file and the field, and exits 1 when
-there is any.
+Usage:
+  validate_content.py --book chapters.json --lessons LESSONS_DIR [--library app.json]
+  validate_content.py chapters.json [lesson sources...]     (text checks only)
+
+Prints one line per problem, naming the file, the page, the item and the
+field, and exits 1 when there is any (2 on bad arguments).
 """
 
+import argparse
+import glob
 import json
+import math
+import os
 import sys
 import unicodedata
 
-ARABIC_LETTERS = set(range(0x0621, 0x064B)) | {0x0671, 0x06D2, 0x06CC, 0x06A9, 0x06BE, 0x06C1}
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
+import _catalogue as cat  # noqa: E402
+
+ARABIC_LETTERS = set(range(0x0621, 0x0640)) | set(range(0x0641, 0x064B)) | {
+    0x0671, 0x06D2, 0x06CC, 0x06A9, 0x06BE, 0x06C1}
 MARKS = set(range(0x064B, 0x0660)) | {0x0670}
-TATWEEL, ZWJ, ZWNJ = 0x0640, 0x200D, 0x200C
+TATWEEL, ZWJ, ZWNJ, NBSP = 0x0640, 0x200D, 0x200C, 0x00A0
 ALEF, WAW, YA, ALEF_MAQSURA, LAM = 0x0627, 0x0648, 0x064A, 0x0649, 0x0644
 FATHA, DAMMA, KASRA, FATHATAN, SUKUN = 0x064E, 0x064F, 0x0650, 0x064B, 0x0652
+# What may stand between words: spaces and Arabic punctuation.
+SEPARATORS = {0x20, NBSP, 0x060C, 0x061B, 0x061F, 0x06D4, 0x2E}
+JOINERS = {ZWJ, ZWNJ}
+FIRST_PAGE, LAST_PAGE = 2, 57
 
 # Fields holding bare letters on purpose: the letters are what these teach.
 BARE_OK = {"sampleArabic"}
 
 
+def _char(o):
+    return f"{chr(o)!r} (U+{o:04X})"
+
+
 def arabic_problems(s, allow_bare):
+    """What is wrong with an Arabic text: each entry completes a sentence
+    that starts with the field's name."""
+    if not s or not s.strip():
+        return ["is empty"]
     out = []
     if unicodedata.normalize("NFC", s) != s:
         out.append("is not in NFC")
-    for ch in s:
-        o = ord(ch)
-        if 0xFB50 <= o <= 0xFEFF:
-            out.append(f"holds the presentation form U+{o:04X}; store plain letters")
-        if "a" <= ch.lower() <= "z" or 0x0900 <= o <= 0x097F:
-            out.append(f"mixes in the non-Arabic character {ch!r}")
+    cps = [ord(c) for c in s]
+    base = None          # the letter (or tatweel) the marks that follow sit on
+    marks_on_base = []
+    for i, o in enumerate(cps):
+        if o in MARKS:
+            if base is None:
+                out.append(f"holds the mark {_char(o)} at {i} with no letter under it")
+            elif o in marks_on_base:
+                out.append(f"holds the mark {_char(o)} twice on the letter {chr(base)!r} at {i}")
+            marks_on_base.append(o)
+            continue
+        marks_on_base = []
+        if o in ARABIC_LETTERS or o == TATWEEL:
+            base = o
+        elif o in JOINERS:
+            pass  # joins or parts letters; carries nothing
+        else:
+            base = None
+            if o in SEPARATORS:
+                continue
+            if 0xFB50 <= o <= 0xFEFF:
+                out.append(f"holds the presentation form U+{o:04X}; store plain letters")
+            elif "LATIN" in unicodedata.name(chr(o), ""):
+                out.append(f"holds the Latin letter {_char(o)} at {i}")
+            else:
+                out.append(f"holds {_char(o)} at {i}, which is no Arabic letter or mark")
     if allow_bare:
         return out
-    cps = [ord(c) for c in s]
     for i, o in enumerate(cps):
         if o not in ARABIC_LETTERS:
             continue
@@ -47,7 +91,7 @@ def arabic_problems(s, allow_bare):
             j -= 1
         if nxt in MARKS:
             continue
-        word_end = nxt is None or nxt in (0x20, 0x060C, 0x061F, 0x06D4, 0x2E) or nxt == TATWEEL
+        word_end = nxt is None or nxt in SEPARATORS or nxt == TATWEEL
         # Long vowels after their matching mark, an alef carrying tanween,
         # the definite article, and the pausal last letter need no mark.
         if o == ALEF and (prev_marks & {FATHA, FATHATAN} or prev in (None, 0x20) or nxt == LAM):
@@ -56,9 +100,7 @@ def arabic_problems(s, allow_bare):
             continue
         if o == LAM and prev == ALEF:
             continue
-        if o == 0x0622:  # alef with madda
-            continue
-        if o == ALEF_MAQSURA:
+        if o in (0x0622, ALEF_MAQSURA):  # alef with madda; alef maqsura
             continue
         if word_end:
             continue
@@ -83,11 +125,13 @@ def hindi_problems(s):
     return out
 
 
+# ---- the chapter plan
+
 def check_book(path, book):
     problems = []
 
     def field(where, key, value):
-        if not isinstance(value, str) or not value:
+        if not isinstance(value, str) or not value.strip():
             problems.append(f"{path}: {where}: field '{key}' missing or empty")
             return
         if key.endswith("Arabic") or key == "arabic":
@@ -97,12 +141,25 @@ def check_book(path, book):
             for p in hindi_problems(value):
                 problems.append(f"{path}: {where}: field '{key}' {p}")
 
-    t = book.get("bookTitle", {})
+    def part(key):
+        value = book.get(key)
+        return value if isinstance(value, dict) else {}
+
+    def entries(key):
+        out = []
+        for i, e in enumerate(book.get(key) or []):
+            if isinstance(e, dict):
+                out.append(e)
+            else:
+                problems.append(f"{path}: {key}[{i}]: expected an object")
+        return out
+
+    t = part("bookTitle")
     for k in ("hindi", "arabic"):
         field("bookTitle", k, t.get(k))
     for k in ("contents", "support"):
-        field(k, "headingHindi", book.get(k, {}).get("headingHindi"))
-    chapters = book.get("chapters", [])
+        field(k, "headingHindi", part(k).get("headingHindi"))
+    chapters = entries("chapters")
     numbers = [c.get("number") for c in chapters]
     if numbers != list(range(1, len(chapters) + 1)):
         problems.append(f"{path}: chapters: field 'number' must run 1, 2, 3, ... in order")
@@ -110,79 +167,444 @@ def check_book(path, book):
         where = f"chapter {c.get('number')}"
         for k in ("titleHindi", "termArabic", "sampleArabic"):
             field(where, k, c.get(k))
-    pages = book.get("pages", [])
+    pages = entries("pages")
     nums = [p.get("page") for p in pages]
-    if nums != list(range(2, 58)):
-        problems.append(f"{path}: pages: field 'page' must run 2 to 57 in order")
-    span = {c.get("number"): (c.get("firstPage"), c.get("lastPage")) for c in chapters}
+    for n in range(FIRST_PAGE, LAST_PAGE + 1):
+        if n not in nums:
+            problems.append(f"{path}: page {n}: field 'headingHindi' missing: the page has no "
+                            f"entry in 'pages'")
+    if nums != list(range(FIRST_PAGE, LAST_PAGE + 1)):
+        problems.append(f"{path}: pages: field 'page' must run {FIRST_PAGE} to {LAST_PAGE} "
+                        f"in order")
+    span = {c.get("number"): (c.get("firstPage"), c.get("lastPage")) for c in chapters
+            if isinstance(c.get("number"), int)}
     for p in pages:
         where = f"page {p.get('page')}"
         for k in ("headingHindi", "headingArabic", "helpHindi"):
             field(where, k, p.get(k))
-        first, last = span.get(p.get("chapter"), (None, None))
-        if first is None or not (first <= p.get("page", 0) <= last):
+        ch = p.get("chapter")
+        first, last = span.get(ch, (None, None)) if isinstance(ch, int) else (None, None)
+        n = p.get("page")
+        if not all(isinstance(v, int) for v in (first, last, n)) or not first <= n <= last:
             problems.append(f"{path}: {where}: field 'chapter' does not hold this page")
     return problems
 
 
+# ---- the lesson page sources
+
+def page_of(path, src):
+    """How messages name the page of a source."""
+    if os.path.basename(path).startswith("reader_"):
+        return "reader"
+    return f"page {src.get('page')}"
+
+
 def check_lesson(path, src):
-    """A lesson page source: every item's Arabic vowelled (bare letters only
-    where the set teaches single letters), every Hindi text in Devanagari."""
+    """A lesson page source: every item's Arabic well formed and vowelled
+    (bare letters only where the set teaches single letters), every Hindi
+    text in Devanagari."""
     problems = []
+    if not isinstance(src, dict):
+        return [f"{path}: (document): expected an object"]
+    pg = page_of(path, src)
+
+    def add(where, key, p):
+        problems.append(f"{path}: {pg}: {where}: field '{key}' {p}")
 
     def hindi(where, key, value):
-        if value:
+        if value and not isinstance(value, str):
+            add(where, key, "expected text")
+        elif value:
             for p in hindi_problems(value):
-                problems.append(f"{path}: {where}: field '{key}' {p}")
+                add(where, key, p)
 
-    for si, s in enumerate(src.get("sets", [])):
-        bare = s.get("kind") == "letter"
-        for k, it in enumerate(s.get("items", [])):
-            where = f"sets[{si}].items[{k}]"
-            ar = it.get("ar")
-            if not ar:
-                problems.append(f"{path}: {where}: field 'ar' missing or empty")
-                continue
+    def item(where, it, bare):
+        if not isinstance(it, dict):
+            add(where, "ar", "missing: the item is not an object")
+            return
+        ar = it.get("ar")
+        if not isinstance(ar, str):
+            add(where, "ar", "missing")
+        else:
             for p in arabic_problems(ar, bare or it.get("bare", False)):
-                problems.append(f"{path}: {where}: field 'ar' {p}")
-            hindi(where, "hi", it.get("hi"))
-            if it.get("voice", "ar") == "hi":
-                hindi(where, "say", it.get("say"))
-        hindi(f"sets[{si}]", "title", s.get("title"))
-    for k, it in enumerate(src.get("items", [])):
+                add(where, "ar", p)
+        hindi(where, "hi", it.get("hi"))
         if it.get("voice", "ar") == "hi":
-            hindi(f"items[{k}]", "say", it.get("say"))
+            hindi(where, "say", it.get("say"))
+
+    sets = src.get("sets") or []
+    if not isinstance(sets, list):
+        sets = []
+        add("sets", "sets", "expected a list")
+    for si, s in enumerate(sets):
+        if not isinstance(s, dict):
+            add(f"sets[{si}]", "items", "missing: the set is not an object")
+            continue
+        bare = s.get("kind") == "letter"
+        for k, it in enumerate(s.get("items") or []):
+            item(f"sets[{si}].items[{k}] (btn{k + 1})", it, bare)
+        hindi(f"sets[{si}]", "title", s.get("title"))
+    # a clip that stands alone: the reader's letters are bare on purpose
+    bare = os.path.basename(path).startswith("reader_")
+    for k, it in enumerate(src.get("items") or []):
+        item(f"items[{k}]", it, bare)
     hindi("intro", "hindi", (src.get("intro") or {}).get("hindi"))
-    hindi("heading", "hindi", (src.get("heading") or {}).get("hindi"))
-    for k, n in enumerate(src.get("notes", [])):
+    head = src.get("heading")
+    if head is not None:
+        if not isinstance(head, dict) or not (head.get("hindi") or "").strip():
+            add("heading", "hindi", "missing: a heading clip reads its Hindi heading")
+        else:
+            hindi("heading", "hindi", head.get("hindi"))
+    for k, n in enumerate(src.get("notes") or []):
         hindi(f"notes[{k}]", "text", n)
-    for k, c in enumerate(src.get("controls", [])):
+    for k, c in enumerate(src.get("controls") or []):
+        if not isinstance(c, dict):
+            add(f"controls[{k}]", "name", "missing: the control is not an object")
+            continue
         hindi(f"controls[{k}]", "hindi", c.get("hindi"))
-        if c.get("ar"):
-            for p in arabic_problems(c["ar"], False):
-                problems.append(f"{path}: controls[{k}]: field 'ar' {p}")
+        if "ar" in c:
+            for p in arabic_problems(c.get("ar") or "", False):
+                add(f"controls[{k}]", "ar", p)
+    return problems
+
+
+# ---- the compiled library
+
+def _placements(sym):
+    return [c for c in (sym or {}).get("children") or [] if isinstance(c, dict)]
+
+
+def _on_frame(placements, f):
+    return [c for c in placements if c.get("from", 1) <= f <= c.get("to", c.get("from", 1))]
+
+
+def _segment(label):
+    """'_12' -> 12; None for anything else."""
+    if isinstance(label, str) and label.startswith("_") and label[1:].isdigit():
+        return int(label[1:])
+    return None
+
+
+class LibraryCheck:
+    def __init__(self, lib_path, library, book, lessons):
+        self.path = lib_path
+        self.problems = []
+        self.symbols = library.get("symbols") if isinstance(library, dict) else None
+        self.fps = library.get("frameRate", 60) if isinstance(library, dict) else 60
+        self.book = book
+        self.lessons = lessons
+        # clip -> (source path, page, item prefix): where a segment's item is written
+        self.homes = {}
+        for path, src in lessons:
+            if not isinstance(src, dict):
+                continue
+            pg = page_of(path, src)
+            for si, s in enumerate(src.get("sets") or []):
+                if isinstance(s, dict) and s.get("clip"):
+                    self.homes[s["clip"]] = (path, pg, f"sets[{si}]")
+            if src.get("clip"):
+                self.homes[src["clip"]] = (path, pg, "")
+
+    def add(self, where, item, field, msg):
+        self.problems.append(f"{where}: {item}: field '{field}' {msg}")
+
+    def run(self):
+        if not isinstance(self.symbols, dict):
+            self.problems.append(f"{self.path}: (document): field 'symbols' missing")
+            return self.problems
+        self.con = self.symbols.get("mcCon")
+        if not isinstance(self.con, dict):
+            self.problems.append(f"{self.path}: book: field 'mcCon' missing: no book symbol")
+            return self.problems
+        self.guard("mcCon", "labels", self.chapter_labels)
+        self.guard("mcCon", "children", self.headings)
+        for path, src in self.lessons:
+            if isinstance(src, dict) and src.get("pad"):
+                self.guard(f"pad_p{src.get('page')}", "children", self.pad_page, path, src)
+        for clip in sorted(cat.CLIPS):
+            if isinstance(self.symbols.get(clip), dict):
+                self.guard(clip, "labels", self.clip_timeline, clip)
+        self.guard("(symbols)", "children", self.usage)
+        return self.problems
+
+    def guard(self, symbol, field, check, *args):
+        """Runs one check; a value of the wrong shape deep in the library is
+        named as a problem rather than stopping the run."""
+        try:
+            check(*args)
+        except (AttributeError, TypeError, KeyError, ValueError) as e:
+            self.add(self.path, f"symbol '{symbol}'", field, f"is malformed ({e})")
+
+    # chapter labels stand where the contents page sends them
+    def chapter_labels(self):
+        labels = self.con.get("labels") or {}
+        want = {f"_{c.get('number')}": c.get("firstPage") for c in self.book.get("chapters", [])}
+        want["_1_2"] = 5
+        for name, frame in want.items():
+            got = labels.get(name)
+            if got != frame:
+                where = "page 5 (the match game)" if name == "_1_2" else f"page {frame}"
+                self.add(f"{self.path}: {where}", f"mcCon label '{name}'", "labels",
+                         f"stands on frame {got}, the contents page sends it to {frame}"
+                         if got is not None else f"missing; the contents page sends it to {frame}")
+        for name in labels:
+            if _segment(name) is not None and name not in want:
+                self.add(f"{self.path}: page {labels[name]}", f"mcCon label '{name}'", "labels",
+                         "names no chapter of the contents page")
+
+    # every page shows the Hindi heading of the chapter plan
+    def headings(self):
+        kids = _placements(self.con)
+        for p in self.book.get("pages", []):
+            f, text = p.get("page"), p.get("headingHindi")
+            if not isinstance(f, int) or not text:
+                continue  # named by the chapter plan's own check
+            shown = [self.symbols.get(c.get("symbol"), {}).get("text") for c in _on_frame(kids, f)]
+            if text not in shown:
+                self.add(f"{self.path}: page {f}", "heading", "headingHindi",
+                         f"{text!r} of the chapter plan is not shown on the page")
+
+    def page_clip(self, page, name):
+        for c in _on_frame(_placements(self.con), page):
+            if c.get("name") == name:
+                return c.get("symbol")
+        return None
+
+    # each set's buttons address the segments of the clip it drives
+    def pad_page(self, path, src):
+        page, pad = src.get("page"), src.get("pad")
+        where = f"{self.path}: page {page} ({path})"
+        psym_name = f"pad_p{page}"
+        psym = self.symbols.get(psym_name)
+        if not isinstance(psym, dict):
+            self.add(where, f"pad '{pad}'", "pad", f"has no symbol '{psym_name}' in the library")
+            return
+        if psym.get("class") != pad:
+            self.add(where, f"pad '{psym_name}'", "class",
+                     f"is '{psym.get('class')}', the source names the pad '{pad}'")
+        containers = {c.get("name"): c.get("symbol") for c in _placements(psym)}
+        sets = src.get("sets") or []
+        for si, cname in enumerate(cat.PAD_SETS.get(pad, [])):
+            item = f"sets[{si}] ({cname})"
+            if cname not in containers:
+                self.add(where, item, "name", f"pad '{psym_name}' holds no set '{cname}'")
+                continue
+            # the first set drives mcSound1, the second mcSound2; m11c1's one
+            # set drives both, whichever of them the page holds
+            targets = ["mcSound1", "mcSound2"] if pad == "m11c1" else [
+                ["mcSound1", "mcSound2"][min(si, 1)]]
+            clips = [(t, self.page_clip(page, t)) for t in targets]
+            clips = [(t, c) for t, c in clips if c]
+            if not clips:
+                self.add(where, item, "clip", f"the page holds no {' or '.join(targets)} for "
+                                              f"the set to drive")
+                continue
+            source_clip = (sets[si].get("clip")
+                           if si < len(sets) and isinstance(sets[si], dict) else None)
+            for target, clip in clips:
+                if source_clip and clip != source_clip:
+                    self.add(where, item, "clip", f"names '{source_clip}', the library places "
+                                                  f"'{clip}' as {target}")
+                self.buttons(where, si, cname, containers[cname], clip)
+            for c in _placements(psym):
+                if c.get("name") == "mcIndicator":
+                    self.buttons(where, si, cname, containers[cname], c.get("symbol"),
+                                 indicator=True)
+
+    def buttons(self, where, si, cname, container_sym, clip, indicator=False):
+        csym = self.symbols.get(clip)
+        if not isinstance(csym, dict):
+            self.add(where, f"sets[{si}]", "clip", f"'{clip}' is not in the library")
+            return
+        segments = {_segment(k) for k in (csym.get("labels") or {})} - {None}
+        have = set()
+        for b in _placements(self.symbols.get(container_sym)):
+            name = b.get("name") or ""
+            if not name.startswith("btn"):
+                continue
+            n = int(name[3:]) if name[3:].isdigit() else None
+            item = f"sets[{si}] {cname}.{name}"
+            if n is None:
+                self.add(where, item, "name",
+                         f"'{name}' names no segment: expected btn1, btn2, ...")
+                continue
+            item = f"sets[{si}].items[{n - 1}] ({cname}.{name})"
+            if n in have:
+                self.add(where, item, "name", f"'{name}' stands twice in '{cname}'")
+            have.add(n)
+            if n not in segments:
+                what = "its indicator" if indicator else "the clip it drives"
+                self.add(where, item, "name", f"addresses segment '_{n}', but {what} '{clip}' "
+                                              f"has no such label")
+        if indicator:
+            return
+        for n in sorted(segments - have):
+            self.add(where, f"sets[{si}].items[{n - 1}] (segment '_{n}' of '{clip}')", "name",
+                     f"no button btn{n} in '{cname}' plays this segment")
+
+    # a clip's segments against the catalogue; voices inside their segments
+    def clip_timeline(self, clip):
+        sym = self.symbols[clip]
+        count, cls = cat.CLIPS[clip]
+        home = self.homes.get(clip)
+        path, pg, prefix = home or (None, "no page", "")
+        where = f"{self.path}: {pg} ({path})" if home else f"{self.path}: {pg}"
+        whole = f"clip '{clip}'"
+
+        def item(k):
+            return (f"{prefix + '.' if prefix else ''}items[{k}] (segment '_{k + 1}' of "
+                    f"'{clip}')")
+
+        if sym.get("class") != cls:
+            self.add(where, whole, "class", f"is '{sym.get('class')}', the catalogue gives '{cls}'")
+        labels = sym.get("labels") or {}
+        segs = sorted(n for n in (_segment(k) for k in labels) if n is not None)
+        if segs != list(range(1, count + 1)):
+            self.add(where, whole, "labels",
+                     f"has segments {segs[:3] + ['...'] if len(segs) > 3 else segs} "
+                     f"({len(segs)} in all), the catalogue gives '_1' to '_{count}'")
+        ends = sym.get("endFrames")
+        if not isinstance(ends, list) or len(ends) != count or not all(
+                isinstance(e, int) for e in ends):
+            self.add(where, whole, "endFrames",
+                     f"must be {count} whole frame numbers, one per segment")
+            return
+        for k in range(1, count):
+            if ends[k] <= ends[k - 1]:
+                self.add(where, item(k), "endFrames",
+                         f"end frame {ends[k]} does not come after {ends[k - 1]} of the "
+                         f"segment before")
+        fixed = cat.FIXED_END_FRAMES.get(clip) or []
+        for k, want in enumerate(fixed, start=count - len(fixed)):
+            if ends[k] != want:
+                self.add(where, item(k), "endFrames",
+                         f"segment '_{k + 1}' ends on frame {ends[k]}, its recording fixes the "
+                         f"end at {want}")
+        if sym.get("frames", 0) < ends[-1]:
+            self.add(where, whole, "frames", f"{sym.get('frames')} ends before the last "
+                                             f"segment's end frame {ends[-1]}")
+        voices = sym.get("voices")
+        if not isinstance(voices, list) or len(voices) != count:
+            self.add(where, whole, "voices", f"must give {count} voices, one per segment")
+            voices = None
+        for k in range(count):
+            label = labels.get(f"_{k + 1}")
+            if not isinstance(label, int):
+                continue
+            end = ends[k]
+            if not label < end:
+                self.add(where, item(k), "labels", f"segment starts on frame {label}, not "
+                                                   f"before its end frame {end}")
+            if k > 0 and label <= ends[k - 1]:
+                self.add(where, item(k), "labels", f"segment starts on frame {label}, inside "
+                                                   f"the segment before (it ends on {ends[k - 1]})")
+            if voices is None:
+                continue
+            v = voices[k] if isinstance(voices[k], dict) else {}
+            a, b = v.get("from"), v.get("to")
+            if not isinstance(a, int) or not isinstance(b, int) or not label <= a <= b < end:
+                self.add(where, item(k), f"voices[{k}]",
+                         f"spans frames {a} to {b}, outside its segment ({label} to {end - 1})")
+                continue
+            snd = self.symbols.get(v.get("sound"))
+            if not isinstance(snd, dict) or snd.get("kind") != "sound":
+                self.add(where, item(k), f"voices[{k}].sound",
+                         f"'{v.get('sound')}' is no sound of the library")
+                continue
+            lasts = math.ceil(snd.get("duration", 0) / 1000 * self.fps)
+            if a + lasts > end:
+                self.add(where, item(k), f"voices[{k}].sound",
+                         f"lasts {lasts} frames from frame {a}, past the end frame {end} of its "
+                         f"segment")
+
+    # every clip, pad and heading clip of the catalogue is used somewhere
+    def usage(self):
+        placed = set()
+        for sym in self.symbols.values():
+            if isinstance(sym, dict):
+                placed.update(c.get("symbol") for c in _placements(sym))
+        for clip in sorted(cat.CLIPS):
+            if clip not in placed:
+                self.add(self.path, f"clip '{clip}'", "symbol",
+                         "stands on no page and not on the reader")
+        pads = {self.symbols[s].get("class") for s in placed
+                if isinstance(self.symbols.get(s), dict)}
+        for pad in cat.PADS:
+            if pad not in pads:
+                self.add(self.path, f"pad '{pad}'", "class", "serves no page")
+        for head in sorted(cat.HEADINGS):
+            if head not in placed:
+                self.add(self.path, f"heading clip '{head}'", "symbol", "stands on no page")
+
+
+def check_library(lib_path, library, book, lessons):
+    return LibraryCheck(lib_path, library, book, lessons).run()
+
+
+# ---- running it
+
+def load(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f), None
+    except OSError as e:
+        return None, f"{path}: not readable ({e.strerror})"
+    except ValueError as e:  # bad JSON or bad UTF-8
+        return None, f"{path}: not readable JSON text ({e})"
+
+
+def validate(book_path, lesson_paths, library_path=None):
+    """All problems of the content, as lines of text."""
+    problems = []
+    book, err = load(book_path)
+    if err:
+        return [err]
+    if not isinstance(book, dict) or not all(
+            isinstance(book.get(k), list) for k in ("chapters", "pages")):
+        return [f"{book_path}: (document): fields 'chapters' and 'pages' must be lists"]
+    problems += check_book(book_path, book)
+    lessons = []
+    for path in lesson_paths:
+        src, err = load(path)
+        if err:
+            problems.append(err)
+            continue
+        lessons.append((path, src))
+        problems += check_lesson(path, src)
+    if library_path:
+        library, err = load(library_path)
+        if err:
+            problems.append(err + "; build the content first")
+        else:
+            problems += check_library(library_path, library, book, lessons)
     return problems
 
 
 def main(argv):
-    if len(argv) < 2:
-        print(__doc__)
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--book", help="the chapter plan, chapters.json")
+    ap.add_argument("--lessons", help="the folder of lesson page sources")
+    ap.add_argument("--library", help="the compiled library, app.json")
+    ap.add_argument("files", nargs="*", help="chapters.json and lesson sources (old form)")
+    args = ap.parse_args(argv[1:])
+    book, lessons = args.book, []
+    files = list(args.files)
+    if not book and files:
+        book = files.pop(0)
+    if not book:
+        ap.print_usage(sys.stderr)
         return 2
-    problems = []
-    for path in argv[1:]:
-        try:
-            with open(path, encoding="utf-8") as f:
-                data = json.load(f)
-        except (OSError, json.JSONDecodeError) as e:
-            problems.append(f"{path}: {e}")
-            continue
-        if "chapters" in data:
-            problems += check_book(path, data)
-        else:
-            problems += check_lesson(path, data)
+    if args.lessons:
+        lessons = sorted(glob.glob(os.path.join(args.lessons, "*.json")))
+        if not lessons:
+            print(f"{args.lessons}: holds no lesson sources (*.json)")
+            return 1
+    lessons += files
+    problems = validate(book, lessons, args.library)
     for p in problems:
         print(p)
-    print(f"{len(argv) - 1 - 0} file(s) checked, {len(problems)} problem(s)")
+    print(f"{1 + len(lessons) + (1 if args.library else 0)} file(s) checked, "
+          f"{len(problems)} problem(s)")
     return 1 if problems else 0
 
 

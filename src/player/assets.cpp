@@ -55,17 +55,28 @@ format::LoadResult loadLibrary(const fs::path& dir) {
     format::parseLibraryJson(*text, f.filename().string(), *lib, result.errors);
   }
   if (result.errors.empty()) format::validateLibrary(*lib, result.errors);
+  if (result.errors.empty()) format::validateFiles(*lib, result.errors);
   if (result.errors.empty()) result.library = std::move(lib);
   return result;
 }
 
 std::optional<fs::path> insideFolder(const fs::path& base, const std::string& relative) {
   if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
+  if (relative.find('\\') != std::string::npos) return std::nullopt;  // paths use '/'
   fs::path rel(relative);
   if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return std::nullopt;
   fs::path norm = rel.lexically_normal();
   if (norm.empty() || norm == ".") return std::nullopt;
   if (*norm.begin() == "..") return std::nullopt;
+  // A link inside the folder may lead elsewhere: what it resolves to must
+  // stay below the folder too.
+  std::error_code ec;
+  const fs::path realBase = fs::weakly_canonical(base, ec);
+  if (ec) return std::nullopt;
+  const fs::path real = fs::weakly_canonical(base / norm, ec);
+  if (ec) return std::nullopt;
+  const fs::path inside = real.lexically_relative(realBase);
+  if (inside.empty() || *inside.begin() == "..") return std::nullopt;
   return base / norm;
 }
 

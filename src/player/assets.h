@@ -17,8 +17,9 @@ std::optional<std::string> readAsset(const std::filesystem::path& path, std::str
 // library and checked as a whole.
 format::LoadResult loadLibrary(const std::filesystem::path& dir);
 
-// `relative` resolved below `base`; nullopt when it is absolute, empty or
-// would leave `base` (through "..").
+// `relative` resolved below `base`; nullopt when it is absolute, empty,
+// holds a backslash or a NUL, or would leave `base` (through ".." or through
+// a symbolic link).
 std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& base,
                                                   const std::string& relative);
 

@@ -1,7 +1,6 @@
 #include "desktop_services.h"
 
 #include <SDL.h>
-#include <cairo.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "assets.h"
+#include "vostrel/render/png.h"
 #include "vostrel/runtime/log.h"
 
 namespace vostrel::player {
@@ -111,51 +111,6 @@ void DesktopFiles::loadText(const std::string& relativePath,
   });
 }
 
-namespace {
-
-struct PngReader {
-  const std::string* data;
-  size_t pos = 0;
-};
-
-cairo_status_t readChunk(void* closure, unsigned char* out, unsigned int length) {
-  auto* r = static_cast<PngReader*>(closure);
-  if (r->data->size() - r->pos < length) return CAIRO_STATUS_READ_ERROR;
-  std::memcpy(out, r->data->data() + r->pos, length);
-  r->pos += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
-// Decodes PNG bytes into a premultiplied ARGB32 bitmap.
-std::shared_ptr<const runtime::Bitmap> decodePng(const std::string& bytes) {
-  PngReader reader{&bytes};
-  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readChunk, &reader);
-  std::shared_ptr<runtime::Bitmap> bitmap;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(s);
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
-    cairo_format_t format = cairo_image_surface_get_format(s);
-    const unsigned char* px = cairo_image_surface_get_data(s);
-    if (px && (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24)) {
-      bitmap = std::make_shared<runtime::Bitmap>();
-      bitmap->width = w;
-      bitmap->height = h;
-      bitmap->pixels.resize(static_cast<size_t>(w) * h);
-      for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(px + y * stride);
-        for (int x = 0; x < w; ++x)
-          bitmap->pixels[static_cast<size_t>(y) * w + x] =
-              format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : row[x];
-      }
-    }
-  }
-  cairo_surface_destroy(s);
-  return bitmap;
-}
-
-}  // namespace
-
 void DesktopImages::load(const std::string& source,
                          std::function<void(const runtime::ImageLoad&)> done) {
   runtime::ImageLoad result;
@@ -170,10 +125,13 @@ void DesktopImages::load(const std::string& source,
   } else {
     std::string why;
     auto bytes = readAsset(*path, &why);
+    auto bitmap = std::make_shared<runtime::Bitmap>();
     if (!bytes)
       fail(runtime::LoadStatus::IoError, "cannot read '" + source + "': " + why);
-    else if (!(result.image = decodePng(*bytes)))
-      fail(runtime::LoadStatus::IoError, "'" + source + "' is not a PNG picture");
+    else if (!render::decodePng(*bytes, source, *bitmap, &why))
+      fail(runtime::LoadStatus::IoError, why);
+    else
+      result.image = std::move(bitmap);
   }
   queue_->post([done = std::move(done), result = std::move(result)] {
     if (done) done(result);

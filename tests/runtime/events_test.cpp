@@ -137,6 +137,7 @@ TEST_F(Events, ListenersRemovedByHandleOrByTheirOwnersEnd) {
 
 TEST_F(Events, HandlerThatDestroysItsTargetStopsFurtherDelivery) {
   DisplayObject* a = at("a");
+  auto hold = a->self();  // the test reads it after its parent let it go
   int later = 0;
   a->on("ping", [&](Event& e) { e.currentTarget->destroy(); });
   a->on("ping", [&](Event&) { ++later; });
@@ -190,6 +191,7 @@ TEST_F(Events, StageHearsPointerEventsEverywhere) {
 
 TEST_F(Events, TapHandlerThatDestroysTargetGetsNoClick) {
   DisplayObject* a = at("a");
+  auto hold = a->self();
   int clicks = 0;
   a->on(runtime::events::kTap, [](Event& e) { e.target->destroy(); });
   h.rt.stage().on(runtime::events::kClick, [&](Event&) { ++clicks; });

@@ -74,6 +74,7 @@ TEST(TimersAtAwkwardRates, TimerDueWithAFrameRunsFirst) {
 }
 
 TEST_F(Timers, OwnedByADestroyedObjectNeverFire) {
+  auto hold = dot->self();
   int fired = 0;
   h.rt.setTimeout(dot, 100, [&] { ++fired; });
   h.rt.setInterval(dot, 50, [&] { ++fired; });
@@ -178,6 +179,7 @@ TEST_F(Timers, TweenEndsExactlyAndCompletesOnce) {
 }
 
 TEST_F(Timers, TweenOnADestroyedObjectIsDroppedWithoutCompletion) {
+  auto hold = dot->self();  // the test tweens it again after it was destroyed
   int done = 0;
   h.rt.tween(dot, {{TweenProp::Scale, 3}}, 300, Ease::QuadOut, [&] { ++done; });
   h.frames(1);

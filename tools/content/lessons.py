@@ -13,6 +13,7 @@ A page source:
     {"clip": "zabar_snd",          the recitation clip this set drives
      "title": "...",               optional Hindi line above the set
      "kind": "syllable",           letter | syllable | word | phrase
+     "captions": false,            optional: tiles without their Hindi lines (a dense page)
      "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar"}]}
   ],
   "intro": {"hindi": "..."},       text of the pad's intro sound, if its class has one
@@ -42,8 +43,6 @@ GAP_FRAMES = 1           # frames between a segment's end and the next label
 TAIL_SEC = 0.45          # silence after each voice before the end frame
 MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between repeats
 
-KIND_TEXT = {"letter": 130, "syllable": 96, "word": 72, "phrase": 60}
-KIND_MIN_W = {"letter": 120, "syllable": 120, "word": 160, "phrase": 400}
 
 
 class ContentError(SystemExit):
@@ -62,7 +61,8 @@ def fail(path, field, msg):
 ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
 PAGE_FIELDS = {
     "page": int, "pad": (str, type(None)),
-    "sets": [{"!clip": str, "title": str, "kind": str, "items": [ITEM_FIELDS]}],
+    "sets": [{"!clip": str, "title": str, "kind": str, "captions": bool,
+              "items": [ITEM_FIELDS]}],
     "intro": {"hindi": str},
     "heading": {"clip": str, "hindi": str},
     "controls": [{"name": str, "hindi": str, "ar": str}],
@@ -76,7 +76,7 @@ def _type_name(t):
         return "an object"
     if isinstance(t, list):
         return "a list"
-    names = {str: "text", int: "a whole number", type(None): "null"}
+    names = {str: "text", int: "a whole number", bool: "true or false", type(None): "null"}
     ts = t if isinstance(t, tuple) else (t,)
     return " or ".join(names.get(x, x.__name__) for x in ts)
 
@@ -103,7 +103,7 @@ def check_fields(path, value, schema, field=""):
     else:
         ts = schema if isinstance(schema, tuple) else (schema,)
         # True and False are ints to Python, never page numbers here
-        if isinstance(value, bool) or not isinstance(value, ts):
+        if (isinstance(value, bool) and bool not in ts) or not isinstance(value, ts):
             fail(path, field, f"expected {_type_name(schema)}")
 
 
@@ -190,43 +190,220 @@ def make_voice(ctx, key, text, voice, speed=None):
 
 
 # ---- layout
+#
+# The renderer centres a text's line box; Amiri's line box (1.76 em) holds
+# the marks of most syllables but not all: a kasra under a descending letter
+# reaches 2.0 em below the box's top, a damma over a hamza 0.2 em above it.
+# So a tile's Arabic is placed by an estimate of its ink, made from its base
+# letters and its marks, and the set's size is the one at which every item's
+# ink fits its band. Widths come from the base letters only: the marks stand
+# over and under them.
 
-def grid(n, kind, top, bottom, scroll=False):
-    """Tile rectangles for n items, right to left, top to bottom."""
-    if n <= 0:
-        return []
-    avail_w = W - 48
-    gap = 14
+AR_MARKS = set(range(0x064B, 0x0660)) | {0x0670} | set(range(0x06D6, 0x06EE))
+MARKS_BELOW = {0x064D, 0x0650, 0x0655, 0x0656, 0x065F, 0x06E3, 0x06ED}
+HAMZA_ABOVE = set("آأؤئٱ")
+DESCENDING = set("جحخعغرزوؤمن"
+                 "يىئقسشصضےإ")
+# advance of a letter standing alone, in em
+WIDE_ALONE = {c: 1.12 for c in "صضے"}
+WIDE_ALONE.update({c: 0.95 for c in "بتثجحخفسش"
+                                    "عغيىئ"})
+WIDE_ALONE.update({c: 0.7 for c in "طظكقرزوؤل"
+                                   "آأإ"})
+# in a joined word: the broad ones, the thin ones, everything else
+JOINED_BROAD = set("سشصض")
+JOINED_THIN = set("اأإآٱدذرزوؤء")
+
+KIND_TEXT = {"letter": 140, "syllable": 96, "word": 72, "phrase": 60}
+KIND_MAX_COLS = {"letter": 6, "syllable": 6, "word": 4, "phrase": 1}
+MIN_ARABIC = 44          # the smallest Arabic a tile shows
+MIN_TARGET = 88          # the smallest tile a child taps
+GAP = 12                 # between tiles
+SET_GAP = 24             # between sets
+TITLE_H = 54             # a set's title line
+PAD_X, PAD_Y = 10, 6     # inside a tile, around its texts
+CAPTION_MAX, CAPTION_MIN = 32, 24
+HI_LINE = 1.3            # Noto Sans Devanagari's line box, in em
+
+
+def base_letters(text):
+    return [c for c in text if ord(c) not in AR_MARKS]
+
+
+def arabic_width_em(text):
+    """Estimated ink width of a line of Arabic, in em."""
+    words = text.split()
+    total = 0.3 * max(0, len(words) - 1)
+    for w in words:
+        letters = [c for c in base_letters(w) if c != "\u0640"]
+        tatweel = len(base_letters(w)) - len(letters)
+        if len(letters) <= 1:
+            # a letter alone, or one form of it on a joining stroke
+            alone = WIDE_ALONE.get(letters[0], 0.5) if letters else 0
+            total += max(alone, 0.75) + 0.25 * tatweel if tatweel else alone
+            continue
+        total += 0.2 + 0.4 * tatweel + sum(
+            0.7 if c in JOINED_BROAD else 0.4 if c in JOINED_THIN else 0.5 for c in letters)
+    return total
+
+
+def arabic_ink_em(text):
+    """Estimated (top, bottom) of a line's ink below its line box's top, in em:
+    each letter with the marks that follow it."""
+    top, bottom = 0.17, 1.5
+    clusters = []
+    for c in text:
+        if ord(c) in AR_MARKS and clusters:
+            clusters[-1][1].append(ord(c))
+        else:
+            clusters.append((c, []))
+    for letter, marks in clusters:
+        above = [m for m in marks if m not in MARKS_BELOW]
+        if above:
+            # a hamza, or a shadda, lifts the vowel over it
+            lifted = letter in HAMZA_ABOVE or (len(above) > 1 and 0x0651 in above)
+            top = min(top, -0.24 if lifted else -0.14)
+        descends = letter in DESCENDING
+        if any(m in MARKS_BELOW for m in marks):
+            bottom = max(bottom, 2.04 if descends else 1.82)
+        elif descends:
+            bottom = max(bottom, 1.8)
+    return top, bottom
+
+
+DEVANAGARI_SILENT = (set(range(0x0900, 0x0904)) | {0x093C} | set(range(0x0941, 0x0949)) |
+                     {0x094D} | set(range(0x0951, 0x0958)) | {0x0962, 0x0963})
+DEVANAGARI_THIN = {0x093E, 0x093F, 0x0940, 0x094B, 0x094C}
+DEVANAGARI_BROAD = {0x0906, 0x0910, 0x0913, 0x0914}
+
+
+def hindi_width_em(text):
+    """Estimated width of a line of Hindi, in em."""
+    em = 0.0
+    for c in text:
+        o = ord(c)
+        if o in DEVANAGARI_SILENT:
+            continue
+        em += (0.28 if o in DEVANAGARI_THIN else 0.26 if c == " " else
+               0.32 if c in "()-" else 0.9 if o in DEVANAGARI_BROAD else 0.6)
+    return em
+
+
+class SetStyle:
+    """How one set's tiles show their texts: the measures its layout is chosen
+    from, then the sizes the chosen tiles give."""
+
+    def __init__(self, items, kind, captions=True):
+        self.kind = kind
+        self.n = len(items)
+        self.captions = captions and any(it.get("hi") for it in items)
+        self.width_em = max((arabic_width_em(it["ar"]) for it in items), default=1.0) * 1.08
+        self.ink_em = max((b - t for t, b in (arabic_ink_em(it["ar"]) for it in items)),
+                          default=1.8)
+        his = [it.get("hi") for it in items if it.get("hi")]
+        self.hi_em = max((hindi_width_em(h) for h in his), default=0.0) * 1.1
+        self.hi_long = max((max(hindi_width_em(p) for p in h.split()) for h in his),
+                           default=0.0) * 1.1
+
+    def caption(self, tw):
+        """(size, lines) of the captions in tiles tw wide."""
+        if not self.captions:
+            return 0, 0
+        room = tw - 2 * PAD_X
+        one = room / max(self.hi_em, 0.1)
+        if one >= CAPTION_MIN or self.hi_long >= self.hi_em * 0.99:
+            return min(CAPTION_MAX, one), 1
+        # two lines when a caption of several words is too long for one
+        return min(CAPTION_MAX, room / max(self.hi_long, self.hi_em / 2)), 2
+
+    def sizes(self, tw, th):
+        """(arabic size, caption size, caption lines) in a tile tw x th."""
+        cap, lines = self.caption(tw)
+        band = th - 2 * PAD_Y - (lines * HI_LINE * cap + 2 if lines else 0)
+        size = min(KIND_TEXT[self.kind], (tw - 2 * PAD_X) / self.width_em,
+                   max(0, band) / self.ink_em)
+        return size, cap, lines
+
+    def natural_h(self, tw):
+        """The tile height that shows the Arabic at its full size."""
+        cap, lines = self.caption(tw)
+        size = min(KIND_TEXT[self.kind], (tw - 2 * PAD_X) / self.width_em)
+        return max(MIN_TARGET, 2 * PAD_Y + size * self.ink_em +
+                   (lines * HI_LINE * cap + 2 if lines else 0))
+
+
+def tile_width(cols):
+    return (W - 48 - (cols - 1) * GAP) / cols
+
+
+def row_heights(styles, cols, avail):
+    """Heights of one row of each set: the page's height is shared by rows, no
+    set's rows taller than its tiles need."""
+    rows = [math.ceil(s.n / c) for s, c in zip(styles, cols)]
+    want = [s.natural_h(tile_width(c)) for s, c in zip(styles, cols)]
+    if sum(r * h for r, h in zip(rows, want)) <= avail:
+        return want
+    lo, hi = 0.0, max(want)
+    for _ in range(40):
+        mid = (lo + hi) / 2
+        if sum(r * min(h, mid) for r, h in zip(rows, want)) <= avail:
+            lo = mid
+        else:
+            hi = mid
+    return [min(h, lo) for h in want]
+
+
+def layout_sets(styles, top, bottom, extra=None):
+    """Columns and tile sizes for the sets sharing the page area: the choice
+    that shows every set's Arabic largest (against its kind's size), and of
+    those the one with fewest columns. Returns [(cols, tw, th)] and the height
+    the sets take, their titles and gaps included."""
+    if not styles:
+        return [], 0
+    extra = extra or [0] * len(styles)
+    choices = [[c for c in range(1, min(KIND_MAX_COLS[s.kind], max(1, s.n)) + 1)
+                if tile_width(c) >= MIN_TARGET] for s in styles]
     best = None
-    if scroll:
-        # a long page: rows of comfortable tiles, as many as it takes
-        cols = {"letter": 3, "syllable": 4, "word": 2, "phrase": 1}[kind]
-        tw = (avail_w - (cols - 1) * gap) / cols
-        best = (0, cols, tw, min(tw * 1.1, 230))
-    for cols in range(1, 8) if not scroll else []:
-        rows = math.ceil(n / cols)
-        tw = (avail_w - (cols - 1) * gap) / cols
-        if tw < KIND_MIN_W[kind] and cols > 1:
-            break
-        th = min(tw * (1.15 if kind in ("letter", "syllable") else 0.8), 230)
-        if not scroll:
-            th = min(th, (bottom - top - (rows - 1) * gap) / rows)
-        score = min(tw, th * 1.1) if kind in ("letter", "syllable") else th
+    for cols in _product(choices):
+        rows = [math.ceil(s.n / c) for s, c in zip(styles, cols)]
+        fixed = sum(extra) + SET_GAP * (len(styles) - 1) + sum((r - 1) * GAP for r in rows)
+        heights = row_heights(styles, cols, bottom - top - fixed)
+        if min(heights) < MIN_TARGET:
+            continue
+        sizes = [s.sizes(tile_width(c), h)[0] for s, c, h in zip(styles, cols, heights)]
+        rel = [sz / KIND_TEXT[s.kind] for sz, s in zip(sizes, styles)]
+        score = (round(min(rel), 3), round(sum(rel), 3), -sum(cols))
         if best is None or score > best[0]:
-            best = (score, cols, tw, th)
-    _, cols, tw, th = best
-    rows = math.ceil(n / cols)
-    used = rows * th + (rows - 1) * gap
-    y0 = top if scroll else top + max(0, (bottom - top - used) / 2)
+            used = fixed + sum(r * h for r, h in zip(rows, heights))
+            best = (score, [(c, tile_width(c), h) for c, h in zip(cols, heights)], used)
+    if best is None:
+        # nothing keeps targets 88 high: the most columns, rows as they fall
+        cols = [max(c) for c in choices]
+        rows = [math.ceil(s.n / c) for s, c in zip(styles, cols)]
+        fixed = sum(extra) + SET_GAP * (len(styles) - 1) + sum((r - 1) * GAP for r in rows)
+        h = (bottom - top - fixed) / max(1, sum(rows))
+        return [(c, tile_width(c), h) for c in cols], bottom - top
+    return best[1], best[2]
+
+
+def _product(lists):
+    out = [[]]
+    for lst in lists:
+        out = [o + [x] for o in out for x in lst]
+    return out
+
+
+def grid(n, cols, tw, th, top):
+    """Tile rectangles for n items in rows of cols, right to left, top to
+    bottom, a short last row centred."""
     rects = []
     for i in range(n):
         r, c = divmod(i, cols)
-        # centre a short last row
         in_row = min(cols, n - r * cols)
-        row_w = in_row * tw + (in_row - 1) * gap
-        x_right = W - 24 - (avail_w - row_w) / 2
-        x = x_right - tw - c * (tw + gap)
-        rects.append((x, y0 + r * (th + gap), tw, th))
+        row_w = in_row * tw + (in_row - 1) * GAP
+        x_right = W - 24 - (W - 48 - row_w) / 2
+        x = x_right - tw - c * (tw + GAP)
+        rects.append((x, top + r * (th + GAP), tw, th))
     return rects
 
 
@@ -239,26 +416,32 @@ class Builder:
         self.used_clips = {}
         self.used_pads = set()
 
-    def tile_button(self, sym, item, kind, w, h):
+    def tile_button(self, sym, item, style, w, h):
+        """A white tile: the Arabic with its ink centred in the band above the
+        caption, the caption along the bottom."""
         lib = self.lib
-        text_h = h * (0.7 if item.get("hi") else 0.9)
-        # Naskh marks reach far above and below the letters: keep the size to
-        # a little over half the text band so kasra and tails clear the caption.
-        per_char = max(1, len(item["ar"].replace(" ", "")) / 2)
-        size = min(KIND_TEXT[kind], text_h * 0.6,
-                   w * (0.75 if kind == "letter" else 0.55) / per_char)
-        if kind in ("word", "phrase"):
-            size = min(KIND_TEXT[kind], text_h * 0.55, w / max(2.5, len(item["ar"]) * 0.42))
+        size, cap, lines = style.sizes(w, h)
+        size = math.floor(size)
+        cap = math.floor(cap)
+        hi = item.get("hi") if style.captions else None
+        cap_h = lines * HI_LINE * cap if hi else 0
+        cap_top = h - PAD_Y - cap_h
+        band_top = PAD_Y
+        band_bottom = cap_top - 2 if hi else h - PAD_Y
+        top_em, bottom_em = arabic_ink_em(item["ar"])
+        # the line box's top, so that the estimated ink sits in the band's middle
+        y = (band_top + band_bottom) / 2 - size * (top_em + bottom_em) / 2
         children = [
             place(lib.shape([0, 0, w, h], fill="#FFFFFF", stroke="#D6CFC2", shape="roundrect",
                             radius=min(24, h / 4))),
-            place(lib.text(item["ar"], [4, 0, w - 8, text_h], face="arabic", size=round(size),
-                           marks=True, multiline=kind == "phrase")),
+            place(lib.text(item["ar"], [4, round(y, 1), w - 8, math.ceil(size * 1.76)],
+                           face="arabic", size=size, marks=True, valign="top")),
         ]
-        if item.get("hi"):
-            cap = max(22, min(34, h * 0.19))
-            children.append(place(lib.text(item["hi"], [4, text_h - 4, w - 8, h - text_h],
-                                           size=round(cap), colour="#4B5563")))
+        if hi:
+            children.append(place(lib.text(hi, [PAD_X / 2, round(cap_top, 1), w - PAD_X,
+                                                math.ceil(cap_h)],
+                                           size=cap, colour="#4B5563", valign="top",
+                                           multiline=lines > 1)))
         lib.add(sym, {"kind": "clip", "button": True, "hit": [0, 0, w, h], "children": children})
 
     def ring(self, w, h):
@@ -386,29 +569,37 @@ class Builder:
                                                     multiline=True), 24, y))
                 y += h
             top = y + 10
-        total_items = sum(len(s.get("items") or []) for s in sets) or 1
-        y = top
+        styles = []
         for si, s in enumerate(sets):
-            items = s.get("items") or []
             kind = s.get("kind", "syllable")
             if kind not in KIND_TEXT:
                 fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
-            # the 24 pixels between sets come out of the shares, so the last set ends at bottom
-            share = ((bottom - top - 24 * (len(sets) - 1)) * len(items) / total_items
-                     if not scroll else 10000)
+            styles.append(SetStyle(s.get("items") or [], kind, s.get("captions", True)))
+        titles = [TITLE_H if s.get("title") else 0 for s in sets]
+        if scroll:
+            # a long page: rows of comfortable tiles, as many as it takes
+            cols = {"letter": 3, "syllable": 4, "word": 2, "phrase": 1}
+            shapes = [(cols[st.kind], tile_width(cols[st.kind]),
+                       st.natural_h(tile_width(cols[st.kind]))) for st in styles]
+            y = top
+        else:
+            shapes, used = layout_sets(styles, top, bottom, titles)
+            y = top + max(0, (bottom - top - used) / 2)
+        for si, s in enumerate(sets):
+            items = s.get("items") or []
             if s.get("title"):
                 page_children.append(place(lib.text(s["title"], [0, 0, 702, 50], size=32,
                                                     colour=TEAL, bold=True), 24, y))
-                y += 54
-                share -= 54
-            rects = grid(len(items), kind, y, y + share, scroll)
+                y += TITLE_H
+            cols, tw, th = shapes[si]
+            rects = grid(len(items), cols, tw, th, y)
             container = want[si] if si < len(want) else "btnCon1"
             cname = f"p{page}_{container}"
             buttons = []
             for k, (it, (x, ty, w, h)) in enumerate(zip(items, rects)):
                 bsym = f"{cname}_b{k + 1}"
-                self.tile_button(bsym, it, kind, w, h)
-                buttons.append(place(bsym, x, ty, name=f"btn{k + 1}"))
+                self.tile_button(bsym, it, styles[si], w, h)
+                buttons.append(place(bsym, round(x, 1), round(ty, 1), name=f"btn{k + 1}"))
             lib.add(cname, {"kind": "clip", "children": buttons})
             pad_children.append(place(cname, name=container))
             target = "mcSound2" if (si == 1 or pad == "m11c1") else "mcSound1"
@@ -418,7 +609,7 @@ class Builder:
             if pad == "m3":
                 pad_children.append(place(f"{s['clip']}_indicator", name="mcIndicator"))
             self.ctx.on_page(page, place(s["clip"], name=target))
-            y = (rects[-1][1] + rects[-1][3] + 24) if rects else y
+            y = (rects[-1][1] + rects[-1][3] + SET_GAP) if rects else y
         # controls: a row of labelled buttons above the help text
         names = cat.PAD_CONTROLS.get(pad, [])
         for ci, c in enumerate(controls):

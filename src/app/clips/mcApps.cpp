@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <pugixml.hpp>
 
 #include "Constants.h"
@@ -31,6 +32,51 @@ std::string where(int number) {
   return std::string(kCataloguePath) + ": app " + std::to_string(number);
 }
 
+// Whether `s` is well-formed UTF-8: no stray or missing continuation bytes,
+// no overlong forms, surrogates or code points beyond U+10FFFF. pugixml
+// passes the bytes of a document without a declared encoding through as they
+// are, so a broken title would reach the text engine unchecked.
+bool wellFormedUtf8(std::string_view s) {
+  static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t more = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i <= more) return false;
+    for (size_t k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// Why a field's text cannot be used, or nothing.
+std::optional<std::string> textProblem(std::string_view s) {
+  if (!wellFormedUtf8(s)) return "is not valid UTF-8";
+  if (s.find("\xEF\xBB\xBF") != std::string_view::npos) return "holds a byte order mark";
+  return std::nullopt;
+}
+
 // Pixel width of a text run when no text engine is at hand: an average
 // glyph of half the font size.
 double estimatedWidth(const format::TextDef& style, const std::string& text) {
@@ -52,6 +98,15 @@ Catalogue parseCatalogue(std::string_view text) {
                            ")");
     return out;
   }
+  // pugixml accepts a second top-level element; XML allows only one.
+  int elements = 0;
+  for (pugi::xml_node n : doc.children())
+    if (n.type() == pugi::node_element) ++elements;
+  if (elements > 1) {
+    out.problems.push_back(std::string(kCataloguePath) +
+                           ": not readable XML (more than one document element)");
+    return out;
+  }
   pugi::xml_node root = doc.child("root");
   if (!root) {
     out.problems.push_back(std::string(kCataloguePath) + ": field 'root' missing");
@@ -62,6 +117,26 @@ Catalogue parseCatalogue(std::string_view text) {
     ++number;
     CatalogueEntry entry;
     entry.number = number;
+    // pugixml keeps both of two equal attributes; which one was meant is
+    // unknown, so the app is left out.
+    std::optional<std::string> twice;
+    for (pugi::xml_attribute a = app.first_attribute(); a && !twice; a = a.next_attribute())
+      for (pugi::xml_attribute b = a.next_attribute(); b && !twice; b = b.next_attribute())
+        if (std::string_view(a.name()) == b.name()) twice = a.name();
+    if (twice) {
+      out.problems.push_back(where(number) + ": field '" + *twice + "' given twice; left out");
+      continue;
+    }
+    std::optional<std::string> bad;
+    for (const char* field : {"title", "type", "logo"})
+      if (auto why = textProblem(app.attribute(field).value()))
+        bad = std::string("field '") + field + "' " + *why;
+    if (auto why = textProblem(app.child("app_url").text().get()))
+      bad = "field 'app_url' " + *why;
+    if (bad) {
+      out.problems.push_back(where(number) + ": " + *bad + "; left out");
+      continue;
+    }
     entry.title = app.attribute("title").value();
     entry.type = app.attribute("type").value();
     pugi::xml_attribute logo = app.attribute("logo");
@@ -98,13 +173,16 @@ bool isWebLink(std::string_view url) {
 }
 
 std::optional<std::string> insideInstallDir(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.front() == '\\') return std::nullopt;
+  if (path.empty() || path.front() == '/') return std::nullopt;
+  // Paths of the install directory use '/'; a backslash is a separator
+  // elsewhere and a plain character here.
+  if (path.find('\\') != std::string_view::npos) return std::nullopt;
   if (path.find(':') != std::string_view::npos) return std::nullopt;  // scheme or drive
   if (path.find('\0') != std::string_view::npos) return std::nullopt;
   std::string part;
   auto partOk = [&] { return part != ".."; };
   for (char c : path) {
-    if (c == '/' || c == '\\') {
+    if (c == '/') {
       if (!partOk()) return std::nullopt;
       part.clear();
     } else {

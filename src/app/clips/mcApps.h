@@ -35,15 +35,18 @@ struct Catalogue {
 };
 
 // Reads the catalogue's text (a leading byte order mark is allowed). An app
-// without `logo` or `app_url` is left out with a problem line; a document
-// that does not parse gives no apps and one problem line.
+// without `logo` or `app_url`, with an attribute given twice or with text
+// that is not valid UTF-8 is left out with a problem line; a document that
+// does not parse or has more than one document element gives no apps and
+// one problem line.
 Catalogue parseCatalogue(std::string_view text);
 
 // Whether a link may be opened from the catalogue: an http or https address.
 bool isWebLink(std::string_view url);
 
 // `path` as a path inside the install directory, or nothing when it is
-// absolute, names a scheme or drive, or climbs out with "..".
+// absolute, names a scheme or drive, climbs out with "..", or holds a
+// backslash or a NUL.
 std::optional<std::string> insideInstallDir(std::string_view path);
 
 class mcIcon : public runtime::MovieClip {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <limits>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -31,6 +33,14 @@ std::string LoadError::str() const {
 }
 
 namespace {
+
+// Whether a whole JSON number fits an int; get<int>() would wrap it silently.
+bool fitsInt(const json& v) {
+  constexpr std::int64_t kMin = std::numeric_limits<int>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax);
+  return v.get<std::int64_t>() >= kMin && v.get<std::int64_t>() <= kMax;
+}
 
 // Reads fields of one JSON object and records the first problem of each field.
 class Reader {
@@ -63,6 +73,10 @@ class Reader {
     const auto& v = obj_[key];
     if (!v.is_number_integer()) {
       fail(key, "expected a whole number");
+      return def;
+    }
+    if (!fitsInt(v)) {
+      fail(key, "whole number out of range");
       return def;
     }
     return v.get<int>();
@@ -223,7 +237,7 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
           r.fail("labels", "expected an object of label: frame");
         } else {
           for (auto it = j["labels"].begin(); it != j["labels"].end(); ++it) {
-            if (!it.value().is_number_integer()) {
+            if (!it.value().is_number_integer() || !fitsInt(it.value())) {
               r.fail("labels." + it.key(), "expected a frame number");
               continue;
             }
@@ -287,8 +301,9 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
       }
       if (j.contains("endFrames")) {
         const auto& ej = j["endFrames"];
-        if (!ej.is_array() || !std::all_of(ej.begin(), ej.end(),
-                                           [](const json& e) { return e.is_number_integer(); })) {
+        if (!ej.is_array() || !std::all_of(ej.begin(), ej.end(), [](const json& e) {
+              return e.is_number_integer() && fitsInt(e);
+            })) {
           r.fail("endFrames", "expected a list of frame numbers");
         } else {
           for (const auto& e : ej) c.endFrames.push_back(e.get<int>());
@@ -366,12 +381,42 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
 
 void parseLibraryJson(const std::string& text, const std::string& file, Library& into,
                       std::vector<LoadError>& errors) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    errors.push_back({file, "", "", "starts with a byte order mark (library files are plain UTF-8)"});
+    return;
+  }
+  // The parser keeps the last of two equal keys without a word; a key given
+  // twice is an error here, since either reading could be the intended one.
+  std::vector<std::set<std::string>> keys;  // keys seen, per open object
+  std::vector<std::string> twice;
+  auto watch = [&](int, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
+          twice.push_back(parsed.get<std::string>());
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
   json doc;
   try {
-    doc = json::parse(text);
+    doc = json::parse(text, watch);
   } catch (const json::exception& e) {
     // parse_error, and out_of_range for a number too big for a double
     errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
+    return;
+  }
+  if (!twice.empty()) {
+    for (const std::string& key : twice)
+      errors.push_back({file, "", key, "given twice in one object"});
     return;
   }
   if (!doc.is_object()) {
@@ -472,6 +517,58 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
   for (const auto& [name, s] : lib.symbols) visit(name);
 }
 
+namespace {
+
+// Why `relative` may not be read below `root` (canonical), or nothing.
+std::optional<std::string> fileProblem(const std::filesystem::path& root,
+                                       const std::string& relative) {
+  namespace fs = std::filesystem;
+  if (relative.find('\0') != std::string::npos) return "holds a NUL character";
+  if (relative.find('\\') != std::string::npos) return "holds a backslash (paths use /)";
+  const fs::path rel(relative);
+  if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory())
+    return "must be relative to the library folder";
+  for (const fs::path& part : rel)
+    if (part == "..") return "must not climb out of the library folder with \"..\"";
+  std::error_code ec;
+  if (!fs::is_regular_file(root / rel, ec)) return "no such file in the library folder";
+  const fs::path real = fs::canonical(root / rel, ec);
+  if (ec) return "cannot be resolved: " + ec.message();
+  const fs::path inside = real.lexically_relative(root);
+  if (inside.empty() || *inside.begin() == "..")
+    return "leads out of the library folder through a link";
+  return std::nullopt;
+}
+
+}  // namespace
+
+void validateFiles(const Library& lib, std::vector<LoadError>& errors) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path root = fs::canonical(lib.dir, ec);
+  if (ec) {
+    errors.push_back({lib.dir, "", "", "cannot be resolved: " + ec.message()});
+    return;
+  }
+  for (const auto& [name, s] : lib.symbols) {
+    const char* field = nullptr;
+    const std::string* file = nullptr;
+    if (s.kind == SymbolKind::Art) {
+      field = "svg";
+      file = &s.art.file;
+    } else if (s.kind == SymbolKind::Image) {
+      field = "png";
+      file = &s.image.file;
+    } else if (s.kind == SymbolKind::Sound) {
+      field = "file";
+      file = &s.sound.file;
+    }
+    if (!file || file->empty()) continue;  // a sound without a file is silent
+    if (auto why = fileProblem(root, *file))
+      errors.push_back({s.file, name, field, "'" + *file + "' " + *why});
+  }
+}
+
 LoadResult loadLibraryDir(const std::string& dir) {
   namespace fs = std::filesystem;
   LoadResult result;
@@ -498,6 +595,7 @@ LoadResult loadLibraryDir(const std::string& dir) {
     parseLibraryJson(ss.str(), f.filename().string(), *lib, result.errors);
   }
   if (result.errors.empty()) validateLibrary(*lib, result.errors);
+  if (result.errors.empty()) validateFiles(*lib, result.errors);
   if (result.errors.empty()) result.library = std::move(lib);
   return result;
 }

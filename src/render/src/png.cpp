@@ -2,7 +2,11 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace vostrel::render {
 
@@ -45,17 +49,77 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
   return true;
 }
 
+namespace {
+
+struct ByteReader {
+  std::string_view bytes;
+  size_t pos = 0;
+};
+
+cairo_status_t readBytes(void* closure, unsigned char* out, unsigned int length) {
+  auto* r = static_cast<ByteReader*>(closure);
+  if (r->bytes.size() - r->pos < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(out, r->bytes.data() + r->pos, length);
+  r->pos += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Why the PNG signature and header chunk refuse these bytes, or nothing.
+// cairo takes the pixel memory the header asks for before it reads a single
+// row, so a huge header in a small file must be stopped here.
+std::optional<std::string> headerProblem(std::string_view bytes) {
+  static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+    return "not a PNG file (wrong signature)";
+  auto be32 = [&](size_t at) {
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  if (bytes.size() < 24 || be32(8) != 13 || bytes.substr(12, 4) != "IHDR")
+    return "truncated PNG (no header chunk)";
+  const std::uint32_t w = be32(16), h = be32(20);
+  if (w == 0 || h == 0) return "PNG header gives no pixels";
+  if (w > static_cast<std::uint32_t>(kMaxPngSide) || h > static_cast<std::uint32_t>(kMaxPngSide))
+    return "picture of " + std::to_string(w) + " x " + std::to_string(h) +
+           " pixels is larger than " + std::to_string(kMaxPngSide) + " on a side";
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool readPng(const std::string& file, runtime::Bitmap& out, std::string* error) {
-  cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    setError(error, file + ": cannot be opened");
+    return false;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) {
+    setError(error, file + ": cannot be read");
+    return false;
+  }
+  return decodePng(bytes.str(), file, out, error);
+}
+
+bool decodePng(std::string_view bytes, const std::string& name, runtime::Bitmap& out,
+               std::string* error) {
+  if (auto why = headerProblem(bytes)) {
+    setError(error, name + ": " + *why);
+    return false;
+  }
+  ByteReader reader{bytes};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readBytes, &reader);
   const cairo_status_t status = cairo_surface_status(surface);
   if (status != CAIRO_STATUS_SUCCESS) {
-    setError(error, file + ": " + cairo_status_to_string(status));
+    setError(error, name + ": " + cairo_status_to_string(status));
     cairo_surface_destroy(surface);
     return false;
   }
   const cairo_format_t format = cairo_image_surface_get_format(surface);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
-    setError(error, file + ": unsupported pixel format");
+    setError(error, name + ": unsupported pixel format");
     cairo_surface_destroy(surface);
     return false;
   }

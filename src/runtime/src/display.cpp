@@ -191,6 +191,8 @@ void DisplayObject::attachRuntime(Runtime* rt) {
 
 void DisplayObject::destroy() {
   if (destroyed_) return;
+  // Leaving the parent may drop the last owner: stay alive to the end.
+  auto keep = weak_from_this().lock();
   destroyed_ = true;
   onDestroy();
   listeners_.clear();
@@ -275,9 +277,10 @@ format::Rect Container::localBounds() const {
 
 void Container::destroy() {
   if (destroyed_) return;
+  auto self = weak_from_this().lock();
   // Children first, deepest first, so that nothing of them outlives this.
-  auto keep = children_;
-  for (auto& c : keep) {
+  auto kids = children_;
+  for (auto& c : kids) {
     c->destroy();
   }
   DisplayObject::destroy();

@@ -42,6 +42,13 @@ Resolved resolveInside(const std::filesystem::path& base, const std::string& rel
   namespace fs = std::filesystem;
   const fs::path rel(relative);
   if (relative.empty()) return {{}, runtime::LoadStatus::IoError, "empty path"};
+  // The system calls stop at a NUL, so "a.png\0x" would read "a.png".
+  if (relative.find('\0') != std::string::npos) {
+    return {{}, runtime::LoadStatus::SecurityError, "path holds a NUL: " + relative};
+  }
+  if (relative.find('\\') != std::string::npos) {
+    return {{}, runtime::LoadStatus::SecurityError, "path holds a backslash: " + relative};
+  }
   if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) {
     return {{}, runtime::LoadStatus::SecurityError, "absolute path: " + relative};
   }

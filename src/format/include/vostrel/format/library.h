@@ -160,7 +160,8 @@ struct LoadResult {
 // Reads every *.json file of `dir` (sorted by name) into one library.
 // The whole library is checked (symbols referenced by placements exist,
 // spans inside the timeline, labels inside the timeline, voices name sounds,
-// ...) before anything is returned: a broken library never half-loads.
+// ..., the files it names exist in `dir`) before anything is returned: a
+// broken library never half-loads.
 LoadResult loadLibraryDir(const std::string& dir);
 
 // Parses one library document from memory; `file` is used in messages.
@@ -170,5 +171,10 @@ void parseLibraryJson(const std::string& text, const std::string& file, Library&
 
 // Checks cross-references of a merged library.
 void validateLibrary(const Library& lib, std::vector<LoadError>& errors);
+
+// Checks that every file the library names (artwork, pictures, recordings)
+// is a regular file inside `lib.dir`: a relative path without "..", a
+// backslash or a NUL, not reached through a link leading out of the folder.
+void validateFiles(const Library& lib, std::vector<LoadError>& errors);
 
 }  // namespace vostrel::format

@@ -332,8 +332,9 @@ class FakeShare : public runtime::ShareService {
 // ---------------------------------------------------------------------------
 
 // Reads real files below a base folder. Absolute paths, paths with a ".."
-// part and paths that resolve (through links) outside the folder fail with
-// SecurityError; a missing or unreadable file with IoError.
+// part, a backslash or a NUL and paths that resolve (through links) outside
+// the folder fail with SecurityError; a missing or unreadable file with
+// IoError.
 class FakeFileLoader : public runtime::FileLoader, private Notifier {
  public:
   explicit FakeFileLoader(std::filesystem::path base, NoticeQueue* queue = nullptr)

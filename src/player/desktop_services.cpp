@@ -12,6 +12,7 @@
 #include "assets.h"
 #include "vostrel/render/png.h"
 #include "vostrel/runtime/log.h"
+#include "vostrel/runtime/url.h"
 
 namespace vostrel::player {
 
@@ -48,17 +49,48 @@ bool DesktopNetwork::isReachable() {
   return reachable;
 }
 
+namespace {
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Whether every header of a mail link is one a mail program fills in as
+// text. An `attach` or `attachment` header would make some of them attach a
+// local file to the message the child is about to send.
+bool plainMailHeaders(std::string_view rest) {
+  size_t query = rest.find('?');
+  if (query == std::string_view::npos) return true;
+  std::string_view headers = rest.substr(query + 1);
+  while (true) {
+    size_t amp = headers.find('&');
+    std::string_view pair = headers.substr(0, amp);
+    auto name = runtime::urlDecodeComponent(pair.substr(0, pair.find('=')));
+    if (!name) return false;
+    std::string n = lowered(*name);
+    if (n != "to" && n != "cc" && n != "bcc" && n != "subject" && n != "body") return false;
+    if (amp == std::string_view::npos) return true;
+    headers.remove_prefix(amp + 1);
+  }
+}
+
+}  // namespace
+
 bool isOpenableLink(std::string_view url) {
+  // Printable ASCII only: an address for another program is in its
+  // percent-encoded form, and raw bytes above 0x7F could hide C1 controls or
+  // direction overrides that disguise where a link leads.
   for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7F) return false;
+    if (c <= 0x20 || c >= 0x7F) return false;
   auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string scheme = lowered(url.substr(0, colon));
   std::string_view rest = url.substr(colon + 1);
   if (scheme == "http" || scheme == "https")
     return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
-  if (scheme == "mailto") return !rest.empty();
+  if (scheme == "mailto") return !rest.empty() && plainMailHeaders(rest);
   return false;
 }
 

@@ -50,7 +50,8 @@ class DesktopNetwork : public runtime::NetworkInfo {
 };
 
 // Whether a link may be handed to the system browser: http, https and
-// mailto addresses only, with no control characters or spaces.
+// mailto addresses only, in printable ASCII without spaces; a mail link may
+// carry only the to, cc, bcc, subject and body headers (no attachments).
 bool isOpenableLink(std::string_view url);
 
 class DesktopBrowser : public runtime::Browser {

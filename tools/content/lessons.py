@@ -244,7 +244,7 @@ def arabic_width_em(text):
             continue
         total += 0.2 + 0.4 * tatweel + sum(
             0.7 if c in JOINED_BROAD else 0.4 if c in JOINED_THIN else 0.5 for c in letters)
-    return total
+    return max(total, 0.3)  # marks alone, or nothing, still take a little room
 
 
 def arabic_ink_em(text):
@@ -297,9 +297,12 @@ class SetStyle:
         self.kind = kind
         self.n = len(items)
         self.captions = captions and any(it.get("hi") for it in items)
-        self.width_em = max((arabic_width_em(it["ar"]) for it in items), default=1.0) * 1.08
-        self.ink_em = max((b - t for t, b in (arabic_ink_em(it["ar"]) for it in items)),
-                          default=1.8)
+        # the set's size is set by its usual items; a longer or taller one
+        # than most shrinks alone (see item_size)
+        self.widths = sorted(arabic_width_em(it["ar"]) * 1.08 for it in items) or [1.0]
+        self.inks = sorted(b - t for t, b in (arabic_ink_em(it["ar"]) for it in items)) or [1.8]
+        self.width_em = self.widths[(len(self.widths) - 1) * 3 // 4]
+        self.ink_em = self.inks[(len(self.inks) - 1) * 3 // 4]
         his = [it.get("hi") for it in items if it.get("hi")]
         self.hi_em = max((hindi_width_em(h) for h in his), default=0.0) * 1.1
         self.hi_long = max((max(hindi_width_em(p) for p in h.split()) for h in his),
@@ -323,6 +326,15 @@ class SetStyle:
         size = min(KIND_TEXT[self.kind], (tw - 2 * PAD_X) / self.width_em,
                    max(0, band) / self.ink_em)
         return size, cap, lines
+
+    def item_size(self, text, tw, th):
+        """The size of one item's Arabic: the set's, or less where it is wider
+        or taller than the set's usual items."""
+        size, cap, lines = self.sizes(tw, th)
+        band = th - 2 * PAD_Y - (lines * HI_LINE * cap + 2 if lines else 0)
+        top, bottom = arabic_ink_em(text)
+        return min(size, (tw - 2 * PAD_X) / (arabic_width_em(text) * 1.08),
+                   max(0, band) / (bottom - top))
 
     def natural_h(self, tw):
         """The tile height that shows the Arabic at its full size."""
@@ -420,8 +432,8 @@ class Builder:
         """A white tile: the Arabic with its ink centred in the band above the
         caption, the caption along the bottom."""
         lib = self.lib
-        size, cap, lines = style.sizes(w, h)
-        size = math.floor(size)
+        _, cap, lines = style.sizes(w, h)
+        size = math.floor(style.item_size(item["ar"], w, h))
         cap = math.floor(cap)
         hi = item.get("hi") if style.captions else None
         cap_h = lines * HI_LINE * cap if hi else 0

@@ -21,6 +21,7 @@
 #include "utils/RateApplication.h"
 #include "utils/ShareCoding.h"
 #include "vostrel/app/app.h"
+#include "app_fixture.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
@@ -54,43 +55,17 @@ class CountingSnapshotter : public runtime::Snapshotter {
   std::uint32_t lastBackground = 0;
 };
 
-class Outreach : public ::testing::Test {
+class Outreach : public vostrel::testing::AppFixture {
  protected:
   void SetUp() override {
-    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
-    ASSERT_TRUE(loaded.ok()) << (loaded.errors.empty() ? "" : loaded.errors[0].str());
-    rt = std::make_unique<runtime::Runtime>(loaded.library);
-    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
+    makeRuntime();
     rt->setRenderer(&renderer);
     rt->setSnapshotter(&snapshots);
-    app::registerClasses(*rt);
   }
   void TearDown() override {
     Constants::isLive = true;
     Constants::isTopAlign = true;
     Constants::isGooglePlayStore = true;
-  }
-  // Starts the app; set the fakes up before.
-  void boot() {
-    ASSERT_NE(app::startApp(*rt), nullptr);
-    rt->advance(100);
-  }
-  runtime::DisplayObject* at(const std::string& path) {
-    return runtime::findPath(rt->root(), path);
-  }
-  runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
-  void tap(const std::string& path) {
-    auto* o = at(path);
-    ASSERT_NE(o, nullptr) << path;
-    double x, y;
-    o->stageCentre(x, y);
-    rt->pointerDown(x, y);
-    rt->pointerUp(x, y);
-  }
-  void enterReader() {
-    tap("btnPlay");
-    rt->advance(100);
   }
   void supportPage() {
     enterReader();
@@ -114,8 +89,6 @@ class Outreach : public ::testing::Test {
 
   TenPerByte renderer;
   CountingSnapshotter snapshots;
-  std::unique_ptr<runtime::Runtime> rt;
-  std::unique_ptr<fakes::FakePlatform> platform;
 };
 
 // ---- advertising manager

@@ -14,43 +14,19 @@
 #include "clips/Boards.h"
 #include "clips/mcMatchGame.h"
 #include "vostrel/app/app.h"
+#include "app_fixture.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
 
 namespace {
 
-class Practice : public ::testing::Test {
+class Practice : public vostrel::testing::AppFixture {
  protected:
-  static void SetUpTestSuite() {
-    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
-    ASSERT_TRUE(loaded.ok()) << (loaded.errors.empty() ? "" : loaded.errors[0].str());
-    library_ = loaded.library;
-  }
-  static void TearDownTestSuite() { library_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(library_);
-    rt = std::make_unique<runtime::Runtime>(library_);
-    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
-    app::registerClasses(*rt);
-    ASSERT_NE(app::startApp(*rt), nullptr);
-    rt->advance(100);
-    tap("btnPlay");
-    rt->advance(100);
-  }
-  runtime::DisplayObject* at(const std::string& path) {
-    return runtime::findPath(rt->root(), path);
-  }
-  runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
-  void tap(const std::string& path) {
-    auto* o = at(path);
-    ASSERT_NE(o, nullptr) << path;
-    double x, y;
-    o->stageCentre(x, y);
-    rt->pointerDown(x, y);
-    rt->pointerUp(x, y);
+    makeRuntime();
+    boot();
+    enterReader();
   }
   app::mcMatchGame* game() {
     return dynamic_cast<app::mcMatchGame*>(at("mcCon.mcGameContainer.mcMatchGame"));
@@ -77,9 +53,6 @@ class Practice : public ::testing::Test {
     return order;
   }
 
-  static inline std::shared_ptr<const format::Library> library_;
-  std::unique_ptr<runtime::Runtime> rt;
-  std::unique_ptr<fakes::FakePlatform> platform;
 };
 
 TEST_F(Practice, DealsPairsOfDistinctLettersFromTwoToSixteen) {

@@ -7,39 +7,22 @@
 
 #include "Brimlet.h"
 #include "vostrel/app/app.h"
+#include "app_fixture.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
 
 namespace {
 
-class Recitation : public ::testing::Test {
+class Recitation : public vostrel::testing::AppFixture {
  protected:
   void SetUp() override {
-    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
-    ASSERT_TRUE(loaded.ok()) << (loaded.errors.empty() ? "" : loaded.errors[0].str());
-    rt = std::make_unique<runtime::Runtime>(loaded.library);
-    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
-    app::registerClasses(*rt);
-    ASSERT_NE(app::startApp(*rt), nullptr);
-    rt->advance(100);
+    makeRuntime();
+    boot();
     tap("btnPlay");
     rt->advance(1200);
   }
-  runtime::DisplayObject* at(const std::string& path) {
-    return runtime::findPath(rt->root(), path);
-  }
-  runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
   runtime::MovieClip* alif() { return rt->root()->clip("mcAlifBaTaSnd"); }
-  void tap(const std::string& path) {
-    auto* o = at(path);
-    ASSERT_NE(o, nullptr) << path;
-    double x, y;
-    o->stageCentre(x, y);
-    rt->pointerDown(x, y);
-    rt->pointerUp(x, y);
-  }
   // Segment k's end frame of a clip, from its definition.
   int endFrame(runtime::MovieClip* c, int k) { return c->def().endFrames.at(k - 1); }
   // Plays on until just past segment k's end frame (a loop step jumps back).
@@ -51,8 +34,6 @@ class Recitation : public ::testing::Test {
     auto all = rt->log().takeSinceLast();
     return static_cast<int>(std::count(all.begin(), all.end(), line));
   }
-  std::unique_ptr<runtime::Runtime> rt;
-  std::unique_ptr<fakes::FakePlatform> platform;
 };
 
 TEST_F(Recitation, AlphabetClipEndFramesAreTheRecordingsTiming) {

@@ -8,55 +8,24 @@
 #include "Brimlet.h"
 #include "Constants.h"
 #include "vostrel/app/app.h"
+#include "app_fixture.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
 
 namespace {
 
-class Shell : public ::testing::Test {
+class Shell : public vostrel::testing::AppFixture {
  protected:
   void SetUp() override {
-    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
-    ASSERT_TRUE(loaded.ok()) << (loaded.errors.empty() ? "" : loaded.errors[0].str());
-    rt = std::make_unique<runtime::Runtime>(loaded.library);
-    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
-    app::registerClasses(*rt);
-    ASSERT_NE(app::startApp(*rt), nullptr);
-    rt->advance(100);
-  }
-  runtime::DisplayObject* at(const std::string& path) {
-    return runtime::findPath(rt->root(), path);
-  }
-  runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
-  void tap(const std::string& path) {
-    auto* o = at(path);
-    ASSERT_NE(o, nullptr) << path;
-    double x, y;
-    o->stageCentre(x, y);
-    rt->pointerDown(x, y);
-    rt->pointerUp(x, y);
-  }
-  void drag(double x1, double y1, double x2, double y2) {
-    rt->pointerDown(x1, y1);
-    for (int i = 1; i <= 5; ++i) {
-      rt->advance(20);
-      rt->pointerMove(x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5);
-    }
-    rt->pointerUp(x2, y2);
-  }
-  void enterReader() {
-    tap("btnPlay");
-    rt->advance(100);
+    makeRuntime();
+    boot();
   }
   int interstitials() {
     int n = 0;
     for (const auto& l : rt->log().all()) n += l == "ad interstitial shown";
     return n;
   }
-  std::unique_ptr<runtime::Runtime> rt;
-  std::unique_ptr<fakes::FakePlatform> platform;
 };
 
 TEST_F(Shell, TitleThenReaderOnContents) {

@@ -138,10 +138,10 @@ def run_modules(ctx):
     for fn in sorted(os.listdir(here)):
         if not fn.endswith(".py") or fn.startswith("_"):
             continue
-        spec = importlib.util.spec_from_file_location("content_" + fn[:-3], os.path.join(here, fn))
-        mod = importlib.util.module_from_spec(spec)
-        sys.modules[spec.name] = mod
-        spec.loader.exec_module(mod)
+        mod_spec = importlib.util.spec_from_file_location("content_" + fn[:-3], os.path.join(here, fn))
+        mod = importlib.util.module_from_spec(mod_spec)
+        sys.modules[mod_spec.name] = mod
+        mod_spec.loader.exec_module(mod)
         mod.contribute(ctx)
 
 

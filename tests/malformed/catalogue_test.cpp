@@ -59,7 +59,8 @@ TEST(MalformedCatalogue, ABadAppIsLeftOutByNameAndTheOthersStay) {
   };
   const Case cases[] = {
       {"missing logo", app(R"(title="B" type="free")"), "field 'logo' missing; left out"},
-      {"missing link", R"(<app title="B" logo="logo/b.png"/>)", "field 'app_url' missing; left out"},
+      {"missing link", R"(<app title="B" logo="logo/b.png"/>)",
+       "field 'app_url' missing; left out"},
       {"duplicate attribute", app(R"(title="B" logo="logo/b.png" logo="../../x.png")"),
        "field 'logo' given twice; left out"},
       {"invalid UTF-8 title", app("title=\"B\xC3\x28\" logo=\"logo/b.png\""),
@@ -68,7 +69,8 @@ TEST(MalformedCatalogue, ABadAppIsLeftOutByNameAndTheOthersStay) {
        "field 'title' is not valid UTF-8; left out"},
       {"encoded surrogate", app("title=\"B\xED\xA0\x80\" logo=\"logo/b.png\""),
        "field 'title' is not valid UTF-8; left out"},
-      {"cut-off sequence in a link", app("title=\"B\" logo=\"logo/b.png\"", "https://e.org/\xE2\x82"),
+      {"cut-off sequence in a link",
+       app("title=\"B\" logo=\"logo/b.png\"", "https://e.org/\xE2\x82"),
        "field 'app_url' is not valid UTF-8; left out"},
       {"byte order mark inside a path", app("title=\"B\" logo=\"\xEF\xBB\xBFlogo/b.png\""),
        "field 'logo' holds a byte order mark; left out"},

@@ -377,45 +377,61 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
   }
 }
 
+// The parser keeps the last of two equal keys without a word; a key given
+// twice is an error here, since either reading could be the intended one.
+// This second pass over the text builds nothing: a parse with a callback
+// would find them too, at ten times the cost of a plain parse.
+struct KeyWatch : nlohmann::json_sax<json> {
+  std::vector<std::set<std::string>> open;  // keys seen, per open object
+  std::vector<std::string> twice;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    open.emplace_back();
+    return true;
+  }
+  bool key(string_t& k) override {
+    if (!open.back().insert(k).second) twice.push_back(k);
+    return true;
+  }
+  bool end_object() override {
+    open.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) override {
+    return false;
+  }
+};
+
 }  // namespace
 
 void parseLibraryJson(const std::string& text, const std::string& file, Library& into,
                       std::vector<LoadError>& errors) {
   if (text.starts_with("\xEF\xBB\xBF")) {
-    errors.push_back({file, "", "", "starts with a byte order mark (library files are plain UTF-8)"});
+    errors.push_back(
+        {file, "", "", "starts with a byte order mark (library files are plain UTF-8)"});
     return;
   }
-  // The parser keeps the last of two equal keys without a word; a key given
-  // twice is an error here, since either reading could be the intended one.
-  std::vector<std::set<std::string>> keys;  // keys seen, per open object
-  std::vector<std::string> twice;
-  auto watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        keys.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
-          twice.push_back(parsed.get<std::string>());
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
   json doc;
   try {
-    doc = json::parse(text, watch);
+    doc = json::parse(text);
   } catch (const json::exception& e) {
     // parse_error, and out_of_range for a number too big for a double
     errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
     return;
   }
-  if (!twice.empty()) {
-    for (const std::string& key : twice)
+  KeyWatch keys;
+  (void)json::sax_parse(text, &keys);
+  if (!keys.twice.empty()) {
+    for (const std::string& key : keys.twice)
       errors.push_back({file, "", key, "given twice in one object"});
     return;
   }

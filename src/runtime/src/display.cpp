@@ -363,13 +363,13 @@ std::string TextField::applyRestrict(const std::string& text, const std::string&
   // ASCII character classes: single characters and ranges a-b; a leading ^
   // negates. Non-ASCII input is dropped by any restriction.
   bool negate = !restrict.empty() && restrict[0] == '^';
-  std::string spec = negate ? restrict.substr(1) : restrict;
+  std::string classes = negate ? restrict.substr(1) : restrict;
   auto allowed = [&](unsigned char ch) {
     bool in = false;
-    for (size_t i = 0; i < spec.size(); ++i) {
-      unsigned char lo = static_cast<unsigned char>(spec[i]);
-      if (i + 2 < spec.size() && spec[i + 1] == '-') {
-        unsigned char hi = static_cast<unsigned char>(spec[i + 2]);
+    for (size_t i = 0; i < classes.size(); ++i) {
+      unsigned char lo = static_cast<unsigned char>(classes[i]);
+      if (i + 2 < classes.size() && classes[i + 1] == '-') {
+        unsigned char hi = static_cast<unsigned char>(classes[i + 2]);
         if (ch >= lo && ch <= hi) in = true;
         i += 2;
       } else if (ch == lo) {

@@ -329,8 +329,9 @@ def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
                             radius=24), frm=1, to=len(items))]
     text_h = th * (0.74 if caption else 1)
     for k, (ar, hi) in enumerate(items, start=1):
-        kids.append(place(lib.text(ar, [0, 0, tw, text_h], face="arabic", size=letter_size,
-                                   marks=True), frm=k))
+        # Naskh tails hang well below the line: centre the ink, not the line.
+        kids.append(place(lib.text(ar, [0, -0.12 * text_h, tw, text_h], face="arabic",
+                                   size=letter_size, marks=True), frm=k))
         if caption:
             kids.append(place(lib.text(hi, [4, text_h - 8, tw - 8, th - text_h], size=30,
                                        colour=GREY), frm=k))
@@ -442,6 +443,6 @@ def letter_forms(ctx):
 
 def contribute(ctx):
     game(ctx)
-    board(ctx, "m4", "m4", 6, LETTERS, 5, 6, 92)
+    board(ctx, "m4", "m4", 6, LETTERS, 5, 6, 84)
     board(ctx, "m4matra", "m4matra", 16, matra_items(ctx), 4, 4, 84, caption=True)
     letter_forms(ctx)

@@ -1,5 +1,7 @@
 #include "clips/Boards.h"
 
+#include <cmath>
+
 #include "Brimlet.h"
 #include "utils/Utils.h"
 
@@ -74,6 +76,42 @@ void ShuffledBoard::appear() {
 void ShuffledBoard::tap(MovieClip* tile) {
   auto keep = self();
   startSegmentFromTap(mcSound(), "_" + std::to_string(tile->currentFrame()));
+  if (!destroyed()) ringOn(tile);
+}
+
+void ShuffledBoard::ringOn(MovieClip* tile) {
+  auto* tiles = child<runtime::Container>("mcRandomAlim");
+  if (!tiles || tile->parent() != tiles) return;
+  format::Rect b = tile->localBounds();
+  if (b.empty()) return;
+  if (ring_) tiles->removeChild(ring_.get());
+  format::ShapeDef shape;
+  shape.type = format::ShapeType::RoundRect;
+  const double margin = 8;
+  shape.box = {-b.w / 2 - margin, -b.h / 2 - margin, b.w + 2 * margin, b.h + 2 * margin};
+  shape.radius = 24;
+  shape.fill = format::Colour{0xF59E0B, 0.13};
+  shape.stroke = format::Colour{0xF59E0B, 1.0};
+  shape.strokeWidth = 8;
+  ring_ = runtime::Graphic::makeShape(shape);
+  ring_->setMouseEnabled(false);
+  ring_->setPosition(tile->x() + (b.x + b.w / 2) * tile->scaleX(),
+                     tile->y() + (b.y + b.h / 2) * tile->scaleY());
+  tiles->addChild(ring_);
+  if (!ringTickWired_) {
+    ringTickWired_ = true;
+    runtime()->onTick(this, [this] { updateRing(); });
+  }
+  updateRing();
+}
+
+void ShuffledBoard::updateRing() {
+  if (!ring_) return;
+  MovieClip* sound = mcSound();
+  bool reading = sound && sound->playing() && sound->currentFrame() > 1;
+  ring_->setVisible(reading);
+  // A gentle pulse while the item is read.
+  if (reading) ring_->setScale(1.0 + 0.03 * std::sin(runtime()->now() / 600.0 * 2 * M_PI));
 }
 
 }  // namespace vostrel::app

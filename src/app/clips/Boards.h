@@ -38,6 +38,11 @@ class ShuffledBoard : public runtime::MovieClip {
   int poolSize_;
   Target target_;
   std::weak_ptr<runtime::DisplayObject> sound_;
+  // The ring over the tile being read, shown while its segment plays.
+  void ringOn(runtime::MovieClip* tile);
+  void updateRing();
+  std::shared_ptr<runtime::Graphic> ring_;
+  bool ringTickWired_ = false;
 };
 
 // The board of the 30 letters, sounding the root's alphabet clip.

@@ -67,13 +67,13 @@ void MovieClip::addFrameScript(int frame, FrameScript fn) {
 void MovieClip::play() {
   if (destroyed_ || playing_) return;
   playing_ = true;
-  syncVoice(false);
+  syncVoice();
 }
 
 void MovieClip::stop() {
   if (!playing_) return;
   playing_ = false;
-  syncVoice(false);
+  syncVoice();
 }
 
 void MovieClip::gotoAndStop(int frame) { goTo(frame, false); }
@@ -134,7 +134,7 @@ void MovieClip::arrive(int frame, bool jump) {
     if (!c->destroyed_) c->runFirstFrameScripts();
   if (destroyed_) return;
 
-  syncVoice(false);
+  syncVoice();
 }
 
 void MovieClip::placeChildren(int frame, int previous,
@@ -162,7 +162,7 @@ void MovieClip::placeChildren(int frame, int previous,
     if (auto live = placed_[i].lock(); live && !live->destroyed_) continue;
     const format::SymbolDef* sd = rt.lib_->find(p.symbol);
     if (!sd) continue;  // the loader checks references; this only guards code-made libraries
-    ObjectPtr obj = rt.instantiate(*sd, nullptr);
+    ObjectPtr obj = rt.instantiate(*sd);
     if (!obj) continue;
     obj->name_ = p.name;
     obj->x_ = p.x;
@@ -241,10 +241,10 @@ void MovieClip::runFirstFrameScripts() {
   pendingFirst_.clear();
   for (auto& w : pending)
     if (auto c = w.lock(); c && !c->destroyed_) c->runFirstFrameScripts();
-  if (!destroyed_) syncVoice(false);
+  if (!destroyed_) syncVoice();
 }
 
-void MovieClip::syncVoice(bool) {
+void MovieClip::syncVoice() {
   if (!runtime_) return;
   const format::ClipDef& d = def();
   int desired = -1;

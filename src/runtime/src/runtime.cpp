@@ -83,8 +83,7 @@ void Runtime::fault(const std::string& message) {
   log_.add("devlog fault: " + message);
 }
 
-ObjectPtr Runtime::instantiate(const format::SymbolDef& def,
-                               std::vector<std::shared_ptr<MovieClip>>*) {
+ObjectPtr Runtime::instantiate(const format::SymbolDef& def) {
   ObjectPtr obj;
   switch (def.kind) {
     case format::SymbolKind::Clip: {
@@ -142,7 +141,7 @@ ObjectPtr Runtime::create(const std::string& symbol) {
     fault("no symbol named '" + symbol + "'");
     return nullptr;
   }
-  ObjectPtr obj = instantiate(*def, nullptr);
+  ObjectPtr obj = instantiate(*def);
   if (auto clip = std::dynamic_pointer_cast<MovieClip>(obj)) clip->onConstruct();
   return obj;
 }
@@ -160,7 +159,7 @@ MovieClip* Runtime::start(const std::string& symbol) {
     fault("no clip symbol named '" + symbol + "' to start");
     return nullptr;
   }
-  auto obj = std::dynamic_pointer_cast<MovieClip>(instantiate(*def, nullptr));
+  auto obj = std::dynamic_pointer_cast<MovieClip>(instantiate(*def));
   root_ = obj;
   stage_->addChild(obj);
   obj->onConstruct();

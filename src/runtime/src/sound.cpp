@@ -56,7 +56,7 @@ SoundHandle SoundManager::startVoice(const std::string& clipSymbol, const std::s
                                      const std::string& sound, double offsetMs) {
   const format::SymbolDef* def = lib_ ? lib_->find(sound) : nullptr;
   if (!def || def->kind != format::SymbolKind::Sound) return 0;
-  if (log_) log_->add("voice start " + clipSymbol + " " + label);
+  if (log_) log_->add("voice start " + clipSymbol + (label.empty() ? "" : " " + label));
   SoundHandle h = backend_ ? backend_->start(sound, def->sound, offsetMs) : ++silentHandles_;
   voices_[h] = clipSymbol;
   return h;

@@ -286,7 +286,7 @@ class MovieClip : public Container {
   void applyKeys(int frame);
   void runScript(int frame);
   void runFirstFrameScripts();
-  void syncVoice(bool unused = false);
+  void syncVoice();
   void stopVoice(bool log);
 
   int frame_ = 1;

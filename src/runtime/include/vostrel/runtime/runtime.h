@@ -193,7 +193,7 @@ class Runtime {
     std::weak_ptr<DisplayObject> owner;
   };
 
-  ObjectPtr instantiate(const format::SymbolDef& def, std::vector<std::shared_ptr<MovieClip>>* born);
+  ObjectPtr instantiate(const format::SymbolDef& def);
   void runFrameTick();
   void updateTweens();
   bool ownerAlive(bool hasOwner, const std::weak_ptr<DisplayObject>& o) const;

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (in.next(12)) {
       case 0: {  // add a new kid somewhere
         auto parent = std::dynamic_pointer_cast<rt::Container>(pick());
-        if (parent && !parent->destroyed()) runtime.addAndStart(parent.get(), runtime.create("Kid"));
+        if (parent && !parent->destroyed())
+          runtime.addAndStart(parent.get(), runtime.create("Kid"));
         break;
       }
       case 1: {  // remove a child, keeping it alive
@@ -129,18 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int target = 1 + in.next(5);
         rt::MovieClip* self = c.get();
         c->addFrameScript(frame, [self, action, target] {
-          if (action == 0) self->gotoAndPlay(target);
-          else if (action == 1) self->gotoAndStop(target);
-          else if (self != self->runtime()->root()) self->destroy();
+          if (action == 0)
+            self->gotoAndPlay(target);
+          else if (action == 1)
+            self->gotoAndStop(target);
+          else if (self != self->runtime()->root())
+            self->destroy();
         });
         break;
       }
       case 5: {  // a timer that cancels itself inside its callback
         auto o = pick();
         auto id = std::make_shared<rt::TimerId>(0);
-        *id = runtime.setInterval(o.get(), 1 + in.next(100), [&runtime, id] {
-          runtime.cancelTimer(*id);
-        });
+        *id = runtime.setInterval(o.get(), 1 + in.next(100),
+                                  [&runtime, id] { runtime.cancelTimer(*id); });
         timers.push_back(*id);
         break;
       }
@@ -165,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!o) break;
         rt::DisplayObject* self = o.get();
         bool removeAtEnd = in.next(2);
-        runtime.tween(self, {{rt::TweenProp::X, 100.0 * in.next(4)}}, in.next(200), rt::Ease::Linear,
-                      [self, removeAtEnd, root] {
+        runtime.tween(self, {{rt::TweenProp::X, 100.0 * in.next(4)}}, in.next(200),
+                      rt::Ease::Linear, [self, removeAtEnd, root] {
                         if (removeAtEnd && self != root) self->destroy();
                       });
         break;

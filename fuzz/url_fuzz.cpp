@@ -20,8 +20,7 @@ bool unreserved(char c) {
 void checkEncoded(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (unreserved(s[i])) continue;
-    if (s[i] != '%' || i + 2 >= s.size() ||
-        !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+    if (s[i] != '%' || i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
         !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
       std::abort();
     i += 2;

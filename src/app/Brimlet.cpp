@@ -56,7 +56,8 @@ void Brimlet::onConstruct() {
   arrArabic.clear();
   for (int i = 1; i <= 17; ++i) arrArabic.push_back(i);
   // 7. the credits request
-  on(Constants::GO_TO_CREDITS, [this](Event& e) { gotoCreditsHandler(e); }, this);
+  on(
+      Constants::GO_TO_CREDITS, [this](Event& e) { gotoCreditsHandler(e); }, this);
   // 8. show-all scaling is how every host fits the stage.
   // 9. keep the device awake
   if (auto* awake = rt.services().keepAwake) awake->request();
@@ -92,7 +93,8 @@ void Brimlet::frame2() {
 
 void Brimlet::delayCall0() {
   if (auto* play = getChildByName("btnPlay"))
-    play->on(ev::kTap, [this](Event&) { gotoAndStop("main"); }, this);
+    play->on(
+        ev::kTap, [this](Event&) { gotoAndStop("main"); }, this);
 }
 
 void Brimlet::frame12() {
@@ -164,7 +166,9 @@ void Brimlet::gotoCreditsHandler(Event&) {
 
 void Brimlet::delayCall1() {
   auto wire = [this](const char* name, void (Brimlet::*handler)(Event&)) {
-    if (auto* o = getChildByName(name)) o->on(ev::kTap, [this, handler](Event& e) { (this->*handler)(e); }, this);
+    if (auto* o = getChildByName(name))
+      o->on(
+          ev::kTap, [this, handler](Event& e) { (this->*handler)(e); }, this);
   };
   if (auto* pause = getChildByName("btnPause")) pause->setVisible(false);
   wire("btnPause", &Brimlet::stopAllHandler);
@@ -242,8 +246,10 @@ std::string Brimlet::getPageNumber(int page, int) {
 void Brimlet::__initTouchMode() {
   if (_touchTool && !_touchTool->destroyed()) return;
   _touchTool = std::make_shared<TouchTool>(this);
-  _touchTool->on(TouchToolEvent::TOUCH_DOWN, [this](Event& e) { touchDown(e); }, this);
-  _touchTool->on(TouchToolEvent::TOUCH_UP, [this](Event& e) { touchUp(e); }, this);
+  _touchTool->on(
+      TouchToolEvent::TOUCH_DOWN, [this](Event& e) { touchDown(e); }, this);
+  _touchTool->on(
+      TouchToolEvent::TOUCH_UP, [this](Event& e) { touchUp(e); }, this);
   addChild(_touchTool);
   _touchTool->InitTouchMode();
 }

@@ -46,7 +46,8 @@ struct Constants {
   static inline const std::string FB_APPS_URL = "https://www.facebook.com/example.vostrel";
   static inline const std::string FB_APPS_URL_IOS = "https://www.facebook.com/example.vostrel.ios";
   static inline const std::string strYouTube =
-      "https://www.youtube.com/channel/UC0000000000000000000000?view_as=subscriber&sub_confirmation=1";
+      "https://www.youtube.com/channel/"
+      "UC0000000000000000000000?view_as=subscriber&sub_confirmation=1";
   static inline const std::string strMoreApps =
       "https://play.google.com/store/apps/developer?id=Example+Vostrel";
   static inline const std::string strMoreApps_IOS = "https://apps.apple.com/developer/id0000000000";

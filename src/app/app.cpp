@@ -1,15 +1,15 @@
 #include "vostrel/app/app.h"
 
 #include "Brimlet.h"
+#include "clips/Boards.h"
+#include "clips/Outreach.h"
+#include "clips/Pads.h"
+#include "clips/Recitation.h"
+#include "clips/mcCharsForms.h"
 #include "clips/mcCon.h"
 #include "clips/mcHelp.h"
-#include "clips/Outreach.h"
 #include "clips/mcLoop.h"
-#include "clips/Pads.h"
-#include "clips/Boards.h"
-#include "clips/mcCharsForms.h"
 #include "clips/mcMatchGame.h"
-#include "clips/Recitation.h"
 #include "clips/mcPageDialog.h"
 
 namespace vostrel::app {

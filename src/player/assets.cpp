@@ -44,7 +44,8 @@ format::LoadResult loadLibrary(const fs::path& dir) {
     return result;
   }
   std::sort(files.begin(), files.end());
-  if (files.empty()) result.errors.push_back({dir.string(), "", "", "holds no .json library files"});
+  if (files.empty())
+    result.errors.push_back({dir.string(), "", "", "holds no .json library files"});
   for (const auto& f : files) {
     std::string why;
     auto text = readAsset(f, &why);

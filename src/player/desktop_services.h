@@ -136,7 +136,8 @@ class UnsupportedShare : public runtime::ShareService {
 // arrives through the task queue.
 class DesktopFiles : public runtime::FileLoader {
  public:
-  DesktopFiles(std::filesystem::path base, TaskQueue* queue) : base_(std::move(base)), queue_(queue) {}
+  DesktopFiles(std::filesystem::path base, TaskQueue* queue)
+      : base_(std::move(base)), queue_(queue) {}
   void loadText(const std::string& relativePath,
                 std::function<void(const runtime::TextLoad&)> done) override;
 
@@ -149,8 +150,10 @@ class DesktopFiles : public runtime::FileLoader {
 // not fetched.
 class DesktopImages : public runtime::ImageLoader {
  public:
-  DesktopImages(std::filesystem::path base, TaskQueue* queue) : base_(std::move(base)), queue_(queue) {}
-  void load(const std::string& source, std::function<void(const runtime::ImageLoad&)> done) override;
+  DesktopImages(std::filesystem::path base, TaskQueue* queue)
+      : base_(std::move(base)), queue_(queue) {}
+  void load(const std::string& source,
+            std::function<void(const runtime::ImageLoad&)> done) override;
 
  private:
   std::filesystem::path base_;

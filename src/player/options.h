@@ -14,8 +14,8 @@ struct StagePoint {
 };
 
 struct Options {
-  std::string assets;       // --assets DIR; empty: look beside the executable, then the env
-  int width = 0;            // --size WxH of the window in screen points; 0: fit the screen
+  std::string assets;  // --assets DIR; empty: look beside the executable, then the env
+  int width = 0;       // --size WxH of the window in screen points; 0: fit the screen
   int height = 0;
   bool fullscreen = false;  // --fullscreen
   bool stats = false;       // --stats: print start-up and frame timings on exit

@@ -52,7 +52,8 @@ bool runtimeIdle(runtime::Runtime& rt) {
   if (c.timers || c.tweens || c.tickListeners || c.voices) return false;
   std::function<bool(const runtime::DisplayObject*)> moving = [&](const runtime::DisplayObject* o) {
     if (!o->visible() && o->kind() != runtime::ObjectKind::Clip) return false;
-    if (auto* m = dynamic_cast<const runtime::MovieClip*>(o); m && m->playing() && m->totalFrames() > 1)
+    if (auto* m = dynamic_cast<const runtime::MovieClip*>(o);
+        m && m->playing() && m->totalFrames() > 1)
       return true;
     if (auto* k = dynamic_cast<const runtime::Container*>(o))
       for (const auto& ch : k->children())
@@ -145,7 +146,8 @@ bool Player::init() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, std::min(kMinW, w), std::min(kMinH, h));
-  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  sdlRenderer_ =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!sdlRenderer_) {
     say(std::string("cannot draw into the window: ") + SDL_GetError());
@@ -190,7 +192,8 @@ int Player::run() {
     if (!options_.testShot.empty() && firstFrameMs_ >= 0) testStep();
     if (rt_->revision() != drawnRevision_ || needRedraw_) {
       if (!draw(false)) return 1;
-      frameMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+      frameMs_.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     } else if (sound_->preloadNext()) {
       // Idle moments decode the sounds ahead, one file at a time.
     }
@@ -222,8 +225,8 @@ bool Player::draw(bool shoot) {
   if (!texture_ || !surface_ || pw != pixelW_ || ph != pixelH_) {
     if (texture_) SDL_DestroyTexture(texture_);
     if (surface_) cairo_surface_destroy(surface_);
-    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 pw, ph);
+    texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888,
+                                 SDL_TEXTUREACCESS_STREAMING, pw, ph);
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     if (!texture_ || cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
       say(std::string("cannot make a drawing surface: ") + SDL_GetError());
@@ -453,8 +456,8 @@ void Player::printStats() {
   std::printf("draw_ms p50 %.2f p95 %.2f max %.2f\n", percentile(drawMs_, 0.5),
               percentile(drawMs_, 0.95), percentile(drawMs_, 1.0));
   if (latencyMs_.empty())
-    std::printf("tap_to_sound_ms none (%s)\n", sound_->isOpen() ? "no sound was started by input"
-                                                                 : "no sound output");
+    std::printf("tap_to_sound_ms none (%s)\n",
+                sound_->isOpen() ? "no sound was started by input" : "no sound output");
   else
     std::printf("tap_to_sound_ms p50 %.2f max %.2f (%zu)\n", percentile(latencyMs_, 0.5),
                 percentile(latencyMs_, 1.0), latencyMs_.size());

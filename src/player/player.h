@@ -96,9 +96,9 @@ class Player {
 
   // Timings.
   double firstFrameMs_ = -1;
-  std::vector<double> drawMs_;      // stage drawn and uploaded, present excluded
-  std::vector<double> frameMs_;     // advance + draw + present of frames that changed
-  std::vector<double> latencyMs_;   // input event to the first mixed buffer of its sound
+  std::vector<double> drawMs_;     // stage drawn and uploaded, present excluded
+  std::vector<double> frameMs_;    // advance + draw + present of frames that changed
+  std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound
   std::uint64_t wakeups_ = 0;
 };
 

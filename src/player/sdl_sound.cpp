@@ -39,7 +39,8 @@ bool SdlSound::open(std::string* why) {
     return false;
   }
   if (Mix_OpenAudioDevice(kAudioRate, AUDIO_S16SYS, 2, kAudioBufferFrames, nullptr,
-                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
+      0) {
     if (why) *why = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
@@ -149,13 +150,15 @@ runtime::SoundHandle SdlSound::start(const std::string&, const format::SoundDef&
       if (!play) return h;
       p.part = play;
     }
-    int ch = skip > 0 ? Mix_FadeInChannel(-1, play, 0, kOffsetFadeInMs) : Mix_PlayChannel(-1, play, 0);
+    int ch =
+        skip > 0 ? Mix_FadeInChannel(-1, play, 0, kOffsetFadeInMs) : Mix_PlayChannel(-1, play, 0);
     if (ch < 0) {
       // Every channel is busy: add more and try once again.
       int n = Mix_AllocateChannels(-1);
       Mix_AllocateChannels(n * 2);
       owner_.resize(static_cast<size_t>(n) * 2, 0);
-      ch = skip > 0 ? Mix_FadeInChannel(-1, play, 0, kOffsetFadeInMs) : Mix_PlayChannel(-1, play, 0);
+      ch =
+          skip > 0 ? Mix_FadeInChannel(-1, play, 0, kOffsetFadeInMs) : Mix_PlayChannel(-1, play, 0);
     }
     if (ch < 0) {
       if (p.part) Mix_FreeChunk(p.part);
@@ -193,8 +196,8 @@ bool SdlSound::isPlaying(runtime::SoundHandle h) const {
   if (it == playing_.end()) return false;
   const Playing& p = it->second;
   if (p.channel < 0) return SDL_GetTicks64() < p.silentEndsAt;
-  return owner_[p.channel] == h && Mix_Playing(p.channel) && Mix_FadingChannel(p.channel) !=
-                                                                   MIX_FADING_OUT;
+  return owner_[p.channel] == h && Mix_Playing(p.channel) &&
+         Mix_FadingChannel(p.channel) != MIX_FADING_OUT;
 }
 
 void SdlSound::postMix(void* self, Uint8*, int) {

@@ -56,9 +56,9 @@ class SdlSound : public runtime::SoundBackend {
 
  private:
   struct Playing {
-    int channel = -1;                 // -1: silent
-    Mix_Chunk* part = nullptr;        // owned view into a cached chunk, for offsets
-    std::uint64_t silentEndsAt = 0;   // SDL ticks, for silent sounds
+    int channel = -1;                // -1: silent
+    Mix_Chunk* part = nullptr;       // owned view into a cached chunk, for offsets
+    std::uint64_t silentEndsAt = 0;  // SDL ticks, for silent sounds
   };
   Mix_Chunk* chunkFor(const std::string& file);
   void retire(Playing& p);
@@ -74,12 +74,12 @@ class SdlSound : public runtime::SoundBackend {
   size_t preloaded_ = 0;
   std::vector<std::string> problems_;
   std::map<runtime::SoundHandle, Playing> playing_;
-  std::vector<runtime::SoundHandle> owner_;        // handle on each mixer channel
+  std::vector<runtime::SoundHandle> owner_;          // handle on each mixer channel
   std::vector<std::pair<int, Mix_Chunk*>> retired_;  // views whose channel may still fade
   runtime::SoundHandle next_ = 1;
 
   std::uint64_t input_ = 0;
-  std::atomic<std::uint64_t> armed_{0};  // input counter waiting for the mixer
+  std::atomic<std::uint64_t> armed_{0};     // input counter waiting for the mixer
   std::atomic<std::uint64_t> measured_{0};  // counter ticks from input to mix
 };
 

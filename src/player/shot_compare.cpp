@@ -92,10 +92,11 @@ int main(int argc, char** argv) {
   double mean = inside ? sum / inside : 255;
   double farShare = inside ? static_cast<double>(far) / inside : 1;
   double litShare = bars ? static_cast<double>(barsLit) / bars : 0;
-  std::printf("shot %dx%d, stage at %d,%d-%d,%d; mean difference %.2f, far %.2f%%, "
-              "colours %zu, lit bar pixels %.2f%%\n",
-              shot.width, shot.height, x0, y0, x1, y1, mean, farShare * 100, colours.size(),
-              litShare * 100);
+  std::printf(
+      "shot %dx%d, stage at %d,%d-%d,%d; mean difference %.2f, far %.2f%%, "
+      "colours %zu, lit bar pixels %.2f%%\n",
+      shot.width, shot.height, x0, y0, x1, y1, mean, farShare * 100, colours.size(),
+      litShare * 100);
   bool ok = true;
   if (colours.size() < 8) ok = false, std::printf("FAIL: the stage is blank\n");
   if (litShare > 0.01) ok = false, std::printf("FAIL: the letterbox bars are not black\n");

@@ -37,8 +37,8 @@ constexpr int kPausePage = 44;  // its frame action keeps the pause button as it
 
 bool takesInput(const DisplayObject& o) {
   if (auto* c = dynamic_cast<const MovieClip*>(&o); c && c->isButton()) return true;
-  for (const char* type : {runtime::events::kTap, runtime::events::kClick,
-                           runtime::events::kPress, runtime::events::kRelease})
+  for (const char* type : {runtime::events::kTap, runtime::events::kClick, runtime::events::kPress,
+                           runtime::events::kRelease})
     if (o.hasListener(type)) return true;
   return false;
 }
@@ -164,8 +164,7 @@ std::string Monkey::tapObject(DisplayObject* o, const std::string& why) {
   return tapAt(cx, cy) + " (" + why + " " + path + ")";
 }
 
-std::string Monkey::drag(double x0, double y0, double x1, double y1, double ms,
-                         const char* what) {
+std::string Monkey::drag(double x0, double y0, double x1, double y1, double ms, const char* what) {
   Runtime* rt = driver_.runtime();
   double frame = 1000.0 / rt->frameRate();
   int steps = std::max(1, static_cast<int>(std::ceil(ms / frame)));
@@ -176,8 +175,8 @@ std::string Monkey::drag(double x0, double y0, double x1, double y1, double ms,
     rt->pointerMove(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
   }
   rt->pointerUp(x1, y1);
-  return std::string(what) + " " + num(x0) + " " + num(y0) + " " + num(x1) + " " + num(y1) +
-         " " + num(ms);
+  return std::string(what) + " " + num(x0) + " " + num(y0) + " " + num(x1) + " " + num(y1) + " " +
+         num(ms);
 }
 
 std::string Monkey::pageEntry() {
@@ -213,8 +212,20 @@ std::string Monkey::act() {
   lastWasWait_ = false;
   tappedVisiblePause_ = false;
   singleTap_ = false;
-  enum Kind { kTapPoint, kTapInput, kTapAny, kDrag, kFling, kSwipe, kPage, kBurst,
-              kWaitShort, kWaitMedium, kWaitLong, kNetwork };
+  enum Kind {
+    kTapPoint,
+    kTapInput,
+    kTapAny,
+    kDrag,
+    kFling,
+    kSwipe,
+    kPage,
+    kBurst,
+    kWaitShort,
+    kWaitMedium,
+    kWaitLong,
+    kNetwork
+  };
   const int weights[] = {14, 34, 4, 4, 4, 8, 6, 4, 14, 6, m_.longWaitWeight, 1};
   std::discrete_distribution<int> kind(std::begin(weights), std::end(weights));
 
@@ -240,8 +251,7 @@ std::string Monkey::act() {
                   uniform(0, kStageHeight), uniform(50, 600), "drag");
     case kFling: {
       double x = uniform(0, kStageWidth), y = uniform(0, kStageHeight);
-      return drag(x, y, x + uniform(-200, 200), y + uniform(-700, 700), uniform(16, 80),
-                  "fling");
+      return drag(x, y, x + uniform(-200, 200), y + uniform(-700, 700), uniform(16, 80), "fling");
     }
     case kSwipe: {
       double y = uniform(100, kStageHeight - 100);
@@ -291,8 +301,7 @@ std::string Monkey::checkPause() {
   bool visible = pause->visible();
   if (rt->now() - readerEnteredAt_ < kReaderWiringMs) return {};
   if (con->currentFrame() == kPausePage) return {};
-  if (tappedVisiblePause_ && visible)
-    return "the pause button stayed visible after a tap on it";
+  if (tappedVisiblePause_ && visible) return "the pause button stayed visible after a tap on it";
   if (lastWasWait_ && visible && !pauseBefore_)
     return "the pause button appeared while the user did nothing";
   // A page turn stops all audio, and with it hides the pause button.
@@ -388,10 +397,10 @@ int Monkey::run() {
     if (m_.progressEvery && i % m_.progressEvery == 0)
       out_ << "monkey: " << i << " events, " << pagesSeen_.size() << " pages seen\n";
   }
-  out_ << "monkey: seed " << m_.seed << ", " << m_.events << " events passed; "
-       << pagesSeen_.size() << " pages seen, " << titleReturns_ << " returns to the title, "
-       << creditsOpened_ << " steps with the credits open, "
-       << rt->ownerCallbackCounts().skippedDeadOwner << " callbacks of dead owners skipped\n";
+  out_ << "monkey: seed " << m_.seed << ", " << m_.events << " events passed; " << pagesSeen_.size()
+       << " pages seen, " << titleReturns_ << " returns to the title, " << creditsOpened_
+       << " steps with the credits open, " << rt->ownerCallbackCounts().skippedDeadOwner
+       << " callbacks of dead owners skipped\n";
   return kExitOk;
 }
 

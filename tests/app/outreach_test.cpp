@@ -1,6 +1,7 @@
 // Adverts, rating, sharing, the credits screen, the more-apps strip and the
 // support page, on the real compiled book with the fake platform.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "Brimlet.h"
 #include "Constants.h"
+#include "app_fixture.h"
 #include "clips/SupportClips.h"
 #include "clips/mcApps.h"
 #include "ui/CreditsScreen.h"
@@ -21,7 +21,6 @@
 #include "utils/RateApplication.h"
 #include "utils/ShareCoding.h"
 #include "vostrel/app/app.h"
-#include "app_fixture.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
@@ -104,18 +103,23 @@ TEST_F(Outreach, AdvertSetUpBranches) {
   } cases[] = {
       {"not supported", [](auto& p) { p.ads().setSupported(false); }, {"Adverts not supported"}},
       {"play services missing, not fixable",
-       [](auto& p) { p.playServices().setResult(runtime::PlayServicesCode::ServiceMissing, false); },
+       [](auto& p) {
+         p.playServices().setResult(runtime::PlayServicesCode::ServiceMissing, false);
+       },
        {"Google Play Services aren't available on this device", loaded, done}},
       {"play services missing, fixable",
        [](auto& p) { p.playServices().setResult(runtime::PlayServicesCode::ServiceMissing, true); },
        {loaded, done},
        true},
-      {"no AdMob", [](auto& p) { p.ads().setNetworkSupported(false); },
+      {"no AdMob",
+       [](auto& p) { p.ads().setNetworkSupported(false); },
        {"No platform supported on the current device"}},
       {"loads fine", [](auto&) {}, {loaded, done}},
-      {"banner fails", [](auto& p) { p.ads().setBannerLoadFails(true); },
+      {"banner fails",
+       [](auto& p) { p.ads().setBannerLoadFails(true); },
        {"errorBannerHandler:3,No fill", loaded, done}},
-      {"interstitial fails", [](auto& p) { p.ads().setInterstitialLoadFails(true); },
+      {"interstitial fails",
+       [](auto& p) { p.ads().setInterstitialLoadFails(true); },
        {"errorInterstitialHandler3,No fill", done}},
       {"no interstitials", [](auto& p) { p.ads().setInterstitialsSupported(false); }, {done}},
   };
@@ -178,7 +182,8 @@ TEST_F(Outreach, PacingShowsOnlyALoadedInterstitial) {
   EXPECT_EQ(platform->ads().interstitialsShown(), 1);
   // Dismissed at once by the fake: the line, then a new load at once.
   auto status = records("status");
-  EXPECT_EQ(status.back(), "Control has returned to your application,dismissedInterstitialHandler.");
+  EXPECT_EQ(status.back(),
+            "Control has returned to your application,dismissedInterstitialHandler.");
   EXPECT_EQ(records("ad").back(), "interstitial load " + Constants::InterstitialIDAndroid);
 
   // That load fails: nothing is shown again for the rest of the run.
@@ -234,10 +239,10 @@ TEST_F(Outreach, RatingSetUpByInstaller) {
     IS store;
     std::vector<std::string> rate;
   } cases[] = {
-      {IS::GooglePlay, {"id " + Constants::ANDROID_ID + " android", "launches 5", "remind 7",
-                        "launched"}},
-      {IS::AmazonAppstore, {"id " + Constants::ANDROID_ID + " android", "launches 5", "remind 7",
-                            "launched"}},
+      {IS::GooglePlay,
+       {"id " + Constants::ANDROID_ID + " android", "launches 5", "remind 7", "launched"}},
+      {IS::AmazonAppstore,
+       {"id " + Constants::ANDROID_ID + " android", "launches 5", "remind 7", "launched"}},
       {IS::AppleAppStore, {"id  ios", "launches 5", "remind 7", "launched"}},
       {IS::Other, {"find", "id fake.application.id none", "launches 5", "remind 7", "launched"}},
   };
@@ -254,8 +259,8 @@ TEST_F(Outreach, RatingSetUpByInstaller) {
   platform->rating().setFindError(7, "no identifier");
   boot();
   EXPECT_EQ(records("devlog"), std::vector<std::string>{"error: [7] no identifier"});
-  EXPECT_EQ(records("rate"), (std::vector<std::string>{"find", "launches 5", "remind 7",
-                                                       "launched"}));
+  EXPECT_EQ(records("rate"),
+            (std::vector<std::string>{"find", "launches 5", "remind 7", "launched"}));
 }
 
 TEST_F(Outreach, RatingGuardAndShowRateUs) {
@@ -282,10 +287,9 @@ TEST_F(Outreach, RatingGuardAndShowRateUs) {
 // ---- sharing and the credits screen
 
 TEST_F(Outreach, ShareText) {
-  const std::string android =
-      "Basic Vostrel in Arabic Part 1 - A good app on android play store!" +
-      Constants::strDescription + Constants::strApplicationURL +
-      ", Play 'Basic Vostrel in Arabic Part 1'";
+  const std::string android = "Basic Vostrel in Arabic Part 1 - A good app on android play store!" +
+                              Constants::strDescription + Constants::strApplicationURL +
+                              ", Play 'Basic Vostrel in Arabic Part 1'";
   EXPECT_EQ(app::ShareCoding::shareText("Android"), android);
   EXPECT_EQ(Constants::strDescription.substr(Constants::strDescription.size() - 10), "Get it at ");
   for (const char* other : {"iOS", "Windows"})
@@ -304,7 +308,8 @@ TEST_F(Outreach, CreditsOpenArmCloseOnce) {
   rt->root()->dispatchEvent(runtime::Event(Constants::GO_TO_CREDITS, true, true));
   EXPECT_TRUE(logged("devlog window is not nulls"));
   int open = 0;
-  for (const auto& c : rt->root()->children()) open += dynamic_cast<app::CreditsScreen*>(c.get()) != nullptr;
+  for (const auto& c : rt->root()->children())
+    open += dynamic_cast<app::CreditsScreen*>(c.get()) != nullptr;
   EXPECT_EQ(open, 1);
 
   // Within 200 ms only the click targets work.
@@ -433,10 +438,14 @@ TEST(Catalogue, SafeLinksAndPaths) {
   struct Path {
     const char* path;
     bool ok;
-  } paths[] = {{"self_advert/logo/a.png", true}, {"a..b.png", true},
-               {"/etc/passwd", false},           {"../secret.png", false},
-               {"self_advert/../../x.png", false}, {"self_advert\\..\\x.png", false},
-               {"C:/x.png", false},              {"http://example.com/x.png", false},
+  } paths[] = {{"self_advert/logo/a.png", true},
+               {"a..b.png", true},
+               {"/etc/passwd", false},
+               {"../secret.png", false},
+               {"self_advert/../../x.png", false},
+               {"self_advert\\..\\x.png", false},
+               {"C:/x.png", false},
+               {"http://example.com/x.png", false},
                {"", false}};
   for (const auto& p : paths) EXPECT_EQ(app::insideInstallDir(p.path).has_value(), p.ok) << p.path;
 }
@@ -444,7 +453,8 @@ TEST(Catalogue, SafeLinksAndPaths) {
 TEST_F(Outreach, StripLaysOutThePackagedCatalogue) {
   boot();
   supportPage();
-  auto* container = static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
+  auto* container =
+      static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
   ASSERT_NE(container, nullptr);
   ASSERT_EQ(container->numChildren(), 8);
   EXPECT_EQ(static_cast<app::mcApps*>(at("mcCon.mcAppWithMask.mcApps"))->totalObjects, 8);
@@ -520,7 +530,8 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
   platform->images().setBase(dir);
   boot();
   supportPage();
-  auto* container = static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
+  auto* container =
+      static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
   ASSERT_EQ(container->numChildren(), 2);
   auto* bad = static_cast<runtime::MovieClip*>(container->childAt(0));
   EXPECT_EQ(bad->child<app::mcIcon>("mcIcons")->getChildByName("pic"), nullptr);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Brimlet.h"
+#include "app_fixture.h"
 #include "clips/Boards.h"
 #include "clips/mcMatchGame.h"
 #include "vostrel/app/app.h"
-#include "app_fixture.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
@@ -52,7 +52,6 @@ class Practice : public vostrel::testing::AppFixture {
       order.push_back(static_cast<runtime::MovieClip*>(t.get())->currentFrame());
     return order;
   }
-
 };
 
 TEST_F(Practice, DealsPairsOfDistinctLettersFromTwoToSixteen) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Brimlet.h"
-#include "vostrel/app/app.h"
 #include "app_fixture.h"
+#include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
@@ -52,9 +52,11 @@ TEST_F(Recitation, GuardedLoopRestsOnTheGamePageOnly) {
   struct Case {
     int page;
     bool looping;
-    bool playsOn;   // loops back to FRAME_STR
-    bool atRest;    // on frame 1
-  } cases[] = {{5, true, false, true}, {5, false, false, false}, {7, true, true, false},
+    bool playsOn;  // loops back to FRAME_STR
+    bool atRest;   // on frame 1
+  } cases[] = {{5, true, false, true},
+               {5, false, false, false},
+               {7, true, true, false},
                {7, false, false, false}};
   ASSERT_EQ(book()->frameOfLabel(app::Brimlet::GAME_LABEL), 5);
   for (const auto& c : cases) {

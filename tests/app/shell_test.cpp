@@ -7,8 +7,8 @@
 
 #include "Brimlet.h"
 #include "Constants.h"
-#include "vostrel/app/app.h"
 #include "app_fixture.h"
+#include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 
 using namespace vostrel;
@@ -69,8 +69,8 @@ TEST_F(Shell, PageDialogTable) {
   struct Case {
     const char* typed;
     int frame;  // 0: the dialog stays open and the page is unchanged
-  } cases[] = {{"7", 7},   {"007", 7}, {"0", 0},  {"59", 0}, {"", 0},
-               {"58", 58}, {"1", 1},   {"99999999999999999999999", 0}};
+  } cases[] = {{"7", 7}, {"007", 7}, {"0", 0}, {"59", 0},
+               {"", 0},  {"58", 58}, {"1", 1}, {"99999999999999999999999", 0}};
   for (const auto& c : cases) {
     book()->gotoAndStop(3);
     at("mcPageDialog")->setVisible(false);

@@ -164,11 +164,12 @@ TEST(MalformedCatalogue, TheStripShowsTheGoodAppsAndNamesTheRest) {
   for (const auto& line : rt.log().all()) log += line + "\n";
   const std::string file = app::kCataloguePath;
   EXPECT_NE(log.find(file + ": app 3: field 'logo' leaves the install directory"),
-            std::string::npos) << log;
-  EXPECT_NE(log.find(file + ": app 4: field 'a' given twice; left out"), std::string::npos)
+            std::string::npos)
       << log;
+  EXPECT_NE(log.find(file + ": app 4: field 'a' given twice; left out"), std::string::npos) << log;
   EXPECT_NE(log.find(file + ": app 5: field 'title' is not valid UTF-8; left out"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ inline const std::string kWrongMagic = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
 // names a file through a symbolic link leading out of the folder (made by
 // ScratchDir::linkOut).
 inline const std::string kEscapingPaths[] = {
-    "../x", "/etc/passwd", "a/../../x", "logo\\x.png", std::string("logo.png\0.txt", 13),
+    "../x",        "/etc/passwd", "a/../../x", "logo\\x.png", std::string("logo.png\0.txt", 13),
     "link/secret",
 };
 

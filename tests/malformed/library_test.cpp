@@ -1,5 +1,7 @@
 // Malformed symbol library files: each gives an error naming the file and
 // the reason, and the reader goes on to load a good library afterwards.
+#include "vostrel/format/library.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "malformed/fixtures.h"
-#include "vostrel/format/library.h"
 
 namespace vostrel::format {
 namespace {
@@ -54,12 +55,12 @@ TEST(MalformedLibrary, EachDocumentGivesANamedErrorAndTheNextGoodOneParses) {
        "children", "expected a list"},
       {"100 000-deep arrays", nested('[', ']', 100000), "", "expected an object"},
       {"100 000-deep arrays in a field",
-       R"({"symbols": {"p": {"kind": "clip", "data": )" + nested('[', ']', 100000) + "}}}",
-       "data", "expected an object of strings"},
+       R"({"symbols": {"p": {"kind": "clip", "data": )" + nested('[', ']', 100000) + "}}}", "data",
+       "expected an object of strings"},
       {"100 000-deep objects", deepObject(100000), "a", "unknown field"},
       {"symbol given twice",
-       R"({"symbols": {"p": {"kind": "clip"}, "p": {"kind": "shape", "box": [0, 0, 1, 1]}}})",
-       "p", "given twice"},
+       R"({"symbols": {"p": {"kind": "clip"}, "p": {"kind": "shape", "box": [0, 0, 1, 1]}}})", "p",
+       "given twice"},
       {"field given twice", R"({"symbols": {"p": {"kind": "clip", "frames": 1, "frames": 9}}})",
        "frames", "given twice"},
       {"number beyond a double", R"({"symbols": {"p": {"kind": "clip", "frames": 1e400}}})", "",

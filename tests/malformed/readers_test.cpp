@@ -115,12 +115,10 @@ TEST(MalformedPaths, TheFakeLoadersKeepToTheDataFolder) {
       EXPECT_TRUE(r.text.empty()) << path;
     });
     platform.images().load(path, [&](const runtime::ImageLoad& r) { got.push_back(r.status); });
-    platform.files().loadText("good.txt", [&](const runtime::TextLoad& r) {
-      got.push_back(r.status);
-    });
-    platform.images().load("good.png", [&](const runtime::ImageLoad& r) {
-      got.push_back(r.status);
-    });
+    platform.files().loadText("good.txt",
+                              [&](const runtime::TextLoad& r) { got.push_back(r.status); });
+    platform.images().load("good.png",
+                           [&](const runtime::ImageLoad& r) { got.push_back(r.status); });
     platform.pump();
     using S = runtime::LoadStatus;
     EXPECT_EQ(got, (std::vector<S>{S::SecurityError, S::SecurityError, S::Ok, S::Ok})) << path;

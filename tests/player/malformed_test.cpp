@@ -55,8 +55,8 @@ TEST(PlayerMalformed, PicturesNameTheFileAndTheReasonAndGoodOnesStillLoad) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].status, c.status) << c.source;
     EXPECT_EQ(got[0].image, nullptr) << c.source;
-    EXPECT_NE(got[0].message.find(c.reason), std::string::npos) << c.source << ": "
-                                                                 << got[0].message;
+    EXPECT_NE(got[0].message.find(c.reason), std::string::npos)
+        << c.source << ": " << got[0].message;
     EXPECT_EQ(got[1].status, runtime::LoadStatus::Ok) << c.source << ": " << got[1].message;
   }
   for (const std::string& path : malformed::kEscapingPaths) {
@@ -105,7 +105,7 @@ TEST_F(PlayerLinks, OnlyWebAndPlainMailAddressesReachTheOpener) {
       "https://example.org/\x01",
       "https://example.org/\x7F",
       "https://example.org/a\tb",
-      "https://example.org/\xC2\x85next",        // a C1 control
+      "https://example.org/\xC2\x85next",         // a C1 control
       "https://example.org/\xE2\x80\xAEgpj.exe",  // a direction override
       "mailto:a@example.org?attach=/etc/passwd",
       "mailto:a@example.org?subject=hi&Attachment=~/.ssh/id_rsa",
@@ -138,16 +138,11 @@ TEST_F(PlayerLinks, OnlyWebAndPlainMailAddressesReachTheOpener) {
 TEST(PlayerLinkBuilding, TheAppsOwnLinksAreAllOpenable) {
   using app::Constants;
   std::vector<std::string> links = {
-      Constants::strApplicationURL,
-      Constants::strApplicationURL_IOS,
-      Constants::FB_APPS_URL,
-      Constants::FB_APPS_URL_IOS,
-      Constants::strYouTube,
-      Constants::strMoreApps,
-      Constants::strMoreApps_IOS,
-      Constants::strMoreApps2,
-      Constants::APP_DOWNLOAD_URL,
-      "mailto:" + Constants::strEmail,
+      Constants::strApplicationURL, Constants::strApplicationURL_IOS,
+      Constants::FB_APPS_URL,       Constants::FB_APPS_URL_IOS,
+      Constants::strYouTube,        Constants::strMoreApps,
+      Constants::strMoreApps_IOS,   Constants::strMoreApps2,
+      Constants::APP_DOWNLOAD_URL,  "mailto:" + Constants::strEmail,
   };
   for (const std::string& amount : {std::string(app::mcPaypal::DEFAULT_AMOUNT), std::string()})
     links.push_back(

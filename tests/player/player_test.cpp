@@ -1,8 +1,9 @@
 // The player's window-independent parts: options, assets, links, the
 // letterbox transform, keys that stand for taps, and typing into a field.
-#include <gtest/gtest.h>
+#include "player.h"
 
 #include <SDL_keycode.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,6 @@
 #include "desktop_services.h"
 #include "input.h"
 #include "options.h"
-#include "player.h"
 #include "runtime/test_library.h"
 #include "vostrel/runtime/log.h"
 
@@ -26,11 +26,11 @@ namespace {
 
 TEST(PlayerOptions, ParsesTheTestFlagsAndRejectsBadValues) {
   Options o;
-  EXPECT_EQ(parseArguments({"--assets", "lib", "--size", "600x900", "--test-shot", "s.png",
-                            "--test-click", "375", "830.5", "--test-after", "200", "--test-pages",
-                            "3"},
-                           o),
-            "");
+  EXPECT_EQ(
+      parseArguments({"--assets", "lib", "--size", "600x900", "--test-shot", "s.png",
+                      "--test-click", "375", "830.5", "--test-after", "200", "--test-pages", "3"},
+                     o),
+      "");
   EXPECT_EQ(o.assets, "lib");
   EXPECT_EQ(o.width, 600);
   EXPECT_EQ(o.height, 900);
@@ -165,8 +165,8 @@ TEST(PlayerBrowser, OpensOnlyWebAndMailLinksAndLogsRefusals) {
     opened.push_back(u);
     return true;
   });
-  EXPECT_TRUE(browser.openRequest("https://example.org/p", runtime::HttpMethod::Get,
-                                  {{"q", "a b"}}, "_blank"));
+  EXPECT_TRUE(browser.openRequest("https://example.org/p", runtime::HttpMethod::Get, {{"q", "a b"}},
+                                  "_blank"));
   EXPECT_FALSE(browser.open("ftp://example.org", "_blank"));
   EXPECT_FALSE(browser.openRequest("https://example.org", runtime::HttpMethod::Post, {}, "_blank"));
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/p?q=a%20b"});
@@ -229,7 +229,7 @@ class PlayerKeys : public ::testing::Test {
     rt = std::make_unique<runtime::Runtime>(vostrel::testing::makeLibrary(kKeysLibrary));
     ASSERT_NE(rt->start("Root"), nullptr);
     rt->root()->getChildByName("btnNext")->on(runtime::events::kTap,
-                                               [this](runtime::Event&) { ++taps; });
+                                              [this](runtime::Event&) { ++taps; });
   }
   runtime::DisplayObject* at(const char* name) { return rt->root()->getChildByName(name); }
   std::unique_ptr<runtime::Runtime> rt;

@@ -1,8 +1,7 @@
 // The SDL2_mixer backend on SDL's dummy audio driver, which consumes
 // samples in real time without a sound card.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +34,8 @@ void writeWav(const fs::path& p, int ms) {
   u16(16);
   out << "data";
   u32(bytes);
-  for (std::uint32_t i = 0; i < frames; ++i) u16((i / 48) % 2 ? 2000 : static_cast<std::uint16_t>(-2000));
+  for (std::uint32_t i = 0; i < frames; ++i)
+    u16((i / 48) % 2 ? 2000 : static_cast<std::uint16_t>(-2000));
 }
 
 class PlayerSound : public ::testing::Test {
@@ -43,7 +43,8 @@ class PlayerSound : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     dir = fs::temp_directory_path() /
-          ("vostrel_sound_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("vostrel_sound_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(dir);
     writeWav(dir / "long.wav", 2000);
     writeWav(dir / "short.wav", 60);

@@ -58,7 +58,8 @@ void ShuffledBoard::appear() {
       }
       tile->gotoAndStop(k);
       tile->setMouseChildren(false);
-      tile->on(runtime::events::kTap, [this, tile](Event&) { tap(tile); }, tile);
+      tile->on(
+          runtime::events::kTap, [this, tile](Event&) { tap(tile); }, tile);
     }
   }
   MovieClip* sound = nullptr;

@@ -135,7 +135,8 @@ void PadClip::appear() {
       auto* button = dynamic_cast<runtime::MovieClip*>(child.get());
       if (!button || !button->isButton()) continue;
       runtime::DisplayObject* b = button;
-      child->on(runtime::events::kTap, [this, b, &set](Event&) { tap(b, set); }, this);
+      child->on(
+          runtime::events::kTap, [this, b, &set](Event&) { tap(b, set); }, this);
     }
   };
   for (size_t i = 0; i < config_.sets.size(); ++i)
@@ -150,7 +151,8 @@ void PadClip::appear() {
   // 5. the page's own controls
   for (const auto& s : config_.specials)
     if (auto* control = getChildByName(s.name))
-      control->on(runtime::events::kTap, [this, &s](Event&) { special(s); }, this);
+      control->on(
+          runtime::events::kTap, [this, &s](Event&) { special(s); }, this);
 }
 
 void PadClip::playIntro() {

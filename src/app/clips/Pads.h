@@ -16,12 +16,12 @@ class mcCon;
 enum class PadTest { Network, Drag };
 
 enum class SpecialKind {
-  StopShowPause,      // stop all audio; network test; show the pause button
-  Heading,            // as above, and rest the page's heading recording
-  ReplayIntro,        // stop all audio; network test; play the intro again; show pause
-  DragStopShowPause,  // drag guard; stop all audio; show the pause button
-  StopShowPauseNoNet, // stop all audio; show the pause button
-  PlayIcon,           // stop all audio; play the control from its first frame
+  StopShowPause,       // stop all audio; network test; show the pause button
+  Heading,             // as above, and rest the page's heading recording
+  ReplayIntro,         // stop all audio; network test; play the intro again; show pause
+  DragStopShowPause,   // drag guard; stop all audio; show the pause button
+  StopShowPauseNoNet,  // stop all audio; show the pause button
+  PlayIcon,            // stop all audio; play the control from its first frame
 };
 
 struct PadSet {

@@ -25,9 +25,11 @@ void mcPaypal::frame1() {
     group_->addRadioButton(child<RadioButton>("rb" + std::to_string(i)), this);
   group_->onClick = [this](RadioGroup&) { clickHandler(); };
   if (auto* submit = getChildByName("submit"))
-    submit->on(ev::kClick, [this](Event&) { submitHandler(); }, this);
+    submit->on(
+        ev::kClick, [this](Event&) { submitHandler(); }, this);
   if (auto* close = getChildByName("btnClose"))
-    close->on(ev::kTap, [this](Event&) { closeHandler(); }, this);
+    close->on(
+        ev::kTap, [this](Event&) { closeHandler(); }, this);
 }
 
 void mcPaypal::clickHandler() {
@@ -60,7 +62,8 @@ void mcBankDetails::onConstruct() {
   addFrameScript(1, [this] {
     stop();
     runtime()->setSingleTouch(true);
-    on(ev::kTap, [this](Event&) { closeHandler(); }, this);
+    on(
+        ev::kTap, [this](Event&) { closeHandler(); }, this);
   });
 }
 
@@ -71,7 +74,9 @@ void mcBankDetails::closeHandler() { setVisible(false); }
 void LinkClip::onConstruct() {
   addFrameScript(1, [this] {
     stop();
-    if (auto* c = getChildByName(control())) c->on(input(), [this](Event&) { open(); }, this);
+    if (auto* c = getChildByName(control()))
+      c->on(
+          input(), [this](Event&) { open(); }, this);
     armed();
   });
 }

@@ -131,8 +131,7 @@ Catalogue parseCatalogue(std::string_view text) {
     for (const char* field : {"title", "type", "logo"})
       if (auto why = textProblem(app.attribute(field).value()))
         bad = std::string("field '") + field + "' " + *why;
-    if (auto why = textProblem(app.child("app_url").text().get()))
-      bad = "field 'app_url' " + *why;
+    if (auto why = textProblem(app.child("app_url").text().get())) bad = "field 'app_url' " + *why;
     if (bad) {
       out.problems.push_back(where(number) + ": " + *bad + "; left out");
       continue;
@@ -165,9 +164,8 @@ bool isWebLink(std::string_view url) {
     size_t hostEnd = rest.find_first_of("/?#");
     std::string host = rest.substr(0, hostEnd);
     if (host.empty()) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-      return static_cast<unsigned char>(c) <= 0x20 || c == '\\';
-    });
+    return std::none_of(url.begin(), url.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == '\\'; });
   }
   return false;
 }
@@ -283,8 +281,8 @@ void mcApps::build(const std::string& text) {
     if (auto path = insideInstallDir(entry.logo)) {
       if (icon) icon->load(*path);
     } else {
-      rt.devlog(where(entry.number) + ": field 'logo' leaves the install directory; no icon: " +
-                entry.logo);
+      rt.devlog(where(entry.number) +
+                ": field 'logo' leaves the install directory; no icon: " + entry.logo);
     }
     double width = kMinItemWidth;
     if (auto* label = item->child<runtime::TextField>("txtLabel")) {
@@ -306,8 +304,10 @@ void mcApps::build(const std::string& text) {
     item->app_type = entry.type;
     item->app_url = entry.appUrl;
     AppIcon* raw = item.get();
-    item->on(ev::kPress, [this](Event& e) { _xx = e.stageX; }, this);
-    item->on(ev::kRelease, [this, raw](Event& e) { releaseOnItem(*raw, e); }, this);
+    item->on(
+        ev::kPress, [this](Event& e) { _xx = e.stageX; }, this);
+    item->on(
+        ev::kRelease, [this, raw](Event& e) { releaseOnItem(*raw, e); }, this);
   }
   if (auto* bg = getChildByName("mcBg")) {
     format::Rect b = container->localBounds();
@@ -321,8 +321,10 @@ void mcApps::releaseOnItem(AppIcon& item, Event& e) {
   if (std::abs(e.stageX - _xx) > kTapTolerance) return;  // a drag, not a tap
   runtime::Runtime& rt = *runtime();
   if (!isWebLink(item.app_url)) {
-    rt.devlog(where(item.number) + ": field 'app_url' is not an http or https address; not "
-              "opened: " + item.app_url);
+    rt.devlog(where(item.number) +
+              ": field 'app_url' is not an http or https address; not "
+              "opened: " +
+              item.app_url);
     return;
   }
   if (auto* browser = rt.services().browser) (void)browser->open(item.app_url, "_blank");

@@ -29,9 +29,9 @@ struct CatalogueEntry {
 };
 
 struct Catalogue {
-  int totalObjects = 0;                // app elements of the document element
-  std::vector<CatalogueEntry> apps;    // the usable ones, in document order
-  std::vector<std::string> problems;   // one line per fault, naming the file and the field
+  int totalObjects = 0;               // app elements of the document element
+  std::vector<CatalogueEntry> apps;   // the usable ones, in document order
+  std::vector<std::string> problems;  // one line per fault, naming the file and the field
 };
 
 // Reads the catalogue's text (a leading byte order mark is allowed). An app

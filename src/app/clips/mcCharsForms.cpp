@@ -26,13 +26,16 @@ void mcCharsForms::appear() {
   Brimlet::stopAllSound();
   if (auto* f = forms()) f->gotoAndStop(1);
   if (auto* b = getChildByName("btnMufradaat"))
-    b->on(ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
+    b->on(
+        ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
   if (auto* prev = getChildByName("btnPrev")) {
     prev->setVisible(false);
-    prev->on(ev::kTap, [this](Event&) { turn(-1); }, this);
+    prev->on(
+        ev::kTap, [this](Event&) { turn(-1); }, this);
   }
   if (auto* next = getChildByName("btnNext"))
-    next->on(ev::kTap, [this](Event&) { turn(+1); }, this);
+    next->on(
+        ev::kTap, [this](Event&) { turn(+1); }, this);
 }
 
 void mcCharsForms::turn(int by) {
@@ -57,7 +60,8 @@ void mcForms::onConstruct() {
   addFrameScript(1, [this] {
     stop();
     if (auto* b = getChildByName("btnSaran"))
-      b->on(ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
+      b->on(
+          ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
   });
 }
 

@@ -60,8 +60,10 @@ void mcCon::contentsPage() {
     if (auto* chapters = dynamic_cast<runtime::Container*>(list))
       if (auto* buttons = chapters->child<runtime::Container>("mcChaptersBtn"))
         for (const auto& b : buttons->children()) {
-          b->on(ev::kPress, [this](Event& e) { downHandler(e); }, this);
-          b->on(ev::kRelease, [this](Event& e) { gotoChapter(e); }, this);
+          b->on(
+              ev::kPress, [this](Event& e) { downHandler(e); }, this);
+          b->on(
+              ev::kRelease, [this](Event& e) { gotoChapter(e); }, this);
         }
   }
   runtime()->setTimeout(this, 50, [this] { setClipScroll(); });

@@ -65,7 +65,8 @@ void mcFun::onConstruct() {
   // The face pictures: each shows the card's letter from the frame it appears.
   std::vector<int> faceFrames;
   for (const auto& p : def().children)
-    if (p.name == "mcFace" && std::find(faceFrames.begin(), faceFrames.end(), p.from) == faceFrames.end())
+    if (p.name == "mcFace" &&
+        std::find(faceFrames.begin(), faceFrames.end(), p.from) == faceFrames.end())
       faceFrames.push_back(p.from);
   for (int from : faceFrames) {
     addFrameScript(from, [this] {
@@ -92,7 +93,8 @@ void mcFun::spinFrontEnd() {
   if (game && game->currentLabel() == "bobo") return;
   if (runtime()) runtime()->sound().stopAll();
   if (Brimlet* root = Brimlet::getInstance())
-    if (auto* alphabet = root->clip("mcAlifBaTaSnd")) alphabet->gotoAndPlay("_" + std::to_string(col));
+    if (auto* alphabet = root->clip("mcAlifBaTaSnd"))
+      alphabet->gotoAndPlay("_" + std::to_string(col));
   if (!destroyed()) dispatchEvent(Event(Constants::SPIN_FRONT, true, true));
 }
 
@@ -133,7 +135,8 @@ void mcMatchGame::onConstruct() {
     }
   if (int f = frameOfLabel("null")) addFrameScript(f, [this] { nullFrame(); });
   // One listener for the whole life of the game; set-up runs on every game.
-  on(Constants::SPIN_FRONT, [this](Event& e) { spinFrontHandler(e); }, this);
+  on(
+      Constants::SPIN_FRONT, [this](Event& e) { spinFrontHandler(e); }, this);
 }
 
 mcBox* mcMatchGame::first_tile() const {
@@ -219,7 +222,8 @@ void mcMatchGame::levelEntry(int pairs, const std::string& backName) {
     if (!card) break;
     tiles.push_back(card->self());
     card->setMouseEnabled(false);
-    card->on(ev::kTap, [this, card](Event&) { cardTapped(card); }, card);
+    card->on(
+        ev::kTap, [this, card](Event&) { cardTapped(card); }, card);
   }
   int letters = static_cast<int>(arrArabic.size()) - 1;
   for (int n = 1; n <= letters; ++n) allIndexDummy.push_back(n);
@@ -229,7 +233,8 @@ void mcMatchGame::levelEntry(int pairs, const std::string& backName) {
     arrColorDeck.push_back(n);
   }
   if (auto* back = getChildByName(backName))
-    back->on(ev::kClick, [this](Event&) { gotoAndStop(kMenuFrame); }, back);
+    back->on(
+        ev::kClick, [this](Event&) { gotoAndStop(kMenuFrame); }, back);
   runtime()->setTimeout(levelOwner(), 100, [this] { startLevel(); });
 }
 
@@ -248,8 +253,10 @@ void mcMatchGame::startLevel() {
   if (auto* win = getChildByName("mcWin")) {
     win->setVisible(false);
     if (auto* panel = dynamic_cast<runtime::Container*>(win))
-      if (auto* restart = panel->getChildByName("btnReastart"); restart && !restart->hasListener(ev::kClick))
-        restart->on(ev::kClick, [this](Event&) { gotoAndPlay("null"); }, restart);
+      if (auto* restart = panel->getChildByName("btnReastart");
+          restart && !restart->hasListener(ev::kClick))
+        restart->on(
+            ev::kClick, [this](Event&) { gotoAndPlay("null"); }, restart);
   }
   deal();
 }

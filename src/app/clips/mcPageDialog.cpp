@@ -16,9 +16,11 @@ void mcPageDialog::frame1() {
   totalFrame = con ? con->totalFrames() : 0;
   if (auto* max = child<runtime::TextField>("txtMax")) max->setText(std::to_string(totalFrame));
   if (auto* go = getChildByName("btnGo"))
-    go->on(runtime::events::kTap, [this](Event& e) { goHandler(e); }, this);
+    go->on(
+        runtime::events::kTap, [this](Event& e) { goHandler(e); }, this);
   if (auto* bg = getChildByName("mcPopBg"))
-    bg->on(runtime::events::kTap, [this](Event& e) { closeHandler(e); }, this);
+    bg->on(
+        runtime::events::kTap, [this](Event& e) { closeHandler(e); }, this);
 }
 
 void mcPageDialog::goHandler(Event&) {

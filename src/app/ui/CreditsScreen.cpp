@@ -15,10 +15,12 @@ void CreditsScreen::onConstruct() {
   // beneath and not of this screen.
   setAlpha(0);
   if (auto* mail = getChildByName("btnMail"))
-    mail->on(ev::kClick, [this](Event&) { mailHandler(); }, this);
+    mail->on(
+        ev::kClick, [this](Event&) { mailHandler(); }, this);
   for (const char* name : {"mcHead", "pic1", "pic2", "nameCredit", "mcBg"})
     if (auto* closer = getChildByName(name))
-      closer->on(ev::kClick, [this](Event&) { closeHandler(); }, this);
+      closer->on(
+          ev::kClick, [this](Event&) { closeHandler(); }, this);
   addFrameScript(1, [this] { frame1(); });
 }
 
@@ -28,8 +30,8 @@ void CreditsScreen::frame1() {
   rootClip = Brimlet::getInstance();
   if (auto* snap = rt.snapshotter()) {
     // The whole stage: the root fills it untransformed from (0, 0).
-    myBitmapData = snap->snapshot(rt.drawList(), kSnapshotWidth, kSnapshotHeight,
-                                  kSnapshotBackground);
+    myBitmapData =
+        snap->snapshot(rt.drawList(), kSnapshotWidth, kSnapshotHeight, kSnapshotBackground);
   }
   if (!myBitmapData) {
     // No way to draw on this host: share a plain white picture.
@@ -67,7 +69,8 @@ void CreditsScreen::addListeners() {
   if (auto* debug = getChildByName("txtDebug")) debug->setVisible(false);
   auto arm = [this](const char* name, void (CreditsScreen::*handler)()) {
     if (auto* b = getChildByName(name))
-      b->on(ev::kTap, [this, handler](Event&) { (this->*handler)(); }, this);
+      b->on(
+          ev::kTap, [this, handler](Event&) { (this->*handler)(); }, this);
   };
   arm("btnShareToFriends", &CreditsScreen::shareGenericMessageWithImage);
   arm("btnRateUs", &CreditsScreen::rateUsHandler);
@@ -85,7 +88,8 @@ void CreditsScreen::sendFeedbackHandler() {
 void CreditsScreen::ourWorkHandler() {
   const runtime::Services& s = runtime()->services();
   bool ios = s.identity && s.identity->name() == runtime::kPlatformIos;
-  if (s.browser) (void)s.browser->open(ios ? Constants::FB_APPS_URL_IOS : Constants::FB_APPS_URL, "_blank");
+  if (s.browser)
+    (void)s.browser->open(ios ? Constants::FB_APPS_URL_IOS : Constants::FB_APPS_URL, "_blank");
 }
 
 void CreditsScreen::shareGenericMessageWithImage() {

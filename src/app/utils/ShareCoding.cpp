@@ -24,8 +24,7 @@ std::string ShareCoding::shareLink(const std::string& platform) {
 
 std::string ShareCoding::shareText(const std::string& platform) {
   return Constants::strAppName + " - A good app on android play store!" +
-         Constants::strDescription + shareLink(platform) + ", Play '" + Constants::strAppName +
-         "'";
+         Constants::strDescription + shareLink(platform) + ", Play '" + Constants::strAppName + "'";
 }
 
 void ShareCoding::shareGenericMessageWithImage(std::shared_ptr<const runtime::Bitmap> image) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <limits>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 namespace vostrel::format {
@@ -107,8 +107,9 @@ class Reader {
       return std::nullopt;
     }
     std::string s = v.get<std::string>();
-    bool ok = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-              std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit((unsigned char)c); });
+    bool ok =
+        (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+        std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit((unsigned char)c); });
     if (!ok) {
       fail(key, "expected a colour like \"#RRGGBB\" or \"#RRGGBBAA\", got \"" + s + "\"");
       return std::nullopt;
@@ -142,8 +143,8 @@ class Reader {
   // Reports keys this reader does not know, catching typos in data files.
   void onlyKeys(std::initializer_list<const char*> keys) {
     for (auto it = obj_.begin(); it != obj_.end(); ++it) {
-      bool known = std::any_of(keys.begin(), keys.end(),
-                               [&](const char* k) { return it.key() == k; });
+      bool known =
+          std::any_of(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; });
       if (!known) fail(it.key(), "unknown field");
     }
   }
@@ -184,7 +185,8 @@ void parsePlacement(const json& j, const std::string& file, const std::string& s
           continue;
         }
         Reader kr(kj, file, sym, kp, errors);
-        kr.onlyKeys({"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "visible"});
+        kr.onlyKeys(
+            {"frame", "x", "y", "scale", "scaleX", "scaleY", "rotation", "alpha", "visible"});
         PlacementKey k;
         k.frame = kr.integer("frame", 1);
         auto opt = [&](const char* key) -> std::optional<double> {
@@ -201,8 +203,9 @@ void parsePlacement(const json& j, const std::string& file, const std::string& s
         if (kj.contains("visible")) k.visible = kr.boolean("visible", true);
         p.keys.push_back(k);
       }
-      std::stable_sort(p.keys.begin(), p.keys.end(),
-                       [](const PlacementKey& a, const PlacementKey& b) { return a.frame < b.frame; });
+      std::stable_sort(
+          p.keys.begin(), p.keys.end(),
+          [](const PlacementKey& a, const PlacementKey& b) { return a.frame < b.frame; });
     }
   }
 }
@@ -347,8 +350,9 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
       t.bold = r.boolean("bold", false);
       if (auto c = r.colour("colour")) t.colour = *c;
       t.markColour = r.colour("markColour");
-      t.align = r.choice<Align>("align", Align::Center,
-                                {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
+      t.align = r.choice<Align>(
+          "align", Align::Center,
+          {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
       t.valign = r.choice<VAlign>(
           "valign", VAlign::Middle,
           {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}});
@@ -476,9 +480,9 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
     if (c.totalFrames < 1) errors.push_back({file, name, "frames", "must be at least 1"});
     for (const auto& [label, f] : c.labels)
       if (f < 1 || f > c.totalFrames)
-        errors.push_back({file, name, "labels." + label,
-                          "frame " + std::to_string(f) + " lies outside 1.." +
-                              std::to_string(c.totalFrames)});
+        errors.push_back(
+            {file, name, "labels." + label,
+             "frame " + std::to_string(f) + " lies outside 1.." + std::to_string(c.totalFrames)});
     int i = 0;
     for (const auto& p : c.children) {
       std::string field = "children[" + std::to_string(i++) + "]";
@@ -502,7 +506,8 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
         errors.push_back({file, name, field + ".sound", "no sound named '" + v.sound + "'"});
       if (v.from < 1 || v.to > c.totalFrames || v.from > v.to)
         errors.push_back({file, name, field + ".from", "span lies outside the timeline"});
-      if (v.from <= prevTo) errors.push_back({file, name, field + ".from", "overlaps the voice before it"});
+      if (v.from <= prevTo)
+        errors.push_back({file, name, field + ".from", "overlaps the voice before it"});
       prevTo = v.to;
     }
     for (size_t k = 0; k < c.endFrames.size(); ++k) {

@@ -1,8 +1,8 @@
 #include "vostrel/render/cairo_renderer.h"
 
 #include <fontconfig/fontconfig.h>
-#include <librsvg/rsvg.h>
 #include <hb-ot.h>
+#include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -492,7 +492,8 @@ struct CairoRenderer::Impl {
     cairo_move_to(cr, x, y);
     setSource(cr, style.colour);
     pango_cairo_show_layout(cr, entry.layout);
-    if (style.markColour && hasMarks(item.content)) drawMarks(cr, entry.layout, x, y, *style.markColour);
+    if (style.markColour && hasMarks(item.content))
+      drawMarks(cr, entry.layout, x, y, *style.markColour);
     if (caret) {
       PangoRectangle strong{};
       pango_layout_get_cursor_pos(entry.layout, static_cast<int>(item.content.size()), &strong,

@@ -38,7 +38,7 @@ void DisplayObject::markDirty() {
   if (runtime_) runtime_->dirty();
 }
 
-#define VOSTREL_SETTER(fn, field)  \
+#define VOSTREL_SETTER(fn, field)    \
   void DisplayObject::fn(double v) { \
     if (field != v) {                \
       field = v;                     \
@@ -362,7 +362,7 @@ std::string TextField::applyRestrict(const std::string& text, const std::string&
   if (restrict.empty()) return text;
   // ASCII character classes: single characters and ranges a-b; a leading ^
   // negates. Non-ASCII input is dropped by any restriction.
-  bool negate = !restrict.empty() && restrict[0] == '^';
+  bool negate = !restrict.empty()&& restrict[0] == '^';
   std::string classes = negate ? restrict.substr(1) : restrict;
   auto allowed = [&](unsigned char ch) {
     bool in = false;
@@ -391,7 +391,8 @@ DisplayObject* findPath(DisplayObject* from, const std::string& path) {
   size_t start = 0;
   while (cur && start <= path.size()) {
     size_t dot = path.find('.', start);
-    std::string seg = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    std::string seg =
+        path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     auto* c = dynamic_cast<Container*>(cur);
     if (!c || seg.empty()) return nullptr;
     DisplayObject* next = nullptr;

@@ -269,7 +269,8 @@ void MovieClip::syncVoice() {
     }
     double offset = (frame_ - v.from) * 1000.0 / runtime_->frameRate();
     voiceIndex_ = desired;
-    voiceHandle_ = runtime_->sound_.startVoice(symbol_ ? symbol_->name : name_, label, v.sound, offset);
+    voiceHandle_ =
+        runtime_->sound_.startVoice(symbol_ ? symbol_->name : name_, label, v.sound, offset);
   }
 }
 

@@ -451,8 +451,7 @@ DisplayObject* Runtime::hitTest(double x, double y) {
   DisplayObject* target = nullptr;
   for (DisplayObject* o = leaf; o; o = o->parent()) {
     // Labels pass taps to what they sit on; only input fields take them.
-    bool inputField =
-        o->kind() == ObjectKind::Text && static_cast<TextField*>(o)->style().input;
+    bool inputField = o->kind() == ObjectKind::Text && static_cast<TextField*>(o)->style().input;
     bool interactive = o->kind() == ObjectKind::Clip || o->kind() == ObjectKind::Container ||
                        inputField || o->kind() == ObjectKind::Stage;
     if (!target && interactive && o->mouseEnabled()) target = o;

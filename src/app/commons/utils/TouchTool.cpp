@@ -14,12 +14,12 @@ void TouchTool::InitTouchMode() {
   runtime::Runtime* rt = runtime();
   if (!rt) return;
   auto& stage = rt->stage();
-  stageListeners_.push_back(
-      stage.on(runtime::events::kPress, [this](Event& e) { onPress(e); }, this));
-  stageListeners_.push_back(
-      stage.on(runtime::events::kMove, [this](Event& e) { onMove(e); }, this));
-  stageListeners_.push_back(
-      stage.on(runtime::events::kRelease, [this](Event& e) { onRelease(e); }, this));
+  stageListeners_.push_back(stage.on(
+      runtime::events::kPress, [this](Event& e) { onPress(e); }, this));
+  stageListeners_.push_back(stage.on(
+      runtime::events::kMove, [this](Event& e) { onMove(e); }, this));
+  stageListeners_.push_back(stage.on(
+      runtime::events::kRelease, [this](Event& e) { onRelease(e); }, this));
 }
 
 TouchParams TouchTool::paramsOf(const Event& e, int z) const {

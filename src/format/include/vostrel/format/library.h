@@ -14,7 +14,9 @@ namespace vostrel::format {
 
 struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
-  bool contains(double px, double py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+  bool contains(double px, double py) const {
+    return px >= x && py >= y && px < x + w && py < y + h;
+  }
   bool empty() const { return w <= 0 || h <= 0; }
 };
 
@@ -31,8 +33,8 @@ enum class ShapeType { Rect, RoundRect, Ellipse };
 // A vector primitive in its own box.
 struct ShapeDef {
   ShapeType type = ShapeType::Rect;
-  Rect box;               // local coordinates
-  double radius = 0;      // corner radius of RoundRect
+  Rect box;           // local coordinates
+  double radius = 0;  // corner radius of RoundRect
   std::optional<Colour> fill;
   std::optional<Colour> stroke;
   double strokeWidth = 0;
@@ -104,13 +106,13 @@ struct VoiceDef {
 
 struct ClipDef {
   int totalFrames = 1;
-  std::map<std::string, int> labels;  // label -> frame
-  std::vector<Placement> children;    // in depth order, first is bottom
-  std::vector<VoiceDef> voices;       // sorted by `from`, spans do not overlap
-  bool button = false;                // acts as a button: takes taps as a whole
-  std::optional<Rect> hitArea;        // local hit rectangle (a blank button has only this)
+  std::map<std::string, int> labels;        // label -> frame
+  std::vector<Placement> children;          // in depth order, first is bottom
+  std::vector<VoiceDef> voices;             // sorted by `from`, spans do not overlap
+  bool button = false;                      // acts as a button: takes taps as a whole
+  std::optional<Rect> hitArea;              // local hit rectangle (a blank button has only this)
   std::map<std::string, std::string> data;  // free per-clip data for the clip's class
-  std::vector<int> endFrames;         // recitation clips: segment end frames, ascending
+  std::vector<int> endFrames;               // recitation clips: segment end frames, ascending
 
   // Label of a frame, empty when it has none.
   std::string labelAt(int frame) const;

@@ -37,16 +37,16 @@ struct DrawItem {
   Matrix m;            // local-to-stage transform
   double alpha = 1.0;  // accumulated opacity
   bool hasClip = false;
-  format::Rect clip;   // clip rectangle in stage units (a mask's bounds)
+  format::Rect clip;  // clip rectangle in stage units (a mask's bounds)
   const format::ShapeDef* shape = nullptr;
   const format::ArtDef* art = nullptr;
   const format::TextDef* text = nullptr;  // style and box; the text itself is `content`
   const format::ImageDef* image = nullptr;
-  std::shared_ptr<const Bitmap> bitmap;   // DrawKind::Bitmap, drawn into `bitmapBox`
+  std::shared_ptr<const Bitmap> bitmap;  // DrawKind::Bitmap, drawn into `bitmapBox`
   format::Rect bitmapBox;
-  std::string content;                    // the text field's current text
-  bool focused = false;                   // an input field being edited
-  std::uint64_t id = 0;                   // stable per display object, for caches
+  std::string content;   // the text field's current text
+  bool focused = false;  // an input field being edited
+  std::uint64_t id = 0;  // stable per display object, for caches
 };
 
 struct DrawList {

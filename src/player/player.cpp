@@ -21,7 +21,6 @@ constexpr int kDefaultW = 450;
 constexpr int kDefaultH = 800;
 constexpr int kMinW = 225;
 constexpr int kMinH = 400;
-constexpr int kIdleTimeoutMs = 1000;  // wake-up while idle, so the clock never jumps far
 constexpr double kPageIntervalMs = 400;
 const char* const kTitle = "Basic Vostrel in Arabic Part 1";
 
@@ -49,7 +48,8 @@ void defaultWindowSize(int usableW, int usableH, int& w, int& h) {
 
 bool runtimeIdle(runtime::Runtime& rt) {
   runtime::RuntimeCounts c = rt.counts();
-  if (c.timers || c.tweens || c.tickListeners || c.voices) return false;
+  if (c.timers || c.tweens || c.voices) return false;
+  if (!rt.idle()) return false;
   std::function<bool(const runtime::DisplayObject*)> moving = [&](const runtime::DisplayObject* o) {
     if (!o->visible() && o->kind() != runtime::ObjectKind::Clip) return false;
     if (auto* m = dynamic_cast<const runtime::MovieClip*>(o);
@@ -165,14 +165,20 @@ int Player::run() {
   started_ = Clock::now();
   double clockMs = 0;  // wall time already given to the runtime
   while (!quit_) {
-    // Sleep until the next frame is due, or until input when nothing moves.
-    int timeout = kIdleTimeoutMs;
-    if (!runtimeIdle(*rt_) || !platform_->tasks().empty()) {
-      double nextFrame = (rt_->tickCount() + 1) * 1000.0 / rt_->frameRate();
-      timeout = std::clamp(static_cast<int>(std::ceil(nextFrame - wallMs())), 0, kIdleTimeoutMs);
+    // Sleep until the runtime next has something to do (the next frame while
+    // anything moves, else its next timer), or until input when nothing is
+    // scheduled at all; sounds still to decode keep the loop turning.
+    int timeout = -1;
+    double wake = rt_->nextWakeMs();
+    if (!platform_->tasks().empty() || preloading_) {
+      timeout = 0;
+    } else if (std::isfinite(wake)) {
+      timeout = std::max(0, static_cast<int>(std::ceil(wake - wallMs())));
     }
-    if (testPhase_ >= 0 && !options_.testShot.empty() && firstFrameMs_ >= 0)
-      timeout = std::clamp(static_cast<int>(std::ceil(testNextMs_ - wallMs())), 0, timeout);
+    if (testPhase_ >= 0 && !options_.testShot.empty() && firstFrameMs_ >= 0) {
+      int test = std::max(0, static_cast<int>(std::ceil(testNextMs_ - wallMs())));
+      timeout = timeout < 0 ? test : std::min(test, timeout);
+    }
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout)) {
       handle(e);
@@ -194,8 +200,9 @@ int Player::run() {
       if (!draw(false)) return 1;
       frameMs_.push_back(
           std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
-    } else if (sound_->preloadNext()) {
+    } else {
       // Idle moments decode the sounds ahead, one file at a time.
+      preloading_ = sound_->preloadNext();
     }
     if (double l = sound_->takeLatencyMs(); l >= 0) latencyMs_.push_back(l);
     reportLogs();

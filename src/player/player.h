@@ -100,6 +100,7 @@ class Player {
   std::vector<double> frameMs_;    // advance + draw + present of frames that changed
   std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound
   std::uint64_t wakeups_ = 0;
+  bool preloading_ = true;  // sounds may still wait to be decoded ahead
 };
 
 }  // namespace vostrel::player

@@ -101,7 +101,8 @@ void ShuffledBoard::ringOn(MovieClip* tile) {
   tiles->addChild(ring_);
   if (!ringTickWired_) {
     ringTickWired_ = true;
-    runtime()->onTick(this, [this] { updateRing(); });
+    runtime()->onTick(
+        this, [this] { updateRing(); }, [this] { return ring_ && ring_->visible(); });
   }
   updateRing();
 }

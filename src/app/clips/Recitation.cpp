@@ -53,7 +53,8 @@ void IndicatorClip::onConstruct() {
     runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
     runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
     if (!voice || (!voice->playing() && voice->currentFrame() == 1)) gotoAndStop(1);
-  });
+  }, [this] { return currentFrame() != 1; });
+
 }
 
 void HeadingClip::onConstruct() {

@@ -402,7 +402,9 @@ void mcAppWithMask::frame1() {
         dragging_ = false;
       },
       this);
-  rt.onTick(this, [this] { scroller_->update(runtime()->now()); });
+  rt.onTick(
+      this, [this] { scroller_->update(runtime()->now()); },
+      [this] { return scroller_->animating() || scroller_->dragging(); });
 }
 
 }  // namespace vostrel::app

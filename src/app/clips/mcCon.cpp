@@ -174,9 +174,12 @@ void mcCon::setScroller(runtime::DisplayObject* c) {
   }
   if (!_tickWired) {
     _tickWired = true;
-    rt.onTick(this, [this] {
-      if (_scroller) _scroller->update(runtime()->now());
-    });
+    rt.onTick(
+        this,
+        [this] {
+          if (_scroller) _scroller->update(runtime()->now());
+        },
+        [this] { return _scroller && (_scroller->animating() || _scroller->dragging()); });
   }
   _content->target = c->self();
   runtime::ScrollerConfig cfg;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vostrel::runtime {
 
@@ -211,6 +212,14 @@ constexpr double kSameMomentMs = 1e-6;
 void Runtime::advance(double ms) {
   double target = now_ + std::max(ms, 0.0);
   for (;;) {
+    // Frames in which nothing can change are skipped rather than run one by
+    // one, so a long quiet stretch costs nothing.
+    if (idle()) {
+      double until = target;
+      for (const auto& t : timers_) until = std::min(until, t.due);
+      auto last = static_cast<std::uint64_t>(std::floor(until / frameInterval() - 1e-9));
+      if (last > tick_ + 1) tick_ = last - 1;
+    }
     double nextFrame = (tick_ + 1) * frameInterval();
     // Earliest timer due (ties broken by creation order).
     const TimerEntry* next = nullptr;
@@ -402,11 +411,41 @@ void Runtime::updateTweens() {
   }
 }
 
-ListenerId Runtime::onTick(DisplayObject* owner, std::function<void()> fn) {
-  TickEntry e{nextId_++, std::move(fn), owner != nullptr, {}};
+ListenerId Runtime::onTick(DisplayObject* owner, std::function<void()> fn,
+                          std::function<bool()> busy) {
+  TickEntry e{nextId_++, std::move(fn), std::move(busy), owner != nullptr, {}};
   if (owner) e.owner = owner->shared_from_this();
   tickListeners_.push_back(std::move(e));
   return tickListeners_.back().id;
+}
+
+namespace {
+bool anyClipPlaying(const DisplayObject* o) {
+  if (auto* m = dynamic_cast<const MovieClip*>(o); m && m->playing() && m->totalFrames() > 1)
+    return true;
+  if (auto* c = dynamic_cast<const Container*>(o))
+    for (const auto& ch : c->children())
+      if (anyClipPlaying(ch.get())) return true;
+  return false;
+}
+}  // namespace
+
+bool Runtime::idle() {
+  for (const auto& t : tweens_) {
+    auto p = t.target.lock();
+    if (p && !p->destroyed()) return false;
+  }
+  for (const auto& t : tickListeners_)
+    if (ownerAlive(t.hasOwner, t.owner) && (!t.busy || t.busy())) return false;
+  return !anyClipPlaying(stage_.get());
+}
+
+double Runtime::nextWakeMs() {
+  if (!idle()) return (tick_ + 1) * frameInterval();
+  double due = std::numeric_limits<double>::infinity();
+  for (const auto& t : timers_)
+    if (ownerAlive(t.hasOwner, t.owner)) due = std::min(due, t.due);
+  return due;
 }
 
 void Runtime::offTick(ListenerId id) {

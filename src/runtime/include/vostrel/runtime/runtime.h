@@ -121,6 +121,12 @@ class Runtime {
   // due at the same moment as a frame runs first).
   void advance(double ms);
   std::uint64_t tickCount() const { return tick_; }
+  // True when no clip on the stage plays, no tween runs and no tick listener
+  // is busy: only timers (or input) can change anything.
+  bool idle();
+  // When the host must next call `advance`: the next frame while anything
+  // moves, else the next timer due; infinity when nothing is scheduled.
+  double nextWakeMs();
 
   // One-shot and repeating callbacks tied to an owner (null: the runtime).
   TimerId setTimeout(DisplayObject* owner, double ms, std::function<void()> fn);
@@ -138,8 +144,12 @@ class Runtime {
   void cancelTweensOf(DisplayObject* target);
   bool tweening(DisplayObject* target) const;
 
-  // Called on every frame tick after the clips have advanced.
-  ListenerId onTick(DisplayObject* owner, std::function<void()> fn);
+  // Called on every frame tick after the clips have advanced. `busy` says
+  // whether the listener has work to do now (a throw running, a highlight
+  // showing); a listener without it always counts as busy. Frames in which
+  // nothing plays, tweens or is busy change nothing and may be skipped.
+  ListenerId onTick(DisplayObject* owner, std::function<void()> fn,
+                    std::function<bool()> busy = {});
   void offTick(ListenerId id);
 
   // Input in stage units.
@@ -189,6 +199,7 @@ class Runtime {
   struct TickEntry {
     ListenerId id;
     std::function<void()> fn;
+    std::function<bool()> busy;
     bool hasOwner;
     std::weak_ptr<DisplayObject> owner;
   };

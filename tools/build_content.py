@@ -391,7 +391,8 @@ def build(src, out, voice_cache=None):
                         "labels": {"play": 2, "main": 12}, "children": root_children})
 
     with open(os.path.join(out, "app.json"), "w", encoding="utf-8") as f:
-        json.dump({"frameRate": FPS, "symbols": lib.symbols}, f, ensure_ascii=False, indent=0)
+        json.dump({"frameRate": FPS, "symbols": lib.symbols}, f, ensure_ascii=False,
+                  separators=(",", ":"))
     art_out = os.path.join(out, "art")
     os.makedirs(art_out, exist_ok=True)
     for fn in os.listdir(os.path.join(src, "art")):

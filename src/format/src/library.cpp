@@ -381,38 +381,41 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
   }
 }
 
-// The parser keeps the last of two equal keys without a word; a key given
-// twice is an error here, since either reading could be the intended one.
-// This second pass over the text builds nothing: a parse with a callback
-// would find them too, at ten times the cost of a plain parse.
-struct KeyWatch : nlohmann::json_sax<json> {
-  std::vector<std::set<std::string>> open;  // keys seen, per open object
-  std::vector<std::string> twice;
+// Builds the document in the same single pass that checks it for keys given
+// twice: the parser would keep the last of two equal keys without a word,
+// and either reading could be the one meant.
+class DomWithKeyWatch : public nlohmann::detail::json_sax_dom_parser<json> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<json>;
+  explicit DomWithKeyWatch(json& root) : Base(root, false) {}
 
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override {
-    open.emplace_back();
-    return true;
+  bool start_object(std::size_t n) {
+    open_.emplace_back();
+    return Base::start_object(n);
   }
-  bool key(string_t& k) override {
-    if (!open.back().insert(k).second) twice.push_back(k);
-    return true;
+  bool key(string_t& k) {
+    open_.back().push_back(k);
+    return Base::key(k);
   }
-  bool end_object() override {
-    open.pop_back();
-    return true;
+  bool end_object() {
+    auto& keys = open_.back();
+    std::sort(keys.begin(), keys.end());
+    for (auto it = std::adjacent_find(keys.begin(), keys.end()); it != keys.end();
+         it = std::adjacent_find(it + 1, keys.end()))
+      if (twice.empty() || twice.back() != *it) twice.push_back(*it);
+    open_.pop_back();
+    return Base::end_object();
   }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const json::exception&) override {
-    return false;
+  bool parse_error(std::size_t pos, const std::string& token, const nlohmann::detail::exception& e) {
+    message = e.what();
+    return Base::parse_error(pos, token, e);
   }
+
+  std::vector<std::string> twice;
+  std::string message;
+
+ private:
+  std::vector<std::vector<std::string>> open_;
 };
 
 }  // namespace
@@ -425,17 +428,14 @@ void parseLibraryJson(const std::string& text, const std::string& file, Library&
     return;
   }
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::exception& e) {
-    // parse_error, and out_of_range for a number too big for a double
-    errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
+  DomWithKeyWatch dom(doc);
+  if (!json::sax_parse(text, &dom) || dom.is_errored()) {
+    // parse errors, and numbers too big for a double
+    errors.push_back({file, "", "", "not valid JSON: " + dom.message});
     return;
   }
-  KeyWatch keys;
-  (void)json::sax_parse(text, &keys);
-  if (!keys.twice.empty()) {
-    for (const std::string& key : keys.twice)
+  if (!dom.twice.empty()) {
+    for (const std::string& key : dom.twice)
       errors.push_back({file, "", key, "given twice in one object"});
     return;
   }

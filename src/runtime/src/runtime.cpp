@@ -217,8 +217,9 @@ void Runtime::advance(double ms) {
     if (idle()) {
       double until = target;
       for (const auto& t : timers_) until = std::min(until, t.due);
-      auto last = static_cast<std::uint64_t>(std::floor(until / frameInterval() - 1e-9));
-      if (last > tick_ + 1) tick_ = last - 1;
+      // The last frame strictly before `until`; frames up to it change nothing.
+      double last = std::floor(until / frameInterval() - 1e-9);
+      if (last > static_cast<double>(tick_) + 1) tick_ = static_cast<std::uint64_t>(last) - 1;
     }
     double nextFrame = (tick_ + 1) * frameInterval();
     // Earliest timer due (ties broken by creation order).

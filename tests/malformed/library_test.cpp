@@ -138,6 +138,25 @@ TEST_F(MalformedLibraryDir, PlacementCyclesAreRefused) {
   EXPECT_NE(loop[0].message.find("placement cycle"), std::string::npos) << joined(loop);
 }
 
+TEST_F(MalformedLibraryDir, NestingTooDeepIsRefusedWithoutExhaustingTheStack) {
+  // A chain of clips each placing the next: instantiating it would recurse
+  // once per level, so the check refuses it, itself without recursing.
+  for (int n : {70, 100000}) {
+    std::string text = R"({"symbols": {)";
+    for (int i = 0; i < n; ++i) {
+      text += "\"c" + std::to_string(i) + "\": {\"kind\": \"clip\"";
+      if (i + 1 < n) text += ", \"children\": [{\"symbol\": \"c" + std::to_string(i + 1) + "\"}]";
+      text += i + 1 < n ? "}," : "}";
+    }
+    text += "}}";
+    auto errors = loadBroken(text);
+    ASSERT_EQ(errors.size(), 1u) << n << ": " << joined(errors);
+    EXPECT_EQ(errors[0].file, "lib.json");
+    EXPECT_EQ(errors[0].field, "children");
+    EXPECT_NE(errors[0].message.find("nest"), std::string::npos) << errors[0].message;
+  }
+}
+
 TEST_F(MalformedLibraryDir, ReferencedFilesMustExistInsideTheFolder) {
   scratch.write(dir / "art/ok.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
   scratch.linkOut("<svg xmlns='http://www.w3.org/2000/svg'/>");

@@ -517,25 +517,50 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
                           "end frames must ascend inside the timeline"});
     }
   }
-  // Placement cycles would recurse forever when instantiated.
-  std::map<std::string, int> state;  // 0 new, 1 visiting, 2 done
-  std::function<bool(const std::string&)> visit = [&](const std::string& n) -> bool {
-    int& st = state[n];
-    if (st == 1) return false;
-    if (st == 2) return true;
-    st = 1;
-    const SymbolDef* s = lib.find(n);
-    if (s && s->kind == SymbolKind::Clip)
-      for (const auto& p : s->clip.children)
-        if (p.symbol != n && !visit(p.symbol)) {
-          errors.push_back({s->file, n, "children", "placement cycle through '" + p.symbol + "'"});
-          state[n] = 2;
-          return true;
+  // Instantiating a clip makes its children, and theirs, one inside the
+  // other: a placement cycle would never end, and a very deep chain would
+  // exhaust the stack. Walked without recursion, so the check itself is safe.
+  constexpr int kMaxNesting = 64;
+  std::map<std::string, int> depth;  // symbol -> nesting below it; -1 while on the path
+  for (const auto& [root, rootDef] : lib.symbols) {
+    if (depth.count(root)) continue;
+    struct Step {
+      const std::string* name;
+      size_t next;  // index of the next child to visit
+    };
+    std::vector<Step> path{{&root, 0}};
+    depth[root] = -1;
+    while (!path.empty()) {
+      Step& top = path.back();
+      const SymbolDef* s = lib.find(*top.name);
+      const auto* kids = s && s->kind == SymbolKind::Clip ? &s->clip.children : nullptr;
+      if (kids && top.next < kids->size()) {
+        const std::string& child = (*kids)[top.next++].symbol;
+        if (child == *top.name || !lib.find(child)) continue;  // reported elsewhere
+        auto it = depth.find(child);
+        if (it == depth.end()) {
+          depth[child] = -1;
+          path.push_back({&lib.symbols.find(child)->first, 0});
+        } else if (it->second == -1) {
+          errors.push_back({s->file, *top.name, "children",
+                            "placement cycle through '" + child + "'"});
         }
-    state[n] = 2;
-    return true;
-  };
-  for (const auto& [name, s] : lib.symbols) visit(name);
+        continue;
+      }
+      int d = 0;
+      if (kids)
+        for (const auto& p : *kids) {
+          auto it = depth.find(p.symbol);
+          if (it != depth.end() && it->second >= 0) d = std::max(d, it->second + 1);
+        }
+      if (d == kMaxNesting + 1 && s)  // once, where the chain first goes too deep
+        errors.push_back({s->file, *top.name, "children",
+                          "clips nest " + std::to_string(d) + " deep, more than " +
+                              std::to_string(kMaxNesting)});
+      depth[*top.name] = std::min(d, kMaxNesting + 1);
+      path.pop_back();
+    }
+  }
 }
 
 namespace {

@@ -28,10 +28,23 @@ MARK_RED = "#C0262D"
 WHITE = "#FFFFFF"
 
 
+def rounded(value):
+    """Numbers to two decimals: the layout's arithmetic leaves long tails."""
+    if isinstance(value, float):
+        r = round(value, 2)
+        return int(r) if r == int(r) else r
+    if isinstance(value, list):
+        return [rounded(v) for v in value]
+    if isinstance(value, dict):
+        return {k: rounded(v) for k, v in value.items()}
+    return value
+
+
 class Library:
     def __init__(self):
         self.symbols = {}
         self.counter = 0
+        self.shared = {}  # drawable definition -> the symbol that already holds it
 
     def add(self, name, sym):
         if name in self.symbols:
@@ -51,7 +64,7 @@ class Library:
         if marks and face == "arabic":
             sym["markColour"] = MARK_RED
         sym.update(extra)
-        return self.add(f"t{self.counter}", sym)
+        return self.drawable("t", sym)
 
     def shape(self, box, fill=None, stroke=None, shape="rect", radius=0, stroke_width=None):
         self.counter += 1
@@ -63,7 +76,16 @@ class Library:
             sym["strokeWidth"] = stroke_width or 2
         if radius:
             sym["radius"] = radius
-        return self.add(f"s{self.counter}", sym)
+        return self.drawable("s", sym)
+
+    def drawable(self, prefix, sym):
+        """Texts and shapes are immutable definitions: equal ones share a symbol."""
+        key = json.dumps(rounded(sym), sort_keys=True, ensure_ascii=False)
+        name = self.shared.get(key)
+        if name is None:
+            name = self.add(f"{prefix}{self.counter}", sym)
+            self.shared[key] = name
+        return name
 
 
 def place(symbol, x=0, y=0, name=None, frm=1, to=None, **props):
@@ -391,7 +413,7 @@ def build(src, out, voice_cache=None):
                         "labels": {"play": 2, "main": 12}, "children": root_children})
 
     with open(os.path.join(out, "app.json"), "w", encoding="utf-8") as f:
-        json.dump({"frameRate": FPS, "symbols": lib.symbols}, f, ensure_ascii=False,
+        json.dump({"frameRate": FPS, "symbols": rounded(lib.symbols)}, f, ensure_ascii=False,
                   separators=(",", ":"))
     art_out = os.path.join(out, "art")
     os.makedirs(art_out, exist_ok=True)

@@ -567,7 +567,8 @@ namespace {
 
 // Why `relative` may not be read below `root` (canonical), or nothing.
 std::optional<std::string> fileProblem(const std::filesystem::path& root,
-                                       const std::string& relative) {
+                                       const std::string& relative,
+                                       std::map<std::filesystem::path, bool>& foldersInside) {
   namespace fs = std::filesystem;
   if (relative.find('\0') != std::string::npos) return "holds a NUL character";
   if (relative.find('\\') != std::string::npos) return "holds a backslash (paths use /)";
@@ -577,11 +578,19 @@ std::optional<std::string> fileProblem(const std::filesystem::path& root,
   for (const fs::path& part : rel)
     if (part == "..") return "must not climb out of the library folder with \"..\"";
   std::error_code ec;
-  if (!fs::is_regular_file(root / rel, ec)) return "no such file in the library folder";
-  const fs::path real = fs::canonical(root / rel, ec);
-  if (ec) return "cannot be resolved: " + ec.message();
-  const fs::path inside = real.lexically_relative(root);
-  if (inside.empty() || *inside.begin() == "..")
+  const fs::path full = root / rel;
+  if (!fs::is_regular_file(full, ec)) return "no such file in the library folder";
+  // A link anywhere on the way may lead out: the folder is resolved once
+  // (many files share one), the file itself must not be a link.
+  const fs::path folder = full.parent_path();
+  auto known = foldersInside.find(folder);
+  if (known == foldersInside.end()) {
+    const fs::path real = fs::canonical(folder, ec);
+    const fs::path inside = ec ? fs::path("..") : real.lexically_relative(root);
+    bool ok = !inside.empty() && *inside.begin() != "..";
+    known = foldersInside.emplace(folder, ok).first;
+  }
+  if (!known->second || fs::is_symlink(full, ec))
     return "leads out of the library folder through a link";
   return std::nullopt;
 }
@@ -596,6 +605,7 @@ void validateFiles(const Library& lib, std::vector<LoadError>& errors) {
     errors.push_back({lib.dir, "", "", "cannot be resolved: " + ec.message()});
     return;
   }
+  std::map<fs::path, bool> foldersInside;
   for (const auto& [name, s] : lib.symbols) {
     const char* field = nullptr;
     const std::string* file = nullptr;
@@ -610,7 +620,7 @@ void validateFiles(const Library& lib, std::vector<LoadError>& errors) {
       file = &s.sound.file;
     }
     if (!file || file->empty()) continue;  // a sound without a file is silent
-    if (auto why = fileProblem(root, *file))
+    if (auto why = fileProblem(root, *file, foldersInside))
       errors.push_back({s.file, name, field, "'" + *file + "' " + *why});
   }
 }

@@ -145,6 +145,11 @@ void Brimlet::showFullScreen() {
   }
 }
 
+void Brimlet::showPauseButton() {
+  if (Brimlet* root = ROOT)
+    if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(true);
+}
+
 void Brimlet::gotoCreditsHandler(Event&) {
   auto open = creditWindow.lock();
   if (open && !open->destroyed()) {

@@ -40,6 +40,8 @@ class Brimlet : public runtime::MovieClip {
   static void stopAllSound();
   static bool isNetworkReachable();
   static void showFullScreen();
+  // Shows the reader's pause button: every start of a segment or sound by a tap does.
+  static void showPauseButton();
 
   void onConstruct() override;
 

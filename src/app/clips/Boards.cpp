@@ -10,17 +10,12 @@ namespace vostrel::app {
 using runtime::Event;
 using runtime::MovieClip;
 
-void showPauseButton() {
-  if (Brimlet* root = Brimlet::getInstance())
-    if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(true);
-}
-
 void startSegmentFromTap(MovieClip* target, const std::string& label) {
   std::shared_ptr<runtime::DisplayObject> keep = target ? target->self() : nullptr;
   Brimlet::stopAllSound();
   if (!Brimlet::isNetworkReachable()) return;
   if (target && !target->destroyed()) target->gotoAndPlay(label);
-  showPauseButton();
+  Brimlet::showPauseButton();
   Brimlet::FRAME_STR = label;
 }
 

@@ -17,9 +17,6 @@ namespace vostrel::app {
 // plays nothing and the rest still happens.
 void startSegmentFromTap(runtime::MovieClip* target, const std::string& label);
 
-// Makes the root's pause button visible.
-void showPauseButton();
-
 class ShuffledBoard : public runtime::MovieClip {
  public:
   enum class Target { RootAlphabet, PageSound1 };

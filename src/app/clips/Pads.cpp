@@ -162,11 +162,6 @@ void PadClip::playIntro() {
 
 bool PadClip::dragGuardPasses() const { return !parents || parents->getDiff() <= 5; }
 
-void PadClip::showPause() {
-  if (Brimlet* root = Brimlet::getInstance())
-    if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(true);
-}
-
 void PadClip::tap(runtime::DisplayObject* button, const PadSet& set) {
   auto keep = self();
   if (config_.test == PadTest::Drag && !dragGuardPasses()) return;
@@ -178,7 +173,7 @@ void PadClip::tap(runtime::DisplayObject* button, const PadSet& set) {
     if (auto* clip = parents->clip(set.target)) clip->gotoAndPlay(label);
   if (config_.indicator)
     if (auto* ind = clip("mcIndicator")) ind->gotoAndPlay(label);
-  showPause();
+  Brimlet::showPauseButton();
   Brimlet::FRAME_STR = label;
 }
 
@@ -206,7 +201,7 @@ void PadClip::special(const PadSpecial& s) {
       if (s.kind == SpecialKind::ReplayIntro) playIntro();
       break;
   }
-  if (!destroyed()) showPause();
+  if (!destroyed()) Brimlet::showPauseButton();
 }
 
 }  // namespace vostrel::app

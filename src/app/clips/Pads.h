@@ -61,12 +61,12 @@ class PadClip : public runtime::MovieClip {
   void tap(runtime::DisplayObject* button, const PadSet& set);
   void special(const PadSpecial& s);
   bool dragGuardPasses() const;
-  void showPause();
   void playIntro();
   const PadConfig& config_;
 };
 
-// The label a button addresses: its name with the first "btn" removed, after "_".
+// The label a button addresses: its name with the first "btn" removed, after
+// "_" (btn7 gives "_7", btn1_2 gives "_1_2"); the book's chapter buttons too.
 std::string segmentLabel(const std::string& buttonName);
 
 }  // namespace vostrel::app

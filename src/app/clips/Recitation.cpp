@@ -47,14 +47,16 @@ void IndicatorClip::onConstruct() {
       stop();
       if (Brimlet::LOOPING) gotoAndPlay(Brimlet::FRAME_STR);
     });
-  runtime()->onTick(this, [this] {
-    if (currentFrame() == 1) return;
-    Brimlet* root = Brimlet::getInstance();
-    runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
-    runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
-    if (!voice || (!voice->playing() && voice->currentFrame() == 1)) gotoAndStop(1);
-  }, [this] { return currentFrame() != 1; });
-
+  runtime()->onTick(
+      this,
+      [this] {
+        if (currentFrame() == 1) return;
+        Brimlet* root = Brimlet::getInstance();
+        runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
+        runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
+        if (!voice || (!voice->playing() && voice->currentFrame() == 1)) gotoAndStop(1);
+      },
+      [this] { return currentFrame() != 1; });
 }
 
 void HeadingClip::onConstruct() {

@@ -1,7 +1,6 @@
 #include "clips/mcCharsForms.h"
 
 #include "Brimlet.h"
-#include "clips/Boards.h"
 
 namespace vostrel::app {
 
@@ -12,7 +11,7 @@ namespace {
 
 void silenceAndShowPause() {
   Brimlet::stopAllSound();
-  showPauseButton();
+  Brimlet::showPauseButton();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "Brimlet.h"
 #include "Constants.h"
+#include "clips/Pads.h"
 
 namespace vostrel::app {
 
@@ -118,10 +119,7 @@ void mcCon::gotoChapter(Event& e) {
   int dx = std::abs(_x - wholeOf(e.stageX));
   int dy = std::abs(_y - wholeOf(c->y()));
   if (dx > 50 || dy > 50) return;
-  std::string n = e.currentTarget->name();
-  auto at = n.find("btn");
-  if (at != std::string::npos) n.erase(at, 3);
-  gotoAndStop("_" + n);
+  gotoAndStop(segmentLabel(e.currentTarget->name()));
   if (auto* root = Brimlet::getInstance()) root->manageNP();
 }
 

@@ -5,6 +5,7 @@
 #include "clips/Outreach.h"
 #include "clips/Pads.h"
 #include "clips/Recitation.h"
+#include "clips/StopClip.h"
 #include "clips/mcCharsForms.h"
 #include "clips/mcCon.h"
 #include "clips/mcHelp.h"

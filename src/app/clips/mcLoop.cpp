@@ -1,7 +1,5 @@
 #include "clips/mcLoop.h"
 
-#include <sstream>
-
 #include "Brimlet.h"
 
 namespace vostrel::app {
@@ -15,17 +13,6 @@ void mcLoop::onConstruct() {
     stop();
     Brimlet::LOOPING = false;
   });
-}
-
-void StopClip::onConstruct() {
-  auto it = def().data.find("stops");
-  std::string list = it == def().data.end() ? "1" : it->second;
-  std::stringstream ss(list);
-  std::string item;
-  while (std::getline(ss, item, ',')) {
-    int f = std::atoi(item.c_str());
-    if (f >= 1 && f <= totalFrames()) addFrameScript(f, [this] { stop(); });
-  }
 }
 
 }  // namespace vostrel::app

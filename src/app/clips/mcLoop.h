@@ -11,10 +11,4 @@ class mcLoop : public runtime::MovieClip {
   void onConstruct() override;
 };
 
-// A clip that comes to rest on the frames its data lists ("stops": "1,40").
-class StopClip : public runtime::MovieClip {
- public:
-  void onConstruct() override;
-};
-
 }  // namespace vostrel::app

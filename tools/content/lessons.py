@@ -117,10 +117,6 @@ def place(symbol, x=0, y=0, name=None, **props):
 
 # ---- voices
 
-def espeak_available():
-    return shutil.which("espeak-ng") is not None
-
-
 RECORDING_TYPES = (".wav", ".ogg", ".flac")
 
 

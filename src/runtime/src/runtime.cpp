@@ -630,7 +630,7 @@ RuntimeCounts Runtime::counts() const {
   }
   for (const auto& t : tickListeners_)
     if (ownerAlive(t.hasOwner, t.owner)) ++c.tickListeners;
-  c.voices = const_cast<SoundManager&>(sound_).activeChannels();
+  c.voices = sound_.activeChannels();
   std::function<int(const DisplayObject*)> count = [&](const DisplayObject* o) {
     int n = 1;
     if (auto* k = dynamic_cast<const Container*>(o))

@@ -76,8 +76,10 @@ void HeadingClip::onConstruct() {
   on(
       runtime::events::kTap,
       [this](runtime::Event&) {
+        // Like any recording started by a tap: the pause button can stop it.
         Brimlet::stopAllSound();
         gotoAndPlay(2);
+        Brimlet::showPauseButton();
       },
       this);
 }

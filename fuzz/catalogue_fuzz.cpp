@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "clips/mcApps.h"
+#include "clips/mc_apps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace app = vostrel::app;

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "Brimlet.h"
-#include "Constants.h"
 #include "app_fixture.h"
-#include "clips/SupportClips.h"
-#include "clips/mcApps.h"
-#include "ui/CreditsScreen.h"
-#include "utils/AdManager.h"
-#include "utils/RateApplication.h"
-#include "utils/ShareCoding.h"
+#include "brimlet.h"
+#include "clips/mc_apps.h"
+#include "clips/support_clips.h"
+#include "constants.h"
+#include "ui/credits_screen.h"
+#include "utils/ad_manager.h"
+#include "utils/rate_application.h"
+#include "utils/share_coding.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 

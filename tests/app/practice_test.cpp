@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Brimlet.h"
 #include "app_fixture.h"
-#include "clips/Boards.h"
-#include "clips/mcMatchGame.h"
+#include "brimlet.h"
+#include "clips/boards.h"
+#include "clips/mc_match_game.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Brimlet.h"
 #include "app_fixture.h"
+#include "brimlet.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 

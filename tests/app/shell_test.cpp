@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "Brimlet.h"
-#include "Constants.h"
 #include "app_fixture.h"
+#include "brimlet.h"
+#include "constants.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 

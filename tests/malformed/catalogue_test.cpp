@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "clips/mcApps.h"
+#include "clips/mc_apps.h"
 #include "malformed/fixtures.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"

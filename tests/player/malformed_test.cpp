@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Constants.h"
 #include "assets.h"
-#include "clips/SupportClips.h"
-#include "clips/mcApps.h"
+#include "clips/mc_apps.h"
+#include "clips/support_clips.h"
+#include "constants.h"
 #include "desktop_services.h"
 #include "malformed/fixtures.h"
 #include "vostrel/render/png.h"

@@ -1,8 +1,8 @@
-#include "clips/Recitation.h"
+#include "clips/recitation.h"
 
 #include <cstdlib>
 
-#include "Brimlet.h"
+#include "brimlet.h"
 
 namespace vostrel::app {
 

@@ -1,7 +1,7 @@
-#include "utils/RateApplication.h"
+#include "utils/rate_application.h"
 
-#include "Brimlet.h"
-#include "Constants.h"
+#include "brimlet.h"
+#include "constants.h"
 
 namespace vostrel::app {
 

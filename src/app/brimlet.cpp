@@ -1,12 +1,12 @@
-#include "Brimlet.h"
+#include "brimlet.h"
 
 #include <cmath>
 
-#include "Constants.h"
-#include "commons/utils/TouchTool.h"
-#include "ui/CreditsScreen.h"
-#include "utils/AdManager.h"
-#include "utils/RateApplication.h"
+#include "commons/utils/touch_tool.h"
+#include "constants.h"
+#include "ui/credits_screen.h"
+#include "utils/ad_manager.h"
+#include "utils/rate_application.h"
 
 namespace vostrel::app {
 

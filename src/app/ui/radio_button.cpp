@@ -1,4 +1,4 @@
-#include "ui/RadioButton.h"
+#include "ui/radio_button.h"
 
 namespace vostrel::app {
 

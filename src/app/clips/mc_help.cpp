@@ -1,6 +1,6 @@
-#include "clips/mcHelp.h"
+#include "clips/mc_help.h"
 
-#include "Constants.h"
+#include "constants.h"
 
 namespace vostrel::app {
 

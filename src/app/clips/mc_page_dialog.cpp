@@ -1,6 +1,6 @@
-#include "clips/mcPageDialog.h"
+#include "clips/mc_page_dialog.h"
 
-#include "Brimlet.h"
+#include "brimlet.h"
 
 namespace vostrel::app {
 

@@ -1,4 +1,4 @@
-#include "utils/Utils.h"
+#include "utils/utils.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
-#include "ui/CreditsScreen.h"
+#include "ui/credits_screen.h"
 
-#include "Brimlet.h"
-#include "Constants.h"
-#include "utils/RateApplication.h"
-#include "utils/ShareCoding.h"
+#include "brimlet.h"
+#include "constants.h"
+#include "utils/rate_application.h"
+#include "utils/share_coding.h"
 
 namespace vostrel::app {
 

@@ -1,10 +1,10 @@
-#include "clips/mcCon.h"
+#include "clips/mc_con.h"
 
 #include <cmath>
 
-#include "Brimlet.h"
-#include "Constants.h"
-#include "clips/Pads.h"
+#include "brimlet.h"
+#include "clips/pads.h"
+#include "constants.h"
 
 namespace vostrel::app {
 

@@ -1,6 +1,6 @@
-#include "clips/mcLoop.h"
+#include "clips/mc_loop.h"
 
-#include "Brimlet.h"
+#include "brimlet.h"
 
 namespace vostrel::app {
 

@@ -1,7 +1,7 @@
-#include "clips/SupportClips.h"
+#include "clips/support_clips.h"
 
-#include "Constants.h"
-#include "ui/RadioButton.h"
+#include "constants.h"
+#include "ui/radio_button.h"
 
 namespace vostrel::app {
 

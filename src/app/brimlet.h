@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commons/events/TouchToolEvent.h"
+#include "commons/events/touch_tool_event.h"
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::app {

@@ -1,9 +1,9 @@
-#include "clips/Outreach.h"
+#include "clips/outreach.h"
 
-#include "clips/SupportClips.h"
-#include "clips/mcApps.h"
-#include "ui/CreditsScreen.h"
-#include "ui/RadioButton.h"
+#include "clips/mc_apps.h"
+#include "clips/support_clips.h"
+#include "ui/credits_screen.h"
+#include "ui/radio_button.h"
 
 namespace vostrel::app {
 

@@ -1,6 +1,6 @@
-#include "clips/mcCharsForms.h"
+#include "clips/mc_chars_forms.h"
 
-#include "Brimlet.h"
+#include "brimlet.h"
 
 namespace vostrel::app {
 

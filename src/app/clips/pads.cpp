@@ -1,7 +1,7 @@
-#include "clips/Pads.h"
+#include "clips/pads.h"
 
-#include "Brimlet.h"
-#include "clips/mcCon.h"
+#include "brimlet.h"
+#include "clips/mc_con.h"
 
 namespace vostrel::app {
 

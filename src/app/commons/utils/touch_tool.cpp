@@ -1,8 +1,8 @@
-#include "commons/utils/TouchTool.h"
+#include "commons/utils/touch_tool.h"
 
 #include <algorithm>
 
-#include "commons/models/Config.h"
+#include "commons/models/config.h"
 
 namespace vostrel::app {
 

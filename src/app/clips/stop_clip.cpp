@@ -1,4 +1,4 @@
-#include "clips/StopClip.h"
+#include "clips/stop_clip.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,7 +1,7 @@
-#include "utils/AdManager.h"
+#include "utils/ad_manager.h"
 
-#include "Brimlet.h"
-#include "Constants.h"
+#include "brimlet.h"
+#include "constants.h"
 
 namespace vostrel::app {
 

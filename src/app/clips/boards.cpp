@@ -1,9 +1,9 @@
-#include "clips/Boards.h"
+#include "clips/boards.h"
 
 #include <cmath>
 
-#include "Brimlet.h"
-#include "utils/Utils.h"
+#include "brimlet.h"
+#include "utils/utils.h"
 
 namespace vostrel::app {
 

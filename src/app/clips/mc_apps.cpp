@@ -1,11 +1,11 @@
-#include "clips/mcApps.h"
+#include "clips/mc_apps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <pugixml.hpp>
 
-#include "Constants.h"
+#include "constants.h"
 
 namespace vostrel::app {
 

@@ -1,11 +1,11 @@
-#include "clips/mcMatchGame.h"
+#include "clips/mc_match_game.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Brimlet.h"
-#include "Constants.h"
-#include "utils/Utils.h"
+#include "brimlet.h"
+#include "constants.h"
+#include "utils/utils.h"
 
 namespace vostrel::app {
 

@@ -1,7 +1,7 @@
-#include "utils/ShareCoding.h"
+#include "utils/share_coding.h"
 
-#include "Brimlet.h"
-#include "Constants.h"
+#include "brimlet.h"
+#include "constants.h"
 
 namespace vostrel::app {
 

@@ -406,7 +406,8 @@ class DomWithKeyWatch : public nlohmann::detail::json_sax_dom_parser<json> {
     open_.pop_back();
     return Base::end_object();
   }
-  bool parse_error(std::size_t pos, const std::string& token, const nlohmann::detail::exception& e) {
+  bool parse_error(std::size_t pos, const std::string& token,
+                   const nlohmann::detail::exception& e) {
     message = e.what();
     return Base::parse_error(pos, token, e);
   }
@@ -542,8 +543,8 @@ void validateLibrary(const Library& lib, std::vector<LoadError>& errors) {
           depth[child] = -1;
           path.push_back({&lib.symbols.find(child)->first, 0});
         } else if (it->second == -1) {
-          errors.push_back({s->file, *top.name, "children",
-                            "placement cycle through '" + child + "'"});
+          errors.push_back(
+              {s->file, *top.name, "children", "placement cycle through '" + child + "'"});
         }
         continue;
       }

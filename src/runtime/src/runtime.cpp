@@ -413,7 +413,7 @@ void Runtime::updateTweens() {
 }
 
 ListenerId Runtime::onTick(DisplayObject* owner, std::function<void()> fn,
-                          std::function<bool()> busy) {
+                           std::function<bool()> busy) {
   TickEntry e{nextId_++, std::move(fn), std::move(busy), owner != nullptr, {}};
   if (owner) e.owner = owner->shared_from_this();
   tickListeners_.push_back(std::move(e));

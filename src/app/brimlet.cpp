@@ -37,6 +37,7 @@ void Brimlet::classLoad(runtime::Runtime& rt) {
   addCounter = -1;
   adTime = rt.getTimer();
   ROOT = nullptr;
+  stoppingAll_ = false;
 }
 
 void Brimlet::onConstruct() {
@@ -112,6 +113,14 @@ void Brimlet::stopAllSound() {
   if (!rt) return;
   rt->sound().stopAll();
   if (root->currentFrame() <= 3) return;
+  // Everything is silent already: the alphabet clip, rewound below, need not
+  // stop all sounds a second time on its way to rest.
+  const bool wasStopping = stoppingAll_;
+  stoppingAll_ = true;
+  struct Restore {
+    bool v;
+    ~Restore() { stoppingAll_ = v; }
+  } restore{wasStopping};
   if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(false);
   MovieClip* con = root->book();
   if (!con) return;

@@ -42,6 +42,8 @@ class Brimlet : public runtime::MovieClip {
   static void showFullScreen();
   // Shows the reader's pause button: every start of a segment or sound by a tap does.
   static void showPauseButton();
+  // True while stopAllSound rewinds the page's clips.
+  static bool stoppingAllSound() { return stoppingAll_; }
 
   void onConstruct() override;
 
@@ -80,6 +82,7 @@ class Brimlet : public runtime::MovieClip {
   void gotoCreditsHandler(runtime::Event& e);
   runtime::MovieClip* book() const;
 
+  static inline bool stoppingAll_ = false;
   std::unique_ptr<AdManager> adManager_;
   std::unique_ptr<RateApplication> rate_;
 };

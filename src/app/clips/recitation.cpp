@@ -36,7 +36,7 @@ void RecitationClip::endAction(EndAction a) {
 
 void AlifClip::frameOneAction() {
   stop();
-  if (runtime()) runtime()->sound().stopAll();
+  if (runtime() && !Brimlet::stoppingAllSound()) runtime()->sound().stopAll();
 }
 
 void IndicatorClip::onConstruct() {

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "vostrel/app/app.h"
+#include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/fakes/fakes.h"
-#include "vostrel/render/cairo_renderer.h"
 
 using namespace vostrel;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/cairo/cairo_renderer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::player {

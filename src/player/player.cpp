@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "assets.h"
 #include "vostrel/app/app.h"
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/png.h"
+#include "vostrel/sdl/assets.h"
 
 namespace vostrel::player {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "desktop_services.h"
 #include "input.h"
 #include "options.h"
-#include "sdl_sound.h"
-#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/runtime/runtime.h"
+#include "vostrel/sdl/desktop_services.h"
+#include "vostrel/sdl/sdl_sound.h"
 
 namespace vostrel::player {
 

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "vostrel/render/cairo_renderer.h"
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/cairo_renderer.h"
+#include "vostrel/cairo/png.h"
 
 namespace {
 

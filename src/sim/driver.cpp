@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/png.h"
 
 #ifdef VOSTREL_HAVE_APP
 #include "vostrel/app/app.h"

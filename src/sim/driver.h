@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/fakes/fakes.h"
 #include "vostrel/format/library.h"
-#include "vostrel/render/cairo_renderer.h"
 #include "vostrel/runtime/runtime.h"
 #include "vostrel/runtime/sound.h"
 

@@ -10,9 +10,9 @@
 #include "clips/mc_apps.h"
 #include "malformed/fixtures.h"
 #include "vostrel/app/app.h"
+#include "vostrel/cairo/png.h"
 #include "vostrel/fakes/fakes.h"
 #include "vostrel/format/library.h"
-#include "vostrel/render/png.h"
 
 namespace vostrel {
 namespace {

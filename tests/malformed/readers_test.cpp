@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "malformed/fixtures.h"
+#include "vostrel/cairo/png.h"
 #include "vostrel/fakes/fakes.h"
-#include "vostrel/render/png.h"
 
 namespace vostrel {
 namespace {

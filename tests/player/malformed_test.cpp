@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
 #include "clips/mc_apps.h"
 #include "clips/support_clips.h"
 #include "constants.h"
-#include "desktop_services.h"
 #include "malformed/fixtures.h"
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/png.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/url.h"
+#include "vostrel/sdl/assets.h"
+#include "vostrel/sdl/desktop_services.h"
 
 namespace vostrel::player {
 namespace {

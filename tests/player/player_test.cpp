@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
-#include "desktop_services.h"
 #include "input.h"
 #include "options.h"
 #include "runtime/test_library.h"
 #include "vostrel/runtime/log.h"
+#include "vostrel/sdl/assets.h"
+#include "vostrel/sdl/desktop_services.h"
 
 using namespace vostrel;
 using namespace vostrel::player;

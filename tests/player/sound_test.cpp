@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "sdl_sound.h"
+#include "vostrel/sdl/sdl_sound.h"
 
 using namespace vostrel;
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "vostrel/render/cairo_renderer.h"
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/cairo_renderer.h"
+#include "vostrel/cairo/png.h"
 
 namespace vostrel::render {
 namespace {

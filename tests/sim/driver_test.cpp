@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/png.h"
 
 namespace vostrel::sim {
 namespace {

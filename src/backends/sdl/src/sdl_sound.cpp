@@ -1,11 +1,11 @@
-#include "sdl_sound.h"
+#include "vostrel/sdl/sdl_sound.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "assets.h"
+#include "vostrel/sdl/assets.h"
 
 namespace vostrel::player {
 

@@ -1,4 +1,4 @@
-#include "vostrel/render/cairo_renderer.h"
+#include "vostrel/cairo/cairo_renderer.h"
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>

@@ -1,4 +1,4 @@
-#include "desktop_services.h"
+#include "vostrel/sdl/desktop_services.h"
 
 #include <SDL.h>
 #include <ifaddrs.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "assets.h"
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/png.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/url.h"
+#include "vostrel/sdl/assets.h"
 
 namespace vostrel::player {
 

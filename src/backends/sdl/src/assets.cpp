@@ -1,4 +1,4 @@
-#include "assets.h"
+#include "vostrel/sdl/assets.h"
 
 #include <SDL.h>
 

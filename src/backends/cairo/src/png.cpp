@@ -1,4 +1,4 @@
-#include "vostrel/render/png.h"
+#include "vostrel/cairo/png.h"
 
 #include <cairo.h>
 

@@ -75,7 +75,7 @@ TEST_F(Recitation, GuardedLoopRestsOnTheGamePageOnly) {
   }
 }
 
-TEST_F(Recitation, SilencingLoopRepeatsFromFrameStrWithPauseHidden) {
+TEST_F(Recitation, SilencingLoopRepeatsFromFrameStrAndPauseStopsTheRepeat) {
   tap("mcCon.clip.mcChaptersBtn.btn1");
   rt->advance(200);
   rt->log().takeSinceLast();
@@ -84,15 +84,27 @@ TEST_F(Recitation, SilencingLoopRepeatsFromFrameStrWithPauseHidden) {
   EXPECT_EQ(count("voice start xcxc _4"), 1);
   EXPECT_TRUE(at("btnPause")->visible());
   runToEndOf(clip, 4);
-  // The rewind inside the end action never leaves the clip at rest.
+  // The rewind inside the end action never leaves the clip at rest, and the
+  // repeat shows the pause button again.
   EXPECT_TRUE(clip->playing());
   EXPECT_EQ(clip->currentLabel(), "_4");
-  EXPECT_FALSE(at("btnPause")->visible());
+  EXPECT_TRUE(at("btnPause")->visible());
   EXPECT_EQ(count("voice start xcxc _4"), 1);
-  // A stale loop target the clip lacks: it stays where the end action left it.
+  // A second repeat too; then pause ends the repeats.
+  runToEndOf(clip, 4);
+  EXPECT_TRUE(clip->playing());
+  EXPECT_TRUE(at("btnPause")->visible());
+  tap("btnPause");
+  EXPECT_FALSE(clip->playing());
+  EXPECT_EQ(clip->currentFrame(), 1);
+  EXPECT_FALSE(at("btnPause")->visible());
+  // A stale loop target the clip lacks: it stays where the end action left
+  // it, and no pause button shows for a repeat that never started.
+  tap("mcCon.clip.pad.mcBtnCon.btn4");
   app::Brimlet::FRAME_STR = "_1_2";
   runToEndOf(clip, 4);
   EXPECT_FALSE(clip->playing());
+  EXPECT_FALSE(at("btnPause")->visible());
 }
 
 TEST_F(Recitation, PauseLeavesLoopAndLabelAsTheyWere) {

@@ -32,6 +32,9 @@ void RecitationClip::endAction(EndAction a) {
     if (con && con->currentLabel() == Brimlet::GAME_LABEL) return;
   }
   gotoAndPlay(Brimlet::FRAME_STR);
+  // The stop of all sound above hid the pause button; a repeat that starts
+  // shows it again, so that pause can still stop the repeats.
+  if (a != EndAction::PlainLoop && playing()) Brimlet::showPauseButton();
 }
 
 void AlifClip::frameOneAction() {

@@ -13,6 +13,7 @@ enum class EndAction {
   Stop,           // stop the clip
   PlainLoop,      // stop; while looping go back to FRAME_STR and play
   SilencingLoop,  // stop; while looping silence everything, then go back and play
+                  // (the repeat shows the pause button again)
   GuardedLoop,    // as silencing, but never goes back on the game page
 };
 

@@ -1,7 +1,8 @@
 # Runs one driver script through the headless driver and checks its output.
 #
 #   cmake -DSIM=<vostrel-sim> -DSCRIPT=<NAME.sim> -DEXPECTED=<NAME.out>
-#         -DASSETS=<assets dir> [-DWORKDIR=<dir>] -P RunScenario.cmake
+#         -DASSETS=<assets dir> [-DWORKDIR=<dir>] [-DEMULATOR=<runner;args>]
+#         -P RunScenario.cmake
 #
 # The driver's standard output must equal EXPECTED exactly. Without an
 # EXPECTED file the run only has to exit with code 0. The actual output is
@@ -24,8 +25,9 @@ if(NOT EXISTS "${SIM}")
   message(FATAL_ERROR "RunScenario: driver not found: ${SIM}")
 endif()
 
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 execute_process(
-  COMMAND "${SIM}" --assets "${ASSETS}" --script "${SCRIPT}"
+  COMMAND ${EMULATOR} "${SIM}" --assets "${ASSETS}" --script "${SCRIPT}"
   WORKING_DIRECTORY "${WORKDIR}"
   OUTPUT_VARIABLE actual
   ERROR_VARIABLE errors

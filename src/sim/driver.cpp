@@ -10,7 +10,9 @@
 #include <ostream>
 #include <string_view>
 
+#ifdef VOSTREL_HAVE_CAIRO
 #include "vostrel/cairo/png.h"
+#endif
 
 #ifdef VOSTREL_HAVE_APP
 #include "vostrel/app/app.h"
@@ -395,11 +397,12 @@ bool Driver::start(std::ostream& err) {
   rt_ = std::make_unique<runtime::Runtime>(library_);
   sound_ = std::make_unique<RecordingSound>([this] { return rt_->now(); });
   rt_->sound().setBackend(sound_.get());
-  renderer_ = std::make_unique<render::CairoRenderer>(libraryDir.string());
+  renderer_ = std::make_unique<StageRenderer>(libraryDir.string());
   rt_->setRenderer(renderer_.get());
   rt_->setSnapshotter(renderer_.get());
   rt_->setSnapshotter(renderer_.get());
   platform_ = std::make_unique<fakes::FakePlatform>(&rt_->log(), assets);
+#ifdef VOSTREL_HAVE_CAIRO
   // Pictures the app loads are decoded, so that shots show them.
   platform_->images().setDecoder(
       [](const fs::path& file) -> std::shared_ptr<const runtime::Bitmap> {
@@ -407,6 +410,7 @@ bool Driver::start(std::ostream& err) {
         if (!render::readPng(file.string(), *picture, nullptr)) return nullptr;
         return picture;
       });
+#endif
   for (const auto& [name, value] : options_.fakes) {
     std::string why = applyFakeSetting(platform_.get(), name, value);
     if (!why.empty()) {
@@ -414,6 +418,7 @@ bool Driver::start(std::ostream& err) {
       return false;
     }
   }
+#ifdef VOSTREL_HAVE_CAIRO
   // Pictures the app loads (catalogue icons) are decoded for real, so that
   // shots show them.
   platform_->images().setDecoder(
@@ -422,6 +427,7 @@ bool Driver::start(std::ostream& err) {
         if (!render::readPng(file.string(), *bitmap, nullptr)) return nullptr;
         return bitmap;
       });
+#endif
   rt_->setServices(platform_->services());
   rt_->seed(options_.seed);
 
@@ -532,12 +538,17 @@ std::optional<std::string> Driver::getProperty(const std::string& path, const st
 }
 
 std::optional<std::string> Driver::shot(const std::string& file) {
+#ifndef VOSTREL_HAVE_CAIRO
+  (void)file;
+  return std::string("shot is not available in this build (no cairo)");
+#else
   runtime::Bitmap bitmap;
   if (!renderer_->render(rt_->drawList(), kShotWidth, kShotHeight, bitmap))
     return std::string("cannot draw the stage");
   std::string why;
   if (!render::writePng(bitmap, file, &why)) return "cannot write '" + file + "': " + why;
   return std::nullopt;
+#endif
 }
 
 std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) {

@@ -14,7 +14,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef VOSTREL_HAVE_CAIRO
 #include "vostrel/cairo/cairo_renderer.h"
+#else
+#include "estimating_renderer.h"
+#endif
 #include "vostrel/fakes/fakes.h"
 #include "vostrel/format/library.h"
 #include "vostrel/runtime/runtime.h"
@@ -118,7 +122,12 @@ class Driver {
   size_t renderErrorsShown_ = 0;
   std::shared_ptr<const format::Library> library_;
   std::unique_ptr<RecordingSound> sound_;
-  std::unique_ptr<render::CairoRenderer> renderer_;
+#ifdef VOSTREL_HAVE_CAIRO
+  using StageRenderer = render::CairoRenderer;
+#else
+  using StageRenderer = EstimatingRenderer;
+#endif
+  std::unique_ptr<StageRenderer> renderer_;
   std::unique_ptr<fakes::FakePlatform> platform_;
   // Last, so that it goes first: tearing down the tree stops voices through
   // the sound backend and may still reach the services.

@@ -382,6 +382,7 @@ int Monkey::run() {
     auto began = Clock::now();
     std::string event;
     std::string why;
+#if defined(__cpp_exceptions)
     try {
       event = act();
       why = check(event);
@@ -390,6 +391,11 @@ int Monkey::run() {
     } catch (...) {
       why = "uncaught exception";
     }
+#else
+    // Built without exceptions (the web build): a throw ends the program.
+    event = act();
+    why = check(event);
+#endif
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     if (why.empty() && seconds > m_.stepLimitSeconds)
       why = "the step took " + formatNumber(seconds) + " s of wall time";

@@ -64,6 +64,10 @@ TEST(DriverErrors, StopTheScriptNamingTheLineWithStatusTwo) {
       {"get no.such name\n", "", "line 1: no object at path 'no.such'\n"},
       {"tap btnHello.none\n", "", "line 1: no object at path 'btnHello.none'\n"},
       {"expect #99 visible true\n", "", "line 1: no object at path '#99'\n"},
+      // Child numbers that are not whole numbers, or do not fit one.
+      {"get root.#zz x\n", "", "line 1: no object at path 'root.#zz'\n"},
+      {"get #1x x\n", "", "line 1: no object at path '#1x'\n"},
+      {"get #99999999999999999999 x\n", "", "line 1: no object at path '#99999999999999999999'\n"},
       {"get txtCaption frame\n", "",
        "line 1: bad argument: frame needs a clip, 'txtCaption' is a text field\n"},
       {"get btnHello text\n", "",

@@ -1,6 +1,7 @@
 #include "vostrel/format/library.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,8 +116,13 @@ class Reader {
       return std::nullopt;
     }
     Colour c;
-    c.rgb = static_cast<std::uint32_t>(std::stoul(s.substr(1, 6), nullptr, 16));
-    if (s.size() == 9) c.alpha = std::stoul(s.substr(7, 2), nullptr, 16) / 255.0;
+    // The digits were checked above, so both reads take every character.
+    std::from_chars(s.data() + 1, s.data() + 7, c.rgb, 16);
+    if (s.size() == 9) {
+      unsigned alpha = 255;
+      std::from_chars(s.data() + 7, s.data() + 9, alpha, 16);
+      c.alpha = alpha / 255.0;
+    }
     return c;
   }
   Rect rect(const char* key, Rect def = {}) {

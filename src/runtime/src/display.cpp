@@ -1,6 +1,7 @@
 #include "vostrel/runtime/display.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "vostrel/runtime/runtime.h"
@@ -397,12 +398,12 @@ DisplayObject* findPath(DisplayObject* from, const std::string& path) {
     if (!c || seg.empty()) return nullptr;
     DisplayObject* next = nullptr;
     if (seg[0] == '#') {
+      // "#N": the N-th child from the bottom, counted from 1.
       int k = 0;
-      try {
-        k = std::stoi(seg.substr(1));
-      } catch (...) {
-        return nullptr;
-      }
+      const char* first = seg.data() + 1;
+      const char* last = seg.data() + seg.size();
+      auto [end, ec] = std::from_chars(first, last, k);
+      if (ec != std::errc() || end != last) return nullptr;
       next = c->childAt(k - 1);
     } else {
       next = c->getChildByName(seg);

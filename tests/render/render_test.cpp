@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -398,6 +399,89 @@ TEST(Text, FocusedInputShowsBoxAndCaret) {
   };
   EXPECT_EQ(darkColumns(false), 0);
   EXPECT_GE(darkColumns(true), 2);
+}
+
+// A faded item or group looks like its opaque picture laid over the
+// background at that opacity: a stroke does not show the fill under it,
+// marks do not show their letter's colour, overlapping members of a group do
+// not show each other.
+TEST(Opacity, FadedItemsAndGroupsAreTheirOpaquePictureBlended) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 200, 160},    24,
+                Colour{0xFFFFFF, 1},  Colour{0x0F766E, 1}, 12};
+  ShapeDef square{ShapeType::Rect, {0, 0, 120, 120}, 0, Colour{0xC0262D, 1}, {}, 0};
+  TextDef syllables;
+  syllables.box = {0, 0, 300, 160};
+  syllables.text = "بَ بِ بُ";
+  syllables.face = FontFace::Arabic;
+  syllables.size = 96;
+  syllables.markColour = Colour{0xC0262D, 1};
+  TextDef label;
+  label.box = {0, 0, 300, 100};
+  label.text = "Go";
+  label.size = 60;
+  label.background = Colour{0x1F2937, 1};
+  label.colour = {0xFFFFFF, 1};
+
+  auto scene = [&](double alpha) {
+    DrawList list;
+    list.background = kCream;
+    list.items.push_back(shapeItem(tile, at(40, 40), alpha));
+    list.items.push_back(textItem(syllables, at(300, 40), 1));
+    list.items.push_back(textItem(label, at(40, 300), 2));
+    DrawItem group;
+    group.kind = DrawKind::BeginGroup;
+    group.alpha = alpha;
+    group.hasClip = true;
+    group.clip = {400, 300, 200, 200};
+    list.items.push_back(group);
+    list.items.push_back(shapeItem(square, at(400, 300)));
+    list.items.push_back(shapeItem(square, at(480, 380)));
+    DrawItem end;
+    end.kind = DrawKind::EndGroup;
+    list.items.push_back(end);
+    for (size_t i : {1u, 2u}) list.items[i].alpha = alpha;
+    return list;
+  };
+  CairoRenderer renderer("");
+  Bitmap opaque, faded;
+  ASSERT_TRUE(renderer.render(scene(1), 375, 667, opaque));
+  ASSERT_TRUE(renderer.render(scene(0.5), 375, 667, faded));
+  int worst = 0, wx = 0, wy = 0;
+  for (int y = 0; y < 667; ++y) {
+    for (int x = 0; x < 375; ++x) {
+      const Rgb o = pixelAt(opaque, x, y), f = pixelAt(faded, x, y);
+      const Rgb want{(o.r + 0xFF) / 2, (o.g + 0xF8) / 2, (o.b + 0xE7) / 2};
+      const int d =
+          std::max({std::abs(f.r - want.r), std::abs(f.g - want.g), std::abs(f.b - want.b)});
+      if (d > worst) {
+        worst = d;
+        wx = x;
+        wy = y;
+      }
+    }
+  }
+  EXPECT_LE(worst, 2) << "at " << wx << ", " << wy;
+}
+
+TEST(Opacity, UnbalancedGroupMarkersLeaveTheFrameWhole) {
+  ShapeDef white{ShapeType::Rect, {0, 0, 100, 100}, 0, Colour{0xFFFFFF, 1}, {}, 0};
+  DrawList list;
+  list.background = 0x000000;
+  DrawItem end;
+  end.kind = DrawKind::EndGroup;
+  list.items.push_back(end);  // a stray end is ignored
+  DrawItem group;
+  group.kind = DrawKind::BeginGroup;
+  group.alpha = 0.5;
+  group.hasClip = true;
+  group.clip = {0, 0, 100, 100};
+  list.items.push_back(group);
+  list.items.push_back(shapeItem(white, at(0, 0)));  // the group never ends
+  CairoRenderer renderer("");
+  Bitmap bmp;
+  ASSERT_TRUE(renderer.render(list, 750, 1334, bmp));
+  EXPECT_TRUE(near(pixelAt(bmp, 50, 50), 0x808080, 2));
+  EXPECT_TRUE(near(pixelAt(bmp, 150, 50), 0x000000, 0));
 }
 
 }  // namespace

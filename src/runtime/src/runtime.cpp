@@ -608,8 +608,87 @@ void Runtime::buildDrawList(DisplayObject* o, const Matrix& parentM, double alph
     default:
       break;
   }
-  if (auto* c = dynamic_cast<Container*>(o))
+  auto* c = dynamic_cast<Container*>(o);
+  if (!c) return;
+  if (a >= 1 || o->kind() == ObjectKind::Stage) {
     for (const auto& ch : c->children()) buildDrawList(ch.get(), m, a, hasClip, clip, out);
+    return;
+  }
+  // A faded container: its children are drawn at their own opacity into a
+  // group, which closeGroup keeps only where they overlap.
+  const size_t begin = out.items.size();
+  DrawItem group;
+  group.kind = DrawKind::BeginGroup;
+  group.alpha = a;
+  group.hasClip = hasClip;
+  group.clip = clip;
+  group.id = o->id();
+  out.items.push_back(std::move(group));
+  for (const auto& ch : c->children()) buildDrawList(ch.get(), m, 1.0, hasClip, clip, out);
+  closeGroup(begin, out);
+}
+
+namespace {
+
+// Nothing of two rectangles' insides is common (touching edges is fine).
+bool overlap(const format::Rect& p, const format::Rect& q) {
+  return p.x < q.x + q.w && q.x < p.x + p.w && p.y < q.y + q.h && q.y < p.y + p.h;
+}
+
+format::Rect unite(const format::Rect& p, const format::Rect& q) {
+  if (p.empty()) return q;
+  if (q.empty()) return p;
+  const double x0 = std::min(p.x, q.x), y0 = std::min(p.y, q.y);
+  const double x1 = std::max(p.x + p.w, q.x + q.w), y1 = std::max(p.y + p.h, q.y + q.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Above this many things to draw, a faded container is a group without
+// looking for overlaps.
+constexpr size_t kMaxOverlapChecks = 64;
+
+}  // namespace
+
+// Closes the group opened at out.items[begin]: sets its extents and appends
+// its end, or dissolves it when what it holds does not overlap (each item,
+// and each group nested in it, then takes the group's opacity itself).
+void Runtime::closeGroup(size_t begin, DrawList& out) {
+  auto& items = out.items;
+  // The group's direct members: items and nested groups, with their extents.
+  std::vector<std::pair<size_t, format::Rect>> members;
+  for (size_t i = begin + 1; i < items.size(); ++i) {
+    const DrawItem& it = items[i];
+    if (it.kind == DrawKind::BeginGroup) {
+      members.emplace_back(i, it.clip);
+      for (int depth = 1; depth > 0;) {
+        const DrawKind k = items[++i].kind;
+        depth += k == DrawKind::BeginGroup ? 1 : k == DrawKind::EndGroup ? -1 : 0;
+      }
+      continue;
+    }
+    TextSize measured;
+    const bool measure = it.kind == DrawKind::Text && it.text && renderer_ && !it.content.empty();
+    if (measure) measured = renderer_->measureText(*it.text, it.content);
+    members.emplace_back(i, stageExtents(it, measure ? &measured : nullptr));
+  }
+  bool overlaps = members.size() > kMaxOverlapChecks;
+  for (size_t i = 0; i < members.size() && !overlaps; ++i)
+    for (size_t j = i + 1; j < members.size() && !overlaps; ++j)
+      overlaps = overlap(members[i].second, members[j].second);
+  DrawItem& group = items[begin];
+  if (!overlaps) {
+    for (const auto& [index, extents] : members) items[index].alpha *= group.alpha;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(begin));
+    return;
+  }
+  format::Rect extents;
+  for (const auto& member : members) extents = unite(extents, member.second);
+  group.hasClip = true;
+  group.clip = extents;
+  DrawItem end;
+  end.kind = DrawKind::EndGroup;
+  end.id = group.id;
+  items.push_back(std::move(end));
 }
 
 DrawList Runtime::drawList() {

@@ -69,7 +69,11 @@ void setSource(cairo_t* cr, std::uint32_t rgb, double alpha) {
                         (rgb & 0xFF) / 255.0, alpha);
 }
 
-void setSource(cairo_t* cr, const Colour& c) { setSource(cr, c.rgb, c.alpha); }
+// `alpha` is the item's opacity, carried in the colour when the item's
+// paints do not overlap one another.
+void setSource(cairo_t* cr, const Colour& c, double alpha = 1) {
+  setSource(cr, c.rgb, c.alpha * alpha);
+}
 
 guint16 toPango16(std::uint32_t byte) { return static_cast<guint16>(byte * 257); }
 
@@ -138,13 +142,13 @@ void ellipsePath(cairo_t* cr, const Rect& b) {
 
 // Fills and strokes the current path; clears it afterwards.
 void paintPath(cairo_t* cr, const std::optional<Colour>& fill, const std::optional<Colour>& stroke,
-               double strokeWidth) {
+               double strokeWidth, double alpha = 1) {
   if (fill) {
-    setSource(cr, *fill);
+    setSource(cr, *fill, alpha);
     cairo_fill_preserve(cr);
   }
   if (stroke && strokeWidth > 0) {
-    setSource(cr, *stroke);
+    setSource(cr, *stroke, alpha);
     cairo_set_line_width(cr, strokeWidth);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke_preserve(cr);
@@ -344,9 +348,9 @@ struct CairoRenderer::Impl {
   // their placement; here the whole line is shaped once and only the glyphs
   // the font classes as marks are drawn a second time, where they stand.
   static void drawMarks(cairo_t* cr, PangoLayout* layout, double x, double y,
-                        const format::Colour& colour) {
+                        const format::Colour& colour, double alpha) {
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    setSource(cr, colour);
+    setSource(cr, colour, alpha);
     do {
       PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
       if (!run) continue;
@@ -435,7 +439,16 @@ struct CairoRenderer::Impl {
     return size;
   }
 
-  void drawTextField(cairo_t* cr, const DrawItem& item) {
+  // Whether a text item paints over itself (a field under its text, marks
+  // over their letters, a caret), so that its opacity needs a layer.
+  static bool paintsOverItself(const DrawItem& item) {
+    const TextDef& style = *item.text;
+    const bool field = style.background || style.border || style.input;
+    const bool marks = style.markColour && hasMarks(item.content);
+    return (field && (!item.content.empty() || item.focused)) || marks;
+  }
+
+  void drawTextField(cairo_t* cr, const DrawItem& item, double alpha) {
     const TextDef& style = *item.text;
     const Rect& box = style.box;
     std::optional<Colour> background = style.background;
@@ -451,7 +464,7 @@ struct CairoRenderer::Impl {
       const double inset = border ? kFieldBorderWidth / 2 : 0;
       roundRectPath(cr, Rect{box.x + inset, box.y + inset, box.w - 2 * inset, box.h - 2 * inset},
                     radius);
-      paintPath(cr, background, border, kFieldBorderWidth);
+      paintPath(cr, background, border, kFieldBorderWidth, alpha);
     }
 
     cairo_matrix_t ctm;
@@ -490,10 +503,10 @@ struct CairoRenderer::Impl {
       cairo_device_to_user(cr, &x, &y);
     }
     cairo_move_to(cr, x, y);
-    setSource(cr, style.colour);
+    setSource(cr, style.colour, alpha);
     pango_cairo_show_layout(cr, entry.layout);
     if (style.markColour && hasMarks(item.content))
-      drawMarks(cr, entry.layout, x, y, *style.markColour);
+      drawMarks(cr, entry.layout, x, y, *style.markColour, alpha);
     if (caret) {
       PangoRectangle strong{};
       pango_layout_get_cursor_pos(entry.layout, static_cast<int>(item.content.size()), &strong,
@@ -508,7 +521,7 @@ struct CairoRenderer::Impl {
                         cy;
       cx = std::clamp(cx, bx, std::max(bx, bx + bw - cw));
       cairo_rectangle(cr, cx, cy, cw, ch);
-      setSource(cr, style.colour);
+      setSource(cr, style.colour, alpha);
       cairo_fill(cr);
     }
     cairo_restore(cr);
@@ -560,7 +573,9 @@ struct CairoRenderer::Impl {
     return it->second.surface;
   }
 
-  void drawArt(cairo_t* cr, const format::ArtDef& art) {
+  // Raster art is copied at `alpha`; art drawn as vectors goes into a layer
+  // over its box when it is faded.
+  void drawArt(cairo_t* cr, const format::ArtDef& art, double alpha) {
     if (art.box.empty()) return;
     RsvgHandle* handle = svgFor(art.file);
     if (handle == nullptr) return;
@@ -581,13 +596,27 @@ struct CairoRenderer::Impl {
         cairo_identity_matrix(cr);
         cairo_set_source_surface(cr, surface, x0, y0);
         cairo_rectangle(cr, x0, y0, w, h);
-        cairo_fill(cr);
+        if (alpha < 1) {
+          cairo_clip(cr);
+          cairo_paint_with_alpha(cr, alpha);
+        } else {
+          cairo_fill(cr);
+        }
         cairo_restore(cr);
         return;
       }
     }
     cairo_save(cr);
+    if (alpha < 1) {
+      cairo_rectangle(cr, art.box.x, art.box.y, art.box.w, art.box.h);
+      cairo_clip(cr);
+      cairo_push_group(cr);
+    }
     drawSvg(cr, handle, art.file, RsvgRectangle{art.box.x, art.box.y, art.box.w, art.box.h});
+    if (alpha < 1) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
   }
 
@@ -606,7 +635,8 @@ struct CairoRenderer::Impl {
     return surface;
   }
 
-  static void drawSurfaceInto(cairo_t* cr, cairo_surface_t* surface, const Rect& box) {
+  static void drawSurfaceInto(cairo_t* cr, cairo_surface_t* surface, const Rect& box,
+                              double alpha) {
     const int w = cairo_image_surface_get_width(surface);
     const int h = cairo_image_surface_get_height(surface);
     if (w <= 0 || h <= 0 || box.empty()) return;
@@ -618,11 +648,16 @@ struct CairoRenderer::Impl {
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, w, h);
-    cairo_fill(cr);
+    if (alpha < 1) {
+      cairo_clip(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    } else {
+      cairo_fill(cr);
+    }
     cairo_restore(cr);
   }
 
-  static void drawBitmap(cairo_t* cr, const Bitmap& bitmap, const Rect& box) {
+  static void drawBitmap(cairo_t* cr, const Bitmap& bitmap, const Rect& box, double alpha) {
     if (bitmap.width <= 0 || bitmap.height <= 0 ||
         bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * bitmap.height) {
       return;
@@ -634,13 +669,54 @@ struct CairoRenderer::Impl {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         data, CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, stride);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-      drawSurfaceInto(cr, surface, box);
+      drawSurfaceInto(cr, surface, box, alpha);
     }
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
   }
 
   // ---- the frame ----------------------------------------------------------
+
+  // Clips to the whole pixels covering stage rectangle `r`.
+  static void clipToStageRect(cairo_t* cr, const cairo_matrix_t& stage, const Rect& r) {
+    double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
+    double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&stage, &xs[i], &ys[i]);
+    const double x0 = std::floor(*std::min_element(xs, xs + 4));
+    const double y0 = std::floor(*std::min_element(ys, ys + 4));
+    const double x1 = std::ceil(*std::max_element(xs, xs + 4));
+    const double y1 = std::ceil(*std::max_element(ys, ys + 4));
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+  }
+
+  // Whether the item's paints overlap one another, so that drawing it at an
+  // opacity takes a layer of its own rather than the opacity in its colours.
+  static bool needsLayer(const DrawItem& item) {
+    switch (item.kind) {
+      case DrawKind::Shape:
+        return item.shape != nullptr && item.shape->fill && item.shape->stroke &&
+               item.shape->strokeWidth > 0;
+      case DrawKind::Text:
+        return item.text != nullptr && paintsOverItself(item);
+      default:
+        return false;
+    }
+  }
+
+  // Opens a layer bounded to `extents` (stage units); the matching
+  // closeLayer composites it at `alpha`.
+  static void openLayer(cairo_t* cr, const cairo_matrix_t& stage, const Rect& extents) {
+    cairo_save(cr);
+    clipToStageRect(cr, stage, extents);
+    cairo_push_group(cr);
+  }
+  static void closeLayer(cairo_t* cr, double alpha) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+  }
 
   void drawItem(cairo_t* cr, const cairo_matrix_t& stage, const DrawItem& item) {
     if (item.alpha <= 0) return;
@@ -650,12 +726,23 @@ struct CairoRenderer::Impl {
       cairo_rectangle(cr, item.clip.x, item.clip.y, item.clip.w, item.clip.h);
       cairo_clip(cr);
     }
+    const bool layer = item.alpha < 1 && needsLayer(item);
+    if (layer) {
+      TextSize measured;
+      if (item.kind == DrawKind::Text) measured = measure(*item.text, item.content);
+      const Rect extents =
+          runtime::stageExtents(item, item.kind == DrawKind::Text ? &measured : nullptr);
+      if (extents.empty()) {
+        cairo_restore(cr);
+        return;
+      }
+      openLayer(cr, stage, extents);
+    }
+    const double alpha = layer ? 1.0 : item.alpha;
     const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
     cairo_matrix_t full;
     cairo_matrix_multiply(&full, &local, &stage);  // local first, then the stage fit
     cairo_set_matrix(cr, &full);
-    const bool group = item.alpha < 1;
-    if (group) cairo_push_group(cr);
     switch (item.kind) {
       case DrawKind::Shape:
         if (item.shape != nullptr) {
@@ -665,30 +752,49 @@ struct CairoRenderer::Impl {
           } else {
             roundRectPath(cr, s.box, s.type == ShapeType::RoundRect ? s.radius : 0);
           }
-          paintPath(cr, s.fill, s.stroke, s.strokeWidth);
+          paintPath(cr, s.fill, s.stroke, s.strokeWidth, alpha);
         }
         break;
       case DrawKind::Art:
-        if (item.art != nullptr) drawArt(cr, *item.art);
+        if (item.art != nullptr) drawArt(cr, *item.art, alpha);
         break;
       case DrawKind::Text:
-        if (item.text != nullptr) drawTextField(cr, item);
+        if (item.text != nullptr) drawTextField(cr, item, alpha);
         break;
       case DrawKind::Image:
         if (item.image != nullptr) {
           if (cairo_surface_t* s = pngFor(item.image->file))
-            drawSurfaceInto(cr, s, item.image->box);
+            drawSurfaceInto(cr, s, item.image->box, alpha);
         }
         break;
       case DrawKind::Bitmap:
-        if (item.bitmap) drawBitmap(cr, *item.bitmap, item.bitmapBox);
+        if (item.bitmap) drawBitmap(cr, *item.bitmap, item.bitmapBox, alpha);
+        break;
+      case DrawKind::BeginGroup:
+      case DrawKind::EndGroup:
         break;
     }
-    if (group) {
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, item.alpha);
-    }
+    if (layer) closeLayer(cr, item.alpha);
     cairo_restore(cr);
+  }
+
+  // Draws the items; each group goes into a layer over its extents, and the
+  // layer is composited at the group's opacity at the group's end.
+  void drawItems(cairo_t* cr, const cairo_matrix_t& stage, const std::vector<DrawItem>& items) {
+    std::vector<double> open;  // opacities of the groups being drawn
+    for (const DrawItem& item : items) {
+      if (item.kind == DrawKind::BeginGroup) {
+        openLayer(cr, stage, item.clip);
+        open.push_back(std::clamp(item.alpha, 0.0, 1.0));
+      } else if (item.kind == DrawKind::EndGroup) {
+        if (open.empty()) continue;  // an end without a beginning draws nothing
+        closeLayer(cr, open.back());
+        open.pop_back();
+      } else {
+        drawItem(cr, stage, item);
+      }
+    }
+    for (; !open.empty(); open.pop_back()) closeLayer(cr, open.back());
   }
 
   void sweep() {
@@ -733,7 +839,7 @@ struct CairoRenderer::Impl {
     setSource(cr, list.background, 1.0);
     cairo_paint(cr);
 
-    for (const DrawItem& item : list.items) drawItem(cr, stage, item);
+    drawItems(cr, stage, list.items);
     cairo_restore(cr);
     ++frame;
     sweep();

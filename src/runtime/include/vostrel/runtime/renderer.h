@@ -22,7 +22,8 @@ struct Matrix {
   static Matrix fromProps(double x, double y, double sx, double sy, double rotationDeg);
 };
 
-enum class DrawKind { Shape, Art, Text, Image, Bitmap };
+// The drawable kinds, and the two markers of a group (see DrawList).
+enum class DrawKind { Shape, Art, Text, Image, Bitmap, BeginGroup, EndGroup };
 
 // A picture drawn by code (for example a loaded icon or a snapshot):
 // premultiplied ARGB32 pixels, row-major.
@@ -35,9 +36,9 @@ struct Bitmap {
 struct DrawItem {
   DrawKind kind = DrawKind::Shape;
   Matrix m;            // local-to-stage transform
-  double alpha = 1.0;  // accumulated opacity
+  double alpha = 1.0;  // opacity, accumulated up to the enclosing group (or the stage)
   bool hasClip = false;
-  format::Rect clip;  // clip rectangle in stage units (a mask's bounds)
+  format::Rect clip;  // clip rectangle in stage units (a mask's bounds; a group's extents)
   const format::ShapeDef* shape = nullptr;
   const format::ArtDef* art = nullptr;
   const format::TextDef* text = nullptr;  // style and box; the text itself is `content`
@@ -49,6 +50,17 @@ struct DrawItem {
   std::uint64_t id = 0;  // stable per display object, for caches
 };
 
+// The items in drawing order. A faded container whose things to draw overlap
+// one another is a group: a BeginGroup item, its items, then an EndGroup
+// item. Groups nest. A renderer draws a group's items into a layer of their
+// own, transparent at first and covering only the BeginGroup's `clip` (its
+// extents: the union of stageExtents of its items, within the masks in
+// force), then composites the layer at the BeginGroup's `alpha` and goes on
+// below the EndGroup; `hasClip` is always true on a BeginGroup, which has no
+// other fields. An item's `alpha` multiplies only up to its group, so an
+// item of a half-faded page reads 1. A faded container whose items do not
+// overlap gives no group: its opacity is multiplied into theirs instead, and
+// each such item is drawn with its alpha in its colours.
 struct DrawList {
   double stageWidth = 750;
   double stageHeight = 1334;
@@ -60,6 +72,12 @@ struct TextSize {
   double width = 0;
   double height = 0;
 };
+
+// Where a drawable item may leave ink, in stage units, within its clip; empty
+// for the group markers. A text item counts its box widened by its font size
+// on each side (marks and tails above and below the line), and by the size of
+// its text when `measured` (the text's laid-out size) overflows the box.
+format::Rect stageExtents(const DrawItem& item, const TextSize* measured = nullptr);
 
 class Renderer {
  public:

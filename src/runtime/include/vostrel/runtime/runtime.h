@@ -212,6 +212,7 @@ class Runtime {
   DisplayObject* hitRecursive(DisplayObject* o, double x, double y);
   void buildDrawList(DisplayObject* o, const Matrix& parent, double alpha, bool hasClip,
                      format::Rect clip, DrawList& out);
+  void closeGroup(size_t begin, DrawList& out);
   double frameInterval() const { return 1000.0 / lib_->frameRate; }
   TimerId schedule(DisplayObject* owner, double due, double interval, std::function<void()> fn);
   void dirty() { ++revision_; }

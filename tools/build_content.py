@@ -170,7 +170,7 @@ def run_modules(ctx):
 FPS = 60
 
 
-def build(src, out, voice_cache=None):
+def build(src, out, voice_cache=None, settings_path=None, profile=None, release=False):
     book_path = os.path.join(src, "book", "chapters.json")
     try:
         with open(book_path, encoding="utf-8") as f:
@@ -188,6 +188,9 @@ def build(src, out, voice_cache=None):
     ctx.voice_cache = voice_cache
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
+    import settings as publisher_settings
+    ctx.settings = publisher_settings.load(settings_path or os.path.join(src, "settings.json"),
+                                           profile, release)
     run_modules(ctx)
 
     chapters = book["chapters"]
@@ -427,8 +430,12 @@ def main():
     ap.add_argument("--src", required=True, help="the content folder")
     ap.add_argument("--out", required=True, help="where the library is written")
     ap.add_argument("--voice-cache", help="a folder that keeps made voices between builds")
+    ap.add_argument("--settings", help="the publisher's settings (default: SRC/settings.json)")
+    ap.add_argument("--profile", default="", help="a profile of the settings file")
+    ap.add_argument("--release", action="store_true", help="refuse placeholder settings")
     args = ap.parse_args()
-    build(args.src, args.out, args.voice_cache)
+    build(args.src, args.out, args.voice_cache,
+          settings_path=args.settings, profile=args.profile or None, release=args.release)
     return 0
 
 

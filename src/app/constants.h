@@ -1,12 +1,13 @@
 // Build-time settings and the names of the app's own events. Nothing changes
 // them at run time and nothing is stored between runs.
 //
-// Values marked OPERATOR belong to whoever publishes the app: their own
-// advertising account, store listings, pages and contact address. The values
-// here are invented placeholders of the right form, to be filled in.
+// The values come from the publisher's settings file (content/settings.json),
+// checked and compiled in by tools/settings.py; change them there.
 #pragma once
 
 #include <string>
+
+#include "settings_values.h"
 
 namespace vostrel::app {
 
@@ -16,44 +17,56 @@ struct Constants {
   static constexpr double STAGE_HEIGHT = 1334;
 
   // true: the advert units below; false: the advertising service's sample units.
-  static inline bool isLive = true;
+  static inline bool isLive = settings::isLive;
   // true: the banner sits at the top of the screen; false: at the bottom.
-  static inline bool isTopAlign = true;
+  static inline bool isTopAlign = settings::isTopAlign;
   // true: the support page hides its two donation buttons.
-  static inline bool isGooglePlayStore = true;
+  static inline bool isGooglePlayStore = settings::isGooglePlayStore;
 
-  // Advert units, "ca-app-pub-" + 16 digits + "/" + 10 digits. OPERATOR.
-  static inline const std::string bannerIDAndroid = "ca-app-pub-0000000000000000/1000000001";
-  static inline const std::string bannerIDiOS = "ca-app-pub-0000000000000000/1000000002";
-  static inline const std::string InterstitialIDAndroid = "ca-app-pub-0000000000000000/1000000003";
-  static inline const std::string InterstitialIDiOS = "ca-app-pub-0000000000000000/1000000004";
+  // The children's profile: adverts requested as child-directed and rated for
+  // all ages, sparse interstitials, no rating prompt, and an adult check before
+  // anything that leaves the app.
+  static inline bool familyMode = settings::familyMode;
+  // true: items play their bundled voices without asking for a network.
+  static inline bool playOffline = settings::playOffline;
+  // true: the last page read and the loop switch are remembered between runs.
+  static inline bool resume = settings::resume;
 
-  // Store identity. OPERATOR.
-  static inline const std::string ANDROID_ID = "com.example.vostrel.arabic1";
-  static inline const std::string APPID = "";
+  // Advert units, "ca-app-pub-" + 16 digits + "/" + 10 digits.
+  static inline const std::string bannerIDAndroid{settings::bannerAndroid};
+  static inline const std::string bannerIDiOS{settings::bannerIos};
+  static inline const std::string InterstitialIDAndroid{settings::interstitialAndroid};
+  static inline const std::string InterstitialIDiOS{settings::interstitialIos};
+
+  // Store identity.
+  static inline const std::string ANDROID_ID{settings::androidId};
+  static inline const std::string APPID{settings::iosId};
 
   // Texts shown or sent.
-  static inline const std::string strAppName = "Basic Vostrel in Arabic Part 1";
-  static inline const std::string strDescription =
-      "Learn Quran Online with Tajweed with Arabic Explanation by Arab Quran Teacher."
-      "Get it at ";
+  static inline const std::string strAppName{settings::appName};
+  static inline const std::string strDescription{settings::description};
+  // The whole share text on each platform, naming that platform's store.
+  static inline const std::string strShareTextAndroid{settings::shareTextAndroid};
+  static inline const std::string strShareTextIOS{settings::shareTextIos};
+  static inline const std::string strMailSubjectAndroid{settings::mailSubjectAndroid};
+  static inline const std::string strMailBodyAndroid{settings::mailBodyAndroid};
+  static inline const std::string strMailSubjectIOS{settings::mailSubjectIos};
+  static inline const std::string strMailBodyIOS{settings::mailBodyIos};
 
-  // Addresses. OPERATOR.
-  static inline const std::string strEmail = "contact@example.com";
-  static inline const std::string strApplicationURL =
-      "https://play.google.com/store/apps/details?id=com.example.vostrel.arabic1";
-  static inline const std::string strApplicationURL_IOS = "https://apps.apple.com/app/" + APPID;
-  static inline const std::string FB_APPS_URL = "https://www.facebook.com/example.vostrel";
-  static inline const std::string FB_APPS_URL_IOS = "https://www.facebook.com/example.vostrel.ios";
-  static inline const std::string strYouTube =
-      "https://www.youtube.com/channel/"
-      "UC0000000000000000000000?view_as=subscriber&sub_confirmation=1";
-  static inline const std::string strMoreApps =
-      "https://play.google.com/store/apps/developer?id=Example+Vostrel";
-  static inline const std::string strMoreApps_IOS = "https://apps.apple.com/developer/id0000000000";
-  static inline const std::string strMoreApps2 = "https://goo.gl/example0";
-  static inline const std::string APP_DOWNLOAD_URL =
-      "https://play.google.com/store/apps/details?id=com.example.vostrel.arabic2";
+  // Addresses.
+  static inline const std::string strEmail{settings::email};
+  static inline const std::string strApplicationURL{settings::appUrlAndroid};
+  static inline const std::string strApplicationURL_IOS{settings::appUrlIos};
+  static inline const std::string FB_APPS_URL{settings::socialAndroid};
+  static inline const std::string FB_APPS_URL_IOS{settings::socialIos};
+  static inline const std::string strYouTube{settings::videoChannel};
+  static inline const std::string strMoreApps{settings::developerAndroid};
+  static inline const std::string strMoreApps_IOS{settings::developerIos};
+  static inline const std::string strMoreApps2{settings::moreApps2};
+  static inline const std::string APP_DOWNLOAD_URL{settings::appDownload};
+
+  // How many values of this build are still invented placeholders.
+  static constexpr int placeholderCount = settings::placeholderCount;
 
   // Events: bubbling, cancelable, no data.
   static inline const std::string GO_TO_CREDITS = "GO_TO_CREDITS";

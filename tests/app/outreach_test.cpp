@@ -292,8 +292,15 @@ TEST_F(Outreach, ShareText) {
                               ", Play 'Basic Vostrel in Arabic Part 1'";
   EXPECT_EQ(app::ShareCoding::shareText("Android"), android);
   EXPECT_EQ(Constants::strDescription.substr(Constants::strDescription.size() - 10), "Get it at ");
-  for (const char* other : {"iOS", "Windows"})
+  // Every other platform gets the iOS text, which names the App Store and
+  // links there, not to the Android store.
+  const std::string ios = "Basic Vostrel in Arabic Part 1 - A good app on the App Store!" +
+                          Constants::strDescription + Constants::strApplicationURL_IOS +
+                          ", Play 'Basic Vostrel in Arabic Part 1'";
+  for (const char* other : {"iOS", "Windows"}) {
     EXPECT_EQ(app::ShareCoding::shareLink(other), Constants::strApplicationURL_IOS) << other;
+    EXPECT_EQ(app::ShareCoding::shareText(other), ios) << other;
+  }
 }
 
 TEST_F(Outreach, CreditsOpenArmCloseOnce) {

@@ -4,10 +4,9 @@ link tiles."""
 
 import os
 import shutil
-import struct
 import subprocess
 import tempfile
-import zlib
+from xml.sax.saxutils import quoteattr
 
 from build_content import WHITE, TEAL, INK, button, place
 
@@ -93,25 +92,7 @@ def add_art(ctx, stem, svg, w, h):
 # ---------------------------------------------------------------------------
 # The catalogue of the maker's other apps and its icons.
 
-# (title, icon colour, letter on the icon, link)
-APPS = [
-    ("All our apps", "#0F766E", "grid",
-     "https://play.google.com/store/apps/developer?id=Example+Vostrel"),
-    ("Basic Vostrel Part 2", "#2563EB", "ب",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.arabic2"),
-    ("Arabic Letter Tracing", "#7C3AED", "ج",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.tracing"),
-    ("Short Surahs", "#16A34A", "س",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.surahs"),
-    ("Hindi Varnamala", "#EA580C", "क",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.varnamala"),
-    ("Arabic Numbers", "#DB2777", "١٢",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.numbers"),
-    ("Daily Duas", "#0891B2", "د",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.duas"),
-    ("Word Match", "#CA8A04", "ك",
-     "https://play.google.com/store/apps/details?id=com.example.vostrel.wordmatch"),
-]
+# The more-apps list is the publisher's: settings.json, moreApps.
 
 
 def app_icon_svg(colour, mark):
@@ -128,44 +109,24 @@ def app_icon_svg(colour, mark):
             f'{glyph}</svg>\n')
 
 
-def plain_png(path, colour, size=120):
-    """A rounded square of one colour, written without any imaging tool."""
-    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
-    radius = 26
-    rows = []
-    for y in range(size):
-        row = bytearray([0])
-        for x in range(size):
-            dx = max(radius - x, x - (size - 1 - radius), 0)
-            dy = max(radius - y, y - (size - 1 - radius), 0)
-            inside = dx * dx + dy * dy <= radius * radius
-            row += bytes([r, g, b, 255]) if inside else bytes([0, 0, 0, 0])
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
-    write(path, png, "wb")
-
-
 def icon_png(path, colour, mark):
+    """The icon drawn by rsvg-convert; the build stops when it cannot be."""
     tool = shutil.which("rsvg-convert")
-    if tool:
-        with tempfile.NamedTemporaryFile("w", suffix=".svg", delete=False, encoding="utf-8") as f:
-            f.write(app_icon_svg(colour, mark))
-            svg = f.name
-        try:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            done = subprocess.run([tool, "-w", "120", "-h", "120", "-o", path, svg],
-                                  capture_output=True, check=False)
-            if done.returncode == 0:
-                return
-        finally:
-            os.unlink(svg)
-    plain_png(path, colour)
+    if not tool:
+        raise SystemExit("build_content: rsvg-convert is missing: it draws the more-apps icons "
+                         "(Debian package librsvg2-bin; scripts/deps installs it)")
+    with tempfile.NamedTemporaryFile("w", suffix=".svg", delete=False, encoding="utf-8") as f:
+        f.write(app_icon_svg(colour, mark))
+        svg = f.name
+    try:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        done = subprocess.run([tool, "-w", "120", "-h", "120", "-o", path, svg],
+                              capture_output=True, check=False)
+    finally:
+        os.unlink(svg)
+    if done.returncode != 0:
+        raise SystemExit(f"build_content: rsvg-convert failed on the icon {path}: "
+                         + done.stderr.decode("utf-8", "replace").strip())
 
 
 def slug(title):
@@ -174,11 +135,13 @@ def slug(title):
 
 def write_catalogue(ctx):
     lines = []
-    for title, colour, mark, link in APPS:
+    for app in ctx.settings["moreApps"]:
+        title, colour, mark, link = app["title"], app["colour"], app["mark"], app["link"]
         logo = f"self_advert/logo/{slug(title)}.png"
         icon_png(os.path.join(ctx.out, logo), colour, mark)
-        lines.append(f'  <app title="{title}" type="free" logo="{logo}">\n'
-                     f"    <app_url><![CDATA[{link}]]></app_url>\n  </app>\n")
+        cdata = link.replace("]]>", "]]]]><![CDATA[>")
+        lines.append(f'  <app title={quoteattr(title)} type="free" logo="{logo}">\n'
+                     f"    <app_url><![CDATA[{cdata}]]></app_url>\n  </app>\n")
     # A byte order mark and no XML declaration, as the packaged file is read.
     text = "\ufeff<root>\n" + "\n".join(lines) + "</root>\n"
     write(os.path.join(ctx.out, "self_advert", "app_list.xml"), text)
@@ -216,17 +179,19 @@ def credits_screen(ctx, art):
     name_credit = clip(lib, "CreditsName", [
         place(lib.text("यह किताब वोस्त्रेल ऐप्स की टीम ने बच्चों के लिए बनाई है",
                        [0, 0, pw - 48, 100], size=34, bold=True, multiline=True), 24, 0),
-        place(lib.text("Basic Vostrel in Arabic Part 1", [0, 0, pw - 48, 50], face="latin",
+        place(lib.text(ctx.settings["name"], [0, 0, pw - 48, 50], face="latin",
                        size=28, colour=MUTED), 24, 100)], hit=[0, 0, pw, 150])
+    email = ctx.settings["email"]  # an address not filled in shows no line
     mail = clip(lib, "CreditsMail", [
         place(lib.shape([0, 0, 622, 120], fill=WHITE, stroke=TEAL, shape="roundrect", radius=28,
                         stroke_width=4)),
         place(lib.shape([14, 24, 72, 72], fill=TEAL, shape="roundrect", radius=18)),
         place(art["mail"], 14, 24),
         place(lib.text("हमें ई-मेल लिखें", [0, 0, 500, 64], size=36, colour=TEAL, bold=True,
-                       align="left"), 104, 8),
-        place(lib.text("contact@example.com", [0, 0, 500, 44], face="latin", size=26,
-                       colour=MUTED, align="left"), 104, 68)], button=True, hit=[0, 0, 622, 120])
+                       align="left"), 104, 8 if email else 28)]
+        + ([place(lib.text(email, [0, 0, 500, 44], face="latin", size=26, colour=MUTED,
+                           align="left"), 104, 68)] if email else []),
+        button=True, hit=[0, 0, 622, 120])
     children = [
         place(clip(lib, "CreditsBg", [place("art_backdrop")]), name="mcBg"),
         place(panel(lib, pw, ph), px, py),
@@ -271,21 +236,19 @@ def more_apps_strip(ctx):
         place(lib.shape([0, 0, 750, 158], fill=WHITE), name="mcMask")]})
 
 
-AMOUNTS = [("$5", "5 USD"), ("$10", "10 USD"), ("$20", "20 USD"), ("$50", "50 USD"),
-           ("$100", "100 USD"), ("$200", "200 USD")]
-
-
 def donation_form(ctx):
     lib = ctx.lib
+    cur = ctx.settings["currency"]
+    currency_line = "राशि अमेरिकी डॉलर (USD) में है" if cur == "USD" else f"राशि {cur} में है"
     px, py, pw, ph = 40, 190, 670, 930
     children = [place("art_backdrop"), place(panel(lib, pw, ph), px, py),
                 place(lib.text("दान की राशि चुनें", [0, 0, pw, 90], size=44, bold=True,
                                colour=TEAL), px, py + 30),
-                place(lib.text("राशि अमेरिकी डॉलर (USD) में है", [0, 0, pw, 60], size=32,
+                place(lib.text(currency_line, [0, 0, pw, 60], size=32,
                                colour=MUTED), px, py + 110)]
-    for i, (label, value) in enumerate(AMOUNTS):
+    for i, (label, value) in enumerate(ctx.settings["amounts"]):
         data = {"label": label, "value": value}
-        if value == "10 USD":
+        if value == ctx.settings["defaultAmount"]:
             data["selected"] = "true"
         sym = lib.add(f"RadioAmount{i + 1}", {
             "kind": "clip", "class": "RadioButton", "button": True, "hit": [0, 0, 290, 100],
@@ -319,8 +282,11 @@ def donation_form(ctx):
 def bank_details(ctx):
     lib = ctx.lib
     px, py, pw, ph = 40, 300, 670, 700
-    rows = [("खाते का नाम", "Vostrel Apps"), ("खाता नंबर", "0000 0000 0000"),
-            ("IFSC कोड", "EXMP0000001"), ("बैंक", "Example Bank, Main Branch")]
+    # Only what the publisher has filled in: an empty value hides its line.
+    bank = ctx.settings["bank"]
+    rows = [(name, bank[key]) for name, key in
+            (("खाते का नाम", "accountName"), ("खाता नंबर", "accountNumber"),
+             ("IFSC कोड", "ifsc"), ("बैंक", "bankName")) if bank[key]]
     children = [place("art_backdrop"), place(panel(lib, pw, ph), px, py),
                 place(lib.text("बैंक की जानकारी", [0, 0, pw, 100], size=44, bold=True,
                                colour=TEAL), px, py + 30)]

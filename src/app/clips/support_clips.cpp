@@ -41,7 +41,7 @@ std::vector<runtime::QueryVariable> mcPaypal::requestVariables(const std::string
           {"hosted_button_id", HOSTED_BUTTON_ID},
           {"on0", "Donate amount"},
           {"os0", amount},
-          {"currency_code", "USD"}};
+          {"currency_code", CURRENCY}};
 }
 
 void mcPaypal::submitHandler() {

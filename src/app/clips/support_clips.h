@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_values.h"
 #include "vostrel/runtime/runtime.h"
 #include "vostrel/runtime/url.h"
 
@@ -17,12 +18,12 @@ class RadioGroup;
 // a GET request to the payment service and hides the form.
 class mcPaypal : public runtime::MovieClip {
  public:
-  // The payment service's endpoint and the maker's donation button there.
-  // OPERATOR: the button identifier is an invented placeholder of the right
-  // form (13 upper-case letters and digits).
-  static inline const std::string PAYPAL_URL = "https://www.paypal.com/cgi-bin/webscr";
-  static inline const std::string HOSTED_BUTTON_ID = "VSTRL0DONATE1";
-  static inline const std::string DEFAULT_AMOUNT = "10 USD";
+  // The payment service's endpoint, the maker's donation button there, the
+  // currency and the amount the form starts at: publisher's settings.
+  static inline const std::string PAYPAL_URL{settings::donationEndpoint};
+  static inline const std::string HOSTED_BUTTON_ID{settings::donationButtonId};
+  static inline const std::string CURRENCY{settings::currency};
+  static inline const std::string DEFAULT_AMOUNT{settings::defaultAmount};
 
   mcPaypal();
   ~mcPaypal() override;

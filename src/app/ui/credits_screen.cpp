@@ -82,7 +82,9 @@ void CreditsScreen::addListeners() {
 void CreditsScreen::rateUsHandler() { RateApplication::showRateUs(); }
 
 void CreditsScreen::sendFeedbackHandler() {
-  ShareCoding::showEmailComposer(Constants::strAppName, "");
+  std::string platform = ShareCoding::platform();
+  ShareCoding::showEmailComposer(ShareCoding::mailSubject(platform),
+                                 ShareCoding::mailBody(platform));
 }
 
 void CreditsScreen::ourWorkHandler() {

@@ -23,9 +23,22 @@ std::string ShareCoding::shareLink(const std::string& platform) {
 }
 
 std::string ShareCoding::shareText(const std::string& platform) {
-  return Constants::strAppName + " - A good app on android play store!" +
-         Constants::strDescription + shareLink(platform) + ", Play '" + Constants::strAppName + "'";
+  // Each platform's text names its own store and links to it.
+  return platform == runtime::kPlatformAndroid ? Constants::strShareTextAndroid
+                                               : Constants::strShareTextIOS;
 }
+
+std::string ShareCoding::mailSubject(const std::string& platform) {
+  return platform == runtime::kPlatformAndroid ? Constants::strMailSubjectAndroid
+                                               : Constants::strMailSubjectIOS;
+}
+
+std::string ShareCoding::mailBody(const std::string& platform) {
+  return platform == runtime::kPlatformAndroid ? Constants::strMailBodyAndroid
+                                               : Constants::strMailBodyIOS;
+}
+
+std::string ShareCoding::platform() { return platformName(runtimeOfRoot()); }
 
 void ShareCoding::shareGenericMessageWithImage(std::shared_ptr<const runtime::Bitmap> image) {
   runtime::Runtime* rt = runtimeOfRoot();

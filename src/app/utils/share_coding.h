@@ -16,6 +16,11 @@ class ShareCoding {
   static std::string shareLink(const std::string& platform);
   // The text sent with the picture.
   static std::string shareText(const std::string& platform);
+  // The feedback e-mail's subject and body on a platform.
+  static std::string mailSubject(const std::string& platform);
+  static std::string mailBody(const std::string& platform);
+  // The platform identity the services report, empty without one.
+  static std::string platform();
 
   // Opens the share sheet with the text, the picture and the link, anchored
   // at the centre of the stage with no arrow. Nothing without a share service.

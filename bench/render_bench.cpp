@@ -41,8 +41,8 @@ struct TilePage {
   size_t firstTileItem = 0;
 
   TilePage() {
-    syllables.reserve(kColumns * kRows);
-    captions.reserve(kColumns * kRows);
+    syllables.reserve(static_cast<size_t>(kColumns) * kRows);
+    captions.reserve(static_cast<size_t>(kColumns) * kRows);
     for (int i = 0; i < kColumns * kRows; ++i) {
       TextDef syllable;
       syllable.box = {0, 0, kTileW, 100};
@@ -67,7 +67,8 @@ struct TilePage {
     std::uint64_t id = 1;
     for (int i = 0; i < kColumns * kRows; ++i) {
       const double x = 24 + (i % kColumns) * (kTileW + kGap);
-      const double y = 130 + (i / kColumns) * (kTileH + kGap) + scrollY;
+      const int row = i / kColumns;
+      const double y = 130 + row * (kTileH + kGap) + scrollY;
       const Matrix m{1, 0, 0, 1, x, y};
       DrawItem tileItem;
       tileItem.kind = DrawKind::Shape;

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
   double sum = 0;
   std::set<std::uint32_t> colours;
   for (int y = 0; y < shot.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(scaled + y * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(scaled + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < shot.width; ++x) {
       std::uint32_t s = shot.pixels[static_cast<size_t>(y) * shot.width + x];
       bool inStage = x >= x0 && x < x1 && y >= y0 && y < y1;

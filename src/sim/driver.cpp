@@ -256,7 +256,7 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
 
 std::string parseArguments(const std::vector<std::string>& args, Options& o) {
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
+    const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       o.help = true;
       continue;

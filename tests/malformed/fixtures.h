@@ -19,8 +19,9 @@ inline const std::string kHugePng(
     "\x42\x60\x82",
     69);
 
-// The first bytes of a GIF, named like a PNG.
-inline const std::string kWrongMagic = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+// The first bytes of a GIF, named like a PNG (its zero bytes included).
+inline constexpr char kWrongMagicBytes[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+inline const std::string kWrongMagic(kWrongMagicBytes, sizeof kWrongMagicBytes - 1);
 
 // Paths that must not reach a file outside the data folder. "link/secret"
 // names a file through a symbolic link leading out of the folder (made by

@@ -170,7 +170,7 @@ TEST_F(MalformedLibraryDir, ReferencedFilesMustExistInsideTheFolder) {
 
   std::vector<std::string> bad(std::begin(malformed::kEscapingPaths),
                                std::end(malformed::kEscapingPaths));
-  bad.push_back("art/missing.svg");
+  bad.emplace_back("art/missing.svg");
   for (const std::string& file : bad) {
     auto errors = loadBroken(art(file));
     ASSERT_EQ(errors.size(), 1u) << file << ": " << joined(errors);

@@ -37,7 +37,7 @@ class RecordingBackend : public runtime::SoundBackend {
                              double offsetMs) override {
     runtime::SoundHandle h = next_++;
     playing_.insert(h);
-    started.push_back({name, offsetMs});
+    started.emplace_back(name, offsetMs);
     return h;
   }
   void stop(runtime::SoundHandle h) override { playing_.erase(h); }
@@ -91,7 +91,7 @@ struct Harness {
     rt.sound().setBackend(&backend);
   }
   // Links `className` to ScriptedClip, recording under the class name.
-  void scripted(const std::string& className, ScriptedClip::Hook hook = {}) {
+  void scripted(const std::string& className, const ScriptedClip::Hook& hook = {}) {
     rt.registerClass(className, [this, className, hook] {
       return std::make_shared<ScriptedClip>(&log, className, hook);
     });

@@ -41,8 +41,8 @@ void DisplayObject::markDirty() {
 
 #define VOSTREL_SETTER(fn, field)    \
   void DisplayObject::fn(double v) { \
-    if (field != v) {                \
-      field = v;                     \
+    if ((field) != v) {              \
+      (field) = v;                   \
       markDirty();                   \
     }                                \
   }

@@ -147,7 +147,7 @@ ObjectPtr Runtime::create(const std::string& symbol) {
   return obj;
 }
 
-DisplayObject* Runtime::addAndStart(Container* parent, ObjectPtr obj) {
+DisplayObject* Runtime::addAndStart(Container* parent, const ObjectPtr& obj) {
   if (!parent || !obj) return nullptr;
   DisplayObject* raw = parent->addChild(obj);
   if (auto clip = std::dynamic_pointer_cast<MovieClip>(obj)) clip->runFirstFrameScripts();
@@ -342,7 +342,7 @@ void setProp(DisplayObject& o, TweenProp p, double v) {
 }
 }  // namespace
 
-TweenId Runtime::tween(DisplayObject* target, std::vector<TweenTarget> to, double durationMs,
+TweenId Runtime::tween(DisplayObject* target, const std::vector<TweenTarget>& to, double durationMs,
                        Ease ease, std::function<void()> onComplete) {
   if (!target || target->destroyed()) return 0;
   TweenEntry e;

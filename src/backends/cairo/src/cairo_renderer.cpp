@@ -75,8 +75,6 @@ void setSource(cairo_t* cr, const Colour& c, double alpha = 1) {
   setSource(cr, c.rgb, c.alpha * alpha);
 }
 
-guint16 toPango16(std::uint32_t byte) { return static_cast<guint16>(byte * 257); }
-
 // Arabic combining marks that carry a vowel or reading sign.
 bool isArabicMark(char32_t cp) {
   return (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || (cp >= 0x06D6 && cp <= 0x06ED);
@@ -176,7 +174,7 @@ const AppFonts& appFonts() {
   std::call_once(once, [] {
     FcConfig* system = FcInitLoadConfigAndFonts();
     if (system == nullptr) {
-      fonts.errors.push_back("fonts: the system fontconfig configuration did not load");
+      fonts.errors.emplace_back("fonts: the system fontconfig configuration did not load");
       return;
     }
     std::vector<std::string> files;

@@ -108,7 +108,7 @@ class Runtime {
   // timeline or, for objects made by code, by `addAndStart`).
   ObjectPtr create(const std::string& symbol);
   // Adds an object made by `create` to a container and runs its first-frame scripts.
-  DisplayObject* addAndStart(Container* parent, ObjectPtr obj);
+  DisplayObject* addAndStart(Container* parent, const ObjectPtr& obj);
 
   // Creates the root clip from `symbol`, puts it on the stage and runs its
   // first frame.
@@ -136,8 +136,8 @@ class Runtime {
   std::shared_ptr<Timer> makeTimer(DisplayObject* owner, double delayMs, int repeatCount);
 
   // Tweens of one object's properties from their current values.
-  TweenId tween(DisplayObject* target, std::vector<TweenTarget> to, double durationMs, Ease ease,
-                std::function<void()> onComplete = {});
+  TweenId tween(DisplayObject* target, const std::vector<TweenTarget>& to, double durationMs,
+                Ease ease, std::function<void()> onComplete = {});
   TweenId tweenFromTo(DisplayObject* target, TweenProp prop, double from, double to,
                       double durationMs, Ease ease, std::function<void()> onComplete = {});
   void cancelTween(TweenId id);

@@ -144,6 +144,8 @@ class Context:
         self.reader_children = []  # placements on the reader, under the controls
         self.overlay_children = []  # placements on the reader, above the controls
         self.scroll_children = []  # the scrolling content of page 2, when a module gives it
+        self.scroll_pages = {}  # other long pages: frame -> {"children", "bottom"}
+        self.inkbox = None  # the text measuring tool, when the build gives it
 
     def on_page(self, frame, placement):
         placement = dict(placement)
@@ -170,7 +172,8 @@ def run_modules(ctx):
 FPS = 60
 
 
-def build(src, out, voice_cache=None, settings_path=None, profile=None, release=False):
+def build(src, out, voice_cache=None, settings_path=None, profile=None, release=False,
+          inkbox=None):
     book_path = os.path.join(src, "book", "chapters.json")
     try:
         with open(book_path, encoding="utf-8") as f:
@@ -186,6 +189,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     os.makedirs(out, exist_ok=True)
     ctx = Context(lib, book, src, out, FPS)
     ctx.voice_cache = voice_cache
+    ctx.inkbox = inkbox
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
     import settings as publisher_settings
@@ -331,6 +335,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     book_children += heading(p2["headingHindi"], p2["headingArabic"], 2)
 
     # lesson pages 3 to 57: heading, chapter line and the help text
+    more_below = []
     for f in range(2, total):
         p = pages[f]
         c = chap_of.get(p["chapter"])
@@ -341,10 +346,25 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
         book_children.append(place(lib.text(f"अध्याय {c['number']} · {c['titleHindi']}",
                                             [0, 0, 702, 56], size=32, colour=TEAL, bold=True),
                                    24, 116, frm=f))
-        if f != 2:
-            book_children.append(place(lib.text(p["helpHindi"], [0, 0, 702, 170], size=34,
-                                                multiline=True, colour="#4B5563"),
-                                       24, BAR_Y - 190, frm=f))
+        help_text = place(lib.text(p["helpHindi"], [0, 0, 702, 170], size=34, multiline=True,
+                                   colour="#4B5563"), 24, BAR_Y - 190, frm=f)
+        long_page = ctx.scroll_pages.get(f)
+        if long_page:
+            # A page taller than the stage: its content, with the help text
+            # at its end, scrolls like the first lesson page; a hint at the
+            # bottom says there is more below.
+            end = long_page["bottom"]
+            help_text = dict(help_text, x=24, y=end, **{"from": 1, "to": 1})
+            extent = end + 170 + (H - BAR_Y) + 60
+            lib.add(f"LongPage{f}", {"kind": "clip", "children": [
+                place(lib.shape([0, 0, W, extent]))] + long_page["children"] + [help_text]})
+            # the mask under the content, so that it takes no tap before it masks
+            book_children.append(place(lib.shape([0, 176, W, BAR_Y - 176], fill="#FFFFFF00"),
+                                       name="mcMask", frm=f))
+            book_children.append(place(f"LongPage{f}", name="clip", frm=f))
+            more_below.append(f)
+        elif f != 2:
+            book_children.append(help_text)
 
     # support page
     sp = total
@@ -373,6 +393,13 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
 
     for f in sorted(ctx.page_children):
         book_children += ctx.page_children[f]
+    # above everything of a long page: the hint that it scrolls
+    hint = lib.add("MoreBelow", {"kind": "clip", "children": [
+        place(lib.shape([0, 0, 236, 52], fill="#0F766EE6", shape="roundrect", radius=26)),
+        place(lib.text("नीचे और है", [0, 0, 180, 52], size=30, colour=WHITE, bold=True), 14, 0),
+        place("art_more_below", 186, 10)]})
+    for f in [2] + more_below:
+        book_children.append(place(hint, (W - 236) / 2, BAR_Y - 64, name="mcMoreBelow", frm=f))
     lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
                       "children": book_children})
 
@@ -433,9 +460,11 @@ def main():
     ap.add_argument("--settings", help="the publisher's settings (default: SRC/settings.json)")
     ap.add_argument("--profile", default="", help="a profile of the settings file")
     ap.add_argument("--release", action="store_true", help="refuse placeholder settings")
+    ap.add_argument("--inkbox", help="the text measuring tool (vostrel-inkbox)")
     args = ap.parse_args()
     build(args.src, args.out, args.voice_cache,
-          settings_path=args.settings, profile=args.profile or None, release=args.release)
+          settings_path=args.settings, profile=args.profile or None, release=args.release,
+          inkbox=args.inkbox)
     return 0
 
 

@@ -13,14 +13,18 @@ A page source:
     {"clip": "zabar_snd",          the recitation clip this set drives
      "title": "...",               optional Hindi line above the set
      "kind": "syllable",           letter | syllable | word | phrase
-     "captions": false,            optional: tiles without their Hindi lines (a dense page)
      "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar"}]}
   ],
   "intro": {"hindi": "..."},       text of the pad's intro sound, if its class has one
   "heading": {"clip": "mcHeadSnd5", "hindi": "..."},   a heading read when tapped
   "controls": [{"name": "btn_takhtino11", "hindi": "...", "ar": "..."}],
-  "notes": ["..."]                 Hindi text blocks for explanation pages
+  "notes": ["..."],                Hindi text blocks for explanation pages
+  "show": {"title": "...", "kind": "word", "items": [...]}   examples shown large and
+                                   still, on a page that has no recording of them
 }
+Tiles show their Arabic at no less than their kind's size (letter 120,
+syllable 96, word 72, phrase 56) and their Hindi at 34; a page whose tiles do
+not fit scrolls.
 Items are read by espeak-ng: "say" (default: the Arabic) in "voice" (default "ar").
 """
 
@@ -61,12 +65,13 @@ def fail(path, field, msg):
 ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
 PAGE_FIELDS = {
     "page": int, "pad": (str, type(None)),
-    "sets": [{"!clip": str, "title": str, "kind": str, "captions": bool,
+    "sets": [{"!clip": str, "title": str, "kind": str,
               "items": [ITEM_FIELDS]}],
     "intro": {"hindi": str},
     "heading": {"clip": str, "hindi": str},
     "controls": [{"name": str, "hindi": str, "ar": str}],
     "notes": [str],
+    "show": {"title": str, "kind": str, "items": [ITEM_FIELDS]},
 }
 CLIP_FIELDS = {"clip": str, "page": int, "name": str, "items": [ITEM_FIELDS]}
 
@@ -187,13 +192,14 @@ def make_voice(ctx, key, text, voice, speed=None):
 
 # ---- layout
 #
-# The renderer centres a text's line box; Amiri's line box (1.76 em) holds
-# the marks of most syllables but not all: a kasra under a descending letter
-# reaches 2.0 em below the box's top, a damma over a hamza 0.2 em above it.
-# So a tile's Arabic is placed by an estimate of its ink, made from its base
-# letters and its marks, and the set's size is the one at which every item's
-# ink fits its band. Widths come from the base letters only: the marks stand
-# over and under them.
+# Every lesson tile shows its Arabic at no less than its kind's size and its
+# Hindi reading aid at no less than 34 units; a page whose tiles do not fit
+# between the chapter line and the help text scrolls instead of shrinking
+# them. Texts are placed by their ink, measured with the renderer's own
+# fonts and shaping (tools/inkbox.cpp), so a mark above or below a letter
+# keeps clear of the tile's edge and of the caption. Without the measuring
+# tool (a bare run of the content modules) an estimate made from the base
+# letters and their marks stands in.
 
 AR_MARKS = set(range(0x064B, 0x0660)) | {0x0670} | set(range(0x06D6, 0x06EE))
 MARKS_BELOW = {0x064D, 0x0650, 0x0655, 0x0656, 0x065F, 0x06E3, 0x06ED}
@@ -210,16 +216,19 @@ WIDE_ALONE.update({c: 0.7 for c in "طظكقرزوؤل"
 JOINED_BROAD = set("سشصض")
 JOINED_THIN = set("اأإآٱدذرزوؤء")
 
-KIND_TEXT = {"letter": 140, "syllable": 96, "word": 72, "phrase": 60}
-KIND_MAX_COLS = {"letter": 6, "syllable": 6, "word": 4, "phrase": 1}
-MIN_ARABIC = 44          # the smallest Arabic a tile shows
+# Floors: the smallest size of each kind of item on a tile.
+KIND_TEXT = {"letter": 120, "syllable": 96, "word": 72, "phrase": 56}
+KIND_MAX_COLS = {"letter": 5, "syllable": 5, "word": 4, "phrase": 1}
+CAPTION = 34             # the Hindi reading aid under the Arabic
 MIN_TARGET = 88          # the smallest tile a child taps
 GAP = 12                 # between tiles
 SET_GAP = 24             # between sets
-TITLE_H = 54             # a set's title line
-PAD_X, PAD_Y = 10, 6     # inside a tile, around its texts
-CAPTION_MAX, CAPTION_MIN = 32, 24
+TITLE_H = 58             # a set's title line
+INK_MARGIN = 8           # between ink and a tile's edge or its caption
+CAPTION_PAD = 6          # below the caption
+NOTE_SIZE = 36
 HI_LINE = 1.3            # Noto Sans Devanagari's line box, in em
+SCROLL_TAIL = 230        # below the last thing on a scrolling page: it clears the bar
 
 
 def base_letters(text):
@@ -285,134 +294,123 @@ def hindi_width_em(text):
     return em
 
 
-class SetStyle:
-    """How one set's tiles show their texts: the measures its layout is chosen
-    from, then the sizes the chosen tiles give."""
+class Ink:
+    """(ink x, ink y, ink w, ink h, line w, line h) of a single line of text,
+    relative to the top-left corner of its line box, in stage units: measured
+    by the inkbox tool when the build gives it, else estimated."""
 
-    def __init__(self, items, kind, captions=True):
-        self.kind = kind
-        self.n = len(items)
-        self.captions = captions and any(it.get("hi") for it in items)
-        # the set's size is set by its usual items; a longer or taller one
-        # than most shrinks alone (see item_size)
-        self.widths = sorted(arabic_width_em(it["ar"]) * 1.08 for it in items) or [1.0]
-        self.inks = sorted(b - t for t, b in (arabic_ink_em(it["ar"]) for it in items)) or [1.8]
-        self.width_em = self.widths[(len(self.widths) - 1) * 3 // 4]
-        self.ink_em = self.inks[(len(self.inks) - 1) * 3 // 4]
-        his = [it.get("hi") for it in items if it.get("hi")]
-        self.hi_em = max((hindi_width_em(h) for h in his), default=0.0) * 1.1
-        self.hi_long = max((max(hindi_width_em(p) for p in h.split()) for h in his),
-                           default=0.0) * 1.1
+    def __init__(self, tool=None):
+        self.tool = tool if tool and os.path.exists(tool) else None
+        self.cache = {}
 
-    def caption(self, tw):
-        """(size, lines) of the captions in tiles tw wide."""
-        if not self.captions:
-            return 0, 0
-        room = tw - 2 * PAD_X
-        one = room / max(self.hi_em, 0.1)
-        if one >= CAPTION_MIN or self.hi_long >= self.hi_em * 0.99:
-            return min(CAPTION_MAX, one), 1
-        # two lines when a caption of several words is too long for one
-        return min(CAPTION_MAX, room / max(self.hi_long, self.hi_em / 2)), 2
+    def measure(self, queries):
+        """queries: (face, size, text) tuples; returns their boxes in order."""
+        todo = sorted({q for q in queries if q not in self.cache})
+        if todo and self.tool:
+            lines = "".join(f"{f}\t{s}\t0\t{t}\n" for f, s, t in todo)
+            r = subprocess.run([self.tool], input=lines.encode(), capture_output=True)
+            if r.returncode != 0:
+                raise ContentError(f"inkbox failed: {r.stderr.decode(errors='replace')[:200]}")
+            for q, out in zip(todo, r.stdout.decode().splitlines()):
+                self.cache[q] = tuple(float(v) for v in out.split())
+        for q in todo:
+            if q not in self.cache:
+                self.cache[q] = self.estimate(*q)
+        return [self.cache[q] for q in queries]
 
-    def sizes(self, tw, th):
-        """(arabic size, caption size, caption lines) in a tile tw x th."""
-        cap, lines = self.caption(tw)
-        band = th - 2 * PAD_Y - (lines * HI_LINE * cap + 2 if lines else 0)
-        size = min(KIND_TEXT[self.kind], (tw - 2 * PAD_X) / self.width_em,
-                   max(0, band) / self.ink_em)
-        return size, cap, lines
+    def one(self, face, size, text):
+        return self.measure([(face, size, text)])[0]
 
-    def item_size(self, text, tw, th):
-        """The size of one item's Arabic: the set's, or less where it is wider
-        or taller than the set's usual items."""
-        size, cap, lines = self.sizes(tw, th)
-        band = th - 2 * PAD_Y - (lines * HI_LINE * cap + 2 if lines else 0)
-        top, bottom = arabic_ink_em(text)
-        return min(size, (tw - 2 * PAD_X) / (arabic_width_em(text) * 1.08),
-                   max(0, band) / (bottom - top))
-
-    def natural_h(self, tw):
-        """The tile height that shows the Arabic at its full size."""
-        cap, lines = self.caption(tw)
-        size = min(KIND_TEXT[self.kind], (tw - 2 * PAD_X) / self.width_em)
-        return max(MIN_TARGET, 2 * PAD_Y + size * self.ink_em +
-                   (lines * HI_LINE * cap + 2 if lines else 0))
+    @staticmethod
+    def estimate(face, size, text):
+        if face == "arabic":
+            top, bottom = arabic_ink_em(text)
+            w = arabic_width_em(text) * 1.08 * size
+            return (0.0, top * size, w, (bottom - top) * size, w, 1.76 * size)
+        w = hindi_width_em(text) * size
+        return (0.0, 0.2 * size, w, 0.75 * size, w, HI_LINE * size)
 
 
 def tile_width(cols):
     return (W - 48 - (cols - 1) * GAP) / cols
 
 
-def row_heights(styles, cols, avail):
-    """Heights of one row of each set: the page's height is shared by rows, no
-    set's rows taller than its tiles need."""
-    rows = [math.ceil(s.n / c) for s, c in zip(styles, cols)]
-    want = [s.natural_h(tile_width(c)) for s, c in zip(styles, cols)]
-    if sum(r * h for r, h in zip(rows, want)) <= avail:
-        return want
-    lo, hi = 0.0, max(want)
-    for _ in range(40):
-        mid = (lo + hi) / 2
-        if sum(r * min(h, mid) for r, h in zip(rows, want)) <= avail:
-            lo = mid
-        else:
-            hi = mid
-    return [min(h, lo) for h in want]
+class SetStyle:
+    """The tiles of one set: the kind's size for the Arabic, the caption's
+    size, the measured ink of every item, and the columns and tile size that
+    hold the widest and the tallest of them."""
+
+    def __init__(self, ink, items, kind, still=False):
+        self.kind = kind
+        self.n = len(items)
+        self.still = still
+        self.size = KIND_TEXT[kind]
+        self.captions = any(it.get("hi") for it in items)
+        self.ar = ink.measure([("arabic", self.size, it["ar"]) for it in items])
+        his = ink.measure([("hindi", CAPTION, it["hi"]) for it in items if it.get("hi")])
+        self.hi_of = {}
+        for k, it in enumerate(items):
+            if it.get("hi"):
+                self.hi_of[k] = his[len(self.hi_of)]
+        self.hi = list(self.hi_of.values())
+        self.needs = [max(b[2] + 2 * INK_MARGIN, MIN_TARGET) for b in self.ar]
+        for k, b in self.hi_of.items():
+            self.needs[k] = max(self.needs[k], b[4] + 2 * INK_MARGIN)
+        # the columns suit most items; a wider one spans two or more of them
+        usual = sorted(self.needs)[(len(self.needs) - 1) * 4 // 5] if self.needs else MIN_TARGET
+        fits = [c for c in range(1, KIND_MAX_COLS[kind] + 1) if tile_width(c) >= usual]
+        self.cols = max(1, min(max(fits, default=1), max(1, self.n)))
+        self.tw = tile_width(self.cols)
+        self.spans = [min(self.cols, math.ceil((need + GAP) / (self.tw + GAP)))
+                      for need in self.needs]
+        self.too_wide = [k for k, need in enumerate(self.needs) if need > tile_width(1)]
+        self.cap_h = max((b[5] for b in self.hi), default=0.0)
+        ink_h = max((b[3] for b in self.ar), default=self.size)
+        self.band = ink_h + 2 * INK_MARGIN
+        self.th = max(MIN_TARGET, self.band + (self.cap_h + CAPTION_PAD if self.captions else 0))
+        self.rows = len(rows_of(self.spans, self.cols))
+
+    def height(self):
+        return self.rows * self.th + max(0, self.rows - 1) * GAP
+
+    def rects(self, top):
+        return grid(self.spans, self.cols, self.tw, self.th, top)
 
 
-def layout_sets(styles, top, bottom, extra=None):
-    """Columns and tile sizes for the sets sharing the page area: the choice
-    that shows every set's Arabic largest (against its kind's size), and of
-    those the one with fewest columns. Returns [(cols, tw, th)] and the height
-    the sets take, their titles and gaps included."""
-    if not styles:
-        return [], 0
-    extra = extra or [0] * len(styles)
-    choices = [[c for c in range(1, min(KIND_MAX_COLS[s.kind], max(1, s.n)) + 1)
-                if tile_width(c) >= MIN_TARGET] for s in styles]
-    best = None
-    for cols in _product(choices):
-        rows = [math.ceil(s.n / c) for s, c in zip(styles, cols)]
-        fixed = sum(extra) + SET_GAP * (len(styles) - 1) + sum((r - 1) * GAP for r in rows)
-        heights = row_heights(styles, cols, bottom - top - fixed)
-        if min(heights) < MIN_TARGET:
-            continue
-        sizes = [s.sizes(tile_width(c), h)[0] for s, c, h in zip(styles, cols, heights)]
-        rel = [sz / KIND_TEXT[s.kind] for sz, s in zip(sizes, styles)]
-        score = (round(min(rel), 3), round(sum(rel), 3), -sum(cols))
-        if best is None or score > best[0]:
-            used = fixed + sum(r * h for r, h in zip(rows, heights))
-            best = (score, [(c, tile_width(c), h) for c, h in zip(cols, heights)], used)
-    if best is None:
-        # nothing keeps targets 88 high: the most columns, rows as they fall
-        cols = [max(c) for c in choices]
-        rows = [math.ceil(s.n / c) for s, c in zip(styles, cols)]
-        fixed = sum(extra) + SET_GAP * (len(styles) - 1) + sum((r - 1) * GAP for r in rows)
-        h = (bottom - top - fixed) / max(1, sum(rows))
-        return [(c, tile_width(c), h) for c in cols], bottom - top
-    return best[1], best[2]
+def rows_of(spans, cols):
+    """Items in reading order, broken into rows of at most cols columns."""
+    rows, row, used = [], [], 0
+    for k, s in enumerate(spans):
+        if row and used + s > cols:
+            rows.append(row)
+            row, used = [], 0
+        row.append(k)
+        used += s
+    if row:
+        rows.append(row)
+    return rows
 
 
-def _product(lists):
-    out = [[]]
-    for lst in lists:
-        out = [o + [x] for o in out for x in lst]
-    return out
-
-
-def grid(n, cols, tw, th, top):
-    """Tile rectangles for n items in rows of cols, right to left, top to
-    bottom, a short last row centred."""
-    rects = []
-    for i in range(n):
-        r, c = divmod(i, cols)
-        in_row = min(cols, n - r * cols)
-        row_w = in_row * tw + (in_row - 1) * GAP
-        x_right = W - 24 - (W - 48 - row_w) / 2
-        x = x_right - tw - c * (tw + GAP)
-        rects.append((x, top + r * (th + GAP), tw, th))
+def grid(spans, cols, tw, th, top):
+    """Tile rectangles for items spanning spans[k] columns, in rows of cols
+    columns, right to left, top to bottom, a short row centred."""
+    rects = [None] * len(spans)
+    for r, row in enumerate(rows_of(spans, cols)):
+        widths = [spans[k] * tw + (spans[k] - 1) * GAP for k in row]
+        row_w = sum(widths) + (len(row) - 1) * GAP
+        x = W - 24 - (W - 48 - row_w) / 2
+        for k, w in zip(row, widths):
+            x -= w
+            rects[k] = (x, top + r * (th + GAP), w, th)
+            x -= GAP
     return rects
+
+
+def note_height(ink, text, size=NOTE_SIZE):
+    """The height a block of Hindi text takes when wrapped in 702 units."""
+    w = ink.one("hindi", size, text)[4]
+    lines = max(1, math.ceil(w / 660))
+    return lines * HI_LINE * size + 14
 
 
 # ---- building one page
@@ -423,34 +421,33 @@ class Builder:
         self.lib = ctx.lib
         self.used_clips = {}
         self.used_pads = set()
+        self.ink = Ink(getattr(ctx, "inkbox", None))
 
-    def tile_button(self, sym, item, style, w, h):
+    def tile_button(self, sym, item, style, k, w, h, button=True):
         """A white tile: the Arabic with its ink centred in the band above the
         caption, the caption along the bottom."""
         lib = self.lib
-        _, cap, lines = style.sizes(w, h)
-        size = math.floor(style.item_size(item["ar"], w, h))
-        cap = math.floor(cap)
-        hi = item.get("hi") if style.captions else None
-        cap_h = lines * HI_LINE * cap if hi else 0
-        cap_top = h - PAD_Y - cap_h
-        band_top = PAD_Y
-        band_bottom = cap_top - 2 if hi else h - PAD_Y
-        top_em, bottom_em = arabic_ink_em(item["ar"])
-        # the line box's top, so that the estimated ink sits in the band's middle
-        y = (band_top + band_bottom) / 2 - size * (top_em + bottom_em) / 2
+        size = style.size
+        ix, iy, iw, ih, lw, lh = style.ar[k]
+        hi = item.get("hi")
+        band_bottom = h - (style.cap_h + CAPTION_PAD if style.captions else 0)
+        # the line box placed so that the ink's centre is the band's centre
+        y = band_bottom / 2 - (iy + ih / 2)
+        x = 4 + (lw - iw) / 2 - ix
         children = [
             place(lib.shape([0, 0, w, h], fill="#FFFFFF", stroke="#D6CFC2", shape="roundrect",
                             radius=min(24, h / 4))),
-            place(lib.text(item["ar"], [4, round(y, 1), w - 8, math.ceil(size * 1.76)],
+            place(lib.text(item["ar"], [round(x, 1), round(y, 1), w - 8, math.ceil(lh)],
                            face="arabic", size=size, marks=True, valign="top")),
         ]
         if hi:
-            children.append(place(lib.text(hi, [PAD_X / 2, round(cap_top, 1), w - PAD_X,
-                                                math.ceil(cap_h)],
-                                           size=cap, colour="#4B5563", valign="top",
-                                           multiline=lines > 1)))
-        lib.add(sym, {"kind": "clip", "button": True, "hit": [0, 0, w, h], "children": children})
+            children.append(place(lib.text(hi, [4, round(band_bottom, 1), w - 8,
+                                                math.ceil(style.cap_h)],
+                                           size=CAPTION, colour="#4B5563", valign="top")))
+        sym_def = {"kind": "clip", "children": children}
+        if button:
+            sym_def.update({"button": True, "hit": [0, 0, w, h]})
+        lib.add(sym, sym_def)
 
     def ring(self, w, h):
         name = f"Ring_{int(w)}x{int(h)}"
@@ -555,71 +552,79 @@ class Builder:
         if pad not in cat.PADS:
             fail(path, "pad", f"'{pad}' is not a page pad of the book")
         self.used_pads.add(pad)
-        scroll = page == 2
         sets = src.get("sets") or []
         want = cat.PAD_SETS[pad]
         if len(sets) != len(want) and not (pad == "m11c1" and len(sets) == 1):
             fail(path, "sets", f"pad '{pad}' has {len(want)} button set(s), the source gives "
                                f"{len(sets)}")
         pad_children, page_children = [], []
-        top, bottom = (TOP, 10000) if scroll else (TOP, BOTTOM)
         notes = src.get("notes") or []
         controls = src.get("controls") or []
-        if controls:
-            bottom -= 130
-        if notes:
-            # explanation text takes the upper part of the page
-            nh = 120 * len(notes) if sets else bottom - top
-            y = top
-            for i, n in enumerate(notes):
-                h = nh / len(notes)
-                page_children.append(place(lib.text(n, [0, 0, 702, h - 10], size=36 if sets else 40,
-                                                    multiline=True), 24, y))
-                y += h
-            top = y + 10
         styles = []
         for si, s in enumerate(sets):
             kind = s.get("kind", "syllable")
             if kind not in KIND_TEXT:
                 fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
-            styles.append(SetStyle(s.get("items") or [], kind, s.get("captions", True)))
-        titles = [TITLE_H if s.get("title") else 0 for s in sets]
-        if scroll:
-            # a long page: rows of comfortable tiles, as many as it takes
-            cols = {"letter": 3, "syllable": 4, "word": 2, "phrase": 1}
-            shapes = [(cols[st.kind], tile_width(cols[st.kind]),
-                       st.natural_h(tile_width(cols[st.kind]))) for st in styles]
-            y = top
-        else:
-            shapes, used = layout_sets(styles, top, bottom, titles)
-            y = top + max(0, (bottom - top - used) / 2)
+            styles.append(SetStyle(self.ink, s.get("items") or [], kind))
+        show = src.get("show")
+        still = None
+        if show:
+            kind = show.get("kind", "word")
+            if kind not in KIND_TEXT:
+                fail(path, "show.kind", f"unknown kind '{kind}'")
+            still = SetStyle(self.ink, show.get("items") or [], kind, still=True)
+        for si, st in enumerate(styles + ([still] if still else [])):
+            where = f"sets[{si}]" if si < len(styles) else "show"
+            for k in st.too_wide:
+                fail(path, f"{where}.items[{k}].ar",
+                     f"too wide for a whole row at {st.size} units: split it")
+        # the height of everything, to tell a page that fits from one that scrolls
+        note_hs = [note_height(self.ink, n) for n in notes]
+        blocks = [TITLE_H * bool(s.get("title")) + st.height() for s, st in zip(sets, styles)]
+        if still:
+            blocks.append(TITLE_H * bool(show.get("title")) + still.height())
+        controls_h = 130 if controls else 0
+        total = sum(note_hs) + sum(blocks) + SET_GAP * max(0, len(blocks) - 1 + bool(notes))
+        scroll = page == 2 or total + controls_h > BOTTOM - TOP
+        y = TOP if scroll else TOP + (BOTTOM - controls_h - TOP - total) / 2
+        if notes:
+            y = TOP if scroll else min(y, TOP + 10)
+        for n, nh in zip(notes, note_hs):
+            page_children.append(place(lib.text(n, [0, 0, 702, nh], size=NOTE_SIZE,
+                                                multiline=True), 24, y))
+            y += nh
+        if notes and blocks:
+            y += SET_GAP
         for si, s in enumerate(sets):
             items = s.get("items") or []
+            st = styles[si]
             if s.get("title"):
-                page_children.append(place(lib.text(s["title"], [0, 0, 702, 50], size=32,
+                page_children.append(place(lib.text(s["title"], [0, 0, 702, 50], size=36,
                                                     colour=TEAL, bold=True), 24, y))
                 y += TITLE_H
-            cols, tw, th = shapes[si]
-            rects = grid(len(items), cols, tw, th, y)
+            rects = st.rects(y)
             container = want[si] if si < len(want) else "btnCon1"
             cname = f"p{page}_{container}"
             buttons = []
             for k, (it, (x, ty, w, h)) in enumerate(zip(items, rects)):
                 bsym = f"{cname}_b{k + 1}"
-                self.tile_button(bsym, it, styles[si], w, h)
+                self.tile_button(bsym, it, st, k, w, h)
                 buttons.append(place(bsym, round(x, 1), round(ty, 1), name=f"btn{k + 1}"))
             lib.add(cname, {"kind": "clip", "children": buttons})
             pad_children.append(place(cname, name=container))
             target = "mcSound2" if (si == 1 or pad == "m11c1") else "mcSound1"
             self.recitation_clip(f"{path} sets[{si}]", s["clip"], items, rects,
-                                 with_rings=not scroll,
+                                 with_rings=pad != "m3",
                                  indicator=f"{s['clip']}_indicator" if pad == "m3" else None)
             if pad == "m3":
                 pad_children.append(place(f"{s['clip']}_indicator", name="mcIndicator"))
             self.ctx.on_page(page, place(s["clip"], name=target))
-            y = (rects[-1][1] + rects[-1][3] + SET_GAP) if rects else y
+            y += st.height() + SET_GAP
+        if still:
+            y = self.still_tiles(page, show, still, y, page_children) + SET_GAP
         # controls: a row of labelled buttons above the help text
         names = cat.PAD_CONTROLS.get(pad, [])
+        controls_y = (y if scroll else BOTTOM - 120)
         for ci, c in enumerate(controls):
             if c.get("name") not in names:
                 fail(path, f"controls[{ci}].name",
@@ -629,7 +634,7 @@ class Builder:
             sym = f"p{page}_{c['name']}"
             kids = [place(lib.shape([0, 0, cw, 110], fill=TEAL, shape="roundrect", radius=28)),
                     place(lib.text(c.get("hindi", ""), [8, 0, cw - 16, 110 if not c.get("ar") else 60],
-                                   size=32, colour="#FFFFFF", bold=True))]
+                                   size=34, colour="#FFFFFF", bold=True))]
             if c.get("ar"):
                 kids.append(place(lib.text(c["ar"], [8, 52, cw - 16, 56], face="arabic", size=36,
                                            colour="#FFFFFF")))
@@ -640,7 +645,9 @@ class Builder:
             else:
                 lib.add(sym, {"kind": "clip", "button": True, "hit": [0, 0, cw, 110],
                               "children": kids})
-            pad_children.append(place(sym, x, BOTTOM - 120, name=c["name"]))
+            pad_children.append(place(sym, x, controls_y, name=c["name"]))
+        if controls and scroll:
+            y += 110 + SET_GAP
         # the intro sound
         intro = cat.PAD_INTRO.get(pad)
         if intro:
@@ -656,13 +663,31 @@ class Builder:
             self.heading(path, page, head)
         psym = f"pad_p{page}"
         lib.add(psym, {"kind": "clip", "class": pad, "children": pad_children})
-        if scroll:
+        if page == 2:
             self.ctx.scroll_children += page_children + [place(psym, name="pad")]
-            self.ctx.scroll_extent = y + 220
+            self.ctx.scroll_extent = y + SCROLL_TAIL
+        elif scroll:
+            # the page's content scrolls inside `clip`; the book adds its help text below
+            self.ctx.scroll_pages[page] = {"children": page_children + [place(psym, name="pad")],
+                                           "bottom": y}
         else:
             for p in page_children:
                 self.ctx.on_page(page, p)
             self.ctx.on_page(page, place(psym, name="pad"))
+
+    def still_tiles(self, page, show, style, y, out):
+        """Examples shown large and still, on a page with no recording of them."""
+        lib = self.lib
+        if show.get("title"):
+            out.append(place(lib.text(show["title"], [0, 0, 702, 50], size=36, colour=TEAL,
+                                      bold=True), 24, y))
+            y += TITLE_H
+        items = show.get("items") or []
+        for k, (it, (x, ty, w, h)) in enumerate(zip(items, style.rects(y))):
+            sym = f"p{page}_still{k + 1}"
+            self.tile_button(sym, it, style, k, w, h, button=False)
+            out.append(place(sym, round(x, 1), round(ty, 1)))
+        return y + style.height()
 
     def text_page(self, path, page, src):
         y = TOP
@@ -733,6 +758,8 @@ def contribute(ctx):
     folder = os.path.join(ctx.src, "lessons")
     if not hasattr(ctx, "scroll_children"):
         ctx.scroll_children = []
+    if not hasattr(ctx, "scroll_pages"):
+        ctx.scroll_pages = {}
     if not os.path.isdir(folder):
         return
     b = Builder(ctx)

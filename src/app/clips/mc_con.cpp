@@ -16,9 +16,12 @@ int wholeOf(double v) { return static_cast<int>(std::trunc(v)); }
 }  // namespace
 
 // The scroller moves whatever `clip` is on the current page; a page turn
-// destroys that clip, and the adapter then reads and writes nothing.
+// destroys that clip, and the adapter then reads and writes nothing. The
+// page's recitation clips draw the ring of the item being read over the
+// content, so they move with it.
 struct mcCon::Content : runtime::ScrollContent {
   std::weak_ptr<runtime::DisplayObject> target;
+  mcCon* book = nullptr;
   double position(bool vertical) const override {
     auto t = target.lock();
     if (!t || t->destroyed()) return 0;
@@ -31,6 +34,9 @@ struct mcCon::Content : runtime::ScrollContent {
       t->setY(v);
     else
       t->setX(v);
+    if (!vertical || !book) return;
+    for (const char* name : {"mcSound1", "mcSound2"})
+      if (auto* s = book->getChildByName(name)) s->setY(v);
   }
   double extent(bool vertical) const override {
     auto t = target.lock();
@@ -79,7 +85,8 @@ void mcCon::pageEntered(int frame) {
   } else {
     Brimlet::stopAllSound();
   }
-  if (frame == 2) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
+  // The first lesson page scrolls, and so does any page taller than the stage.
+  if (frame == 2 || content()) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
 }
 
 void mcCon::supportPage() {
@@ -169,6 +176,7 @@ void mcCon::setScroller(runtime::DisplayObject* c) {
   if (!_scroller) {
     _scroller = std::make_unique<runtime::Scroller>();
     _content = std::make_unique<Content>();
+    _content->book = this;
   }
   if (!_tickWired) {
     _tickWired = true;

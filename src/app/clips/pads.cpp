@@ -164,7 +164,8 @@ bool PadClip::dragGuardPasses() const { return !parents || parents->getDiff() <=
 
 void PadClip::tap(runtime::DisplayObject* button, const PadSet& set) {
   auto keep = self();
-  if (config_.test == PadTest::Drag && !dragGuardPasses()) return;
+  // On any page that scrolls, a tap at the end of a drag is no tap.
+  if (!dragGuardPasses()) return;
   Brimlet::stopAllSound();
   if (config_.test == PadTest::Network && !Brimlet::isNetworkReachable()) return;
   if (destroyed()) return;

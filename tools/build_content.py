@@ -273,19 +273,27 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     labels["_1_2"] = 5
 
     # contents page: the chapter list scrolls inside `clip`
-    row_h, row_gap = 150, 14
+    row_h, row_gap = 184, 14
     chapter_buttons = []
+    from lessons import Ink
+    ink = Ink(ctx.inkbox)
+    sample_size = 56
     for i, c in enumerate(chapters):
         n = c["number"]
         check_text(f"chapter {n} sampleArabic", c["sampleArabic"], True)
+        # the sample's ink, marks and all, centred in the band under the title
+        _, iy, _, ih, _, lh = ink.one("arabic", sample_size, c["sampleArabic"])
+        band_top, band_bottom = 66, row_h - 12
+        sample_y = (band_top + band_bottom) / 2 - (iy + ih / 2)
         btn = button(lib, f"ChapterBtn{n}", [
             place("art_chapter_btn"),
             place(lib.text(str(n), [0, 0, 84, 84], face="latin", size=40, colour=WHITE,
-                           bold=True), 562, 30),
-            place(lib.text(c["titleHindi"], [0, 0, 520, 64], size=34, bold=True, align="right"),
-                  24, 12),
-            place(lib.text(c["sampleArabic"], [0, 0, 520, 84], face="arabic", size=46,
-                           align="right", marks=True), 24, 58),
+                           bold=True), 562, 47),
+            place(lib.text(c["titleHindi"], [0, 0, 520, 56], size=34, bold=True, align="right"),
+                  24, 8),
+            place(lib.text(c["sampleArabic"], [0, round(sample_y, 1), 520, round(lh)],
+                           face="arabic", size=sample_size, align="right", valign="top",
+                           marks=True), 24, 0),
         ], [0, 0, 680, row_h])
         chapter_buttons.append(place(btn, 35, i * (row_h + row_gap), name=f"btn{n}"))
     lib.add("ChapterButtons", {"kind": "clip", "children": chapter_buttons})

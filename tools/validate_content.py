@@ -541,6 +541,160 @@ def check_library(lib_path, library, book, lessons):
     return LibraryCheck(lib_path, library, book, lessons).run()
 
 
+# ---- ink: every text's marks inside its tile, clear of its neighbours
+
+INK_CLEARANCE = 1.0  # ink closer than this to a tile's edge, or to other ink, touches it
+
+
+def _measure(tool, queries):
+    """(ink x, ink y, ink w, ink h, line w, line h) of each (face, size, bold,
+    text) query, by the inkbox tool: the renderer's fonts and shaping."""
+    import subprocess
+    todo = sorted(set(queries))
+    lines = "".join(f"{f}\t{s}\t{int(b)}\t{t}\n" for f, s, b, t in todo)
+    r = subprocess.run([tool], input=lines.encode(), capture_output=True)
+    if r.returncode != 0:
+        raise SystemExit(f"{tool}: {r.stderr.decode(errors='replace')[:200]}")
+    got = {q: tuple(float(v) for v in out.split())
+           for q, out in zip(todo, r.stdout.decode().splitlines())}
+    return [got[q] for q in queries]
+
+
+def _overlap(a, b, clearance=INK_CLEARANCE):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return (ax < bx + bw + clearance and bx < ax + aw + clearance and
+            ay < by + bh + clearance and by < ay + ah + clearance)
+
+
+def _fmt(r):
+    return "(" + ", ".join(f"{v:.0f}" for v in r) + ")"
+
+
+class InkCheck:
+    """Walks the book's pages from mcCon and checks every tile: a button
+    (its hit area) or a clip whose first child is a rounded box. The ink of
+    each single-line text on a tile, vowel marks included, lies inside the
+    tile and clear of the tile's other texts; tiles side by side in one
+    container keep clear of each other."""
+
+    def __init__(self, path, library, tool):
+        self.path = path
+        self.symbols = library.get("symbols") or {}
+        self.tool = tool
+        self.texts = []   # (where, item, text, face, size, bold, ink rect in tile units before measuring)
+        self.tiles = []   # (where, path, tile rect, [text entries])
+        self.groups = []  # (where, container path, [(child path, rect)])
+        self.problems = []
+
+    def tile_box(self, sym):
+        if sym.get("button") and isinstance(sym.get("hit"), list) and len(sym["hit"]) == 4:
+            return sym["hit"]
+        kids = _placements(sym)
+        if kids:
+            first = self.symbols.get(kids[0].get("symbol"), {})
+            if first.get("kind") == "shape" and first.get("shape") == "roundrect":
+                return first.get("box")
+        return None
+
+    def run(self):
+        con = self.symbols.get("mcCon") or {}
+        frames = con.get("frames", 1)
+        for f in range(1, frames + 1):
+            where = f"page {f}" if f > 1 else "page 1 (contents)"
+            for p in _on_frame(_placements(con), f):
+                self.walk(where, p, f"mcCon.{p.get('name') or p.get('symbol')}", 0, 0, 0)
+        queries = [(t["face"], t["size"], t["bold"], t["text"]) for _, _, _, ts in self.tiles
+                   for t in ts]
+        boxes = iter(_measure(self.tool, queries)) if queries else iter(())
+        for where, path, rect, ts in self.tiles:
+            inks = []
+            for t in ts:
+                ix, iy, iw, ih, lw, lh = next(boxes)
+                bx, by, bw, bh = t["box"]
+                x = bx + ((bw - lw) / 2 if t["align"] == "center" else
+                          (bw - lw) if t["align"] == "right" else 0)
+                y = by + ((bh - lh) / 2 if t["valign"] == "middle" else
+                          (bh - lh) if t["valign"] == "bottom" else 0)
+                inks.append((t, (t["x"] + x + ix, t["y"] + y + iy, iw, ih)))
+            tx, ty, tw, th = rect
+            for t, (x, y, w, h) in inks:
+                if w <= 0 or h <= 0:
+                    continue
+                out = []
+                if x < tx + INK_CLEARANCE:
+                    out.append(f"left by {tx + INK_CLEARANCE - x:.0f}")
+                if x + w > tx + tw - INK_CLEARANCE:
+                    out.append(f"right by {x + w - (tx + tw - INK_CLEARANCE):.0f}")
+                if y < ty + INK_CLEARANCE:
+                    out.append(f"top by {ty + INK_CLEARANCE - y:.0f}")
+                if y + h > ty + th - INK_CLEARANCE:
+                    out.append(f"bottom by {y + h - (ty + th - INK_CLEARANCE):.0f}")
+                if out:
+                    self.problems.append(
+                        f"{self.path}: {where}: {path}: the ink of {t['text']!r} "
+                        f"{_fmt((x, y, w, h))} leaves its tile {_fmt(rect)} at the "
+                        + ", ".join(out))
+            for i in range(len(inks)):
+                for j in range(i + 1, len(inks)):
+                    (a, ra), (b, rb) = inks[i], inks[j]
+                    if ra[2] > 0 and rb[2] > 0 and _overlap(ra, rb):
+                        self.problems.append(
+                            f"{self.path}: {where}: {path}: the ink of {a['text']!r} "
+                            f"{_fmt(ra)} touches the ink of {b['text']!r} {_fmt(rb)}")
+        for where, path, kids in self.groups:
+            for i in range(len(kids)):
+                for j in range(i + 1, len(kids)):
+                    if _overlap(kids[i][1], kids[j][1], 0):
+                        self.problems.append(
+                            f"{self.path}: {where}: {kids[i][0]} {_fmt(kids[i][1])} overlaps its "
+                            f"neighbour {kids[j][0]} {_fmt(kids[j][1])}")
+        return self.problems
+
+    def tile(self, where, sym, path, box, frame):
+        ts = []
+        for c in _on_frame(_placements(sym), frame):
+            t = self.symbols.get(c.get("symbol"), {})
+            if t.get("kind") != "text" or t.get("multiline") or not t.get("text"):
+                continue
+            ts.append({"text": t["text"], "face": t.get("face", "latin"),
+                       "size": t.get("size", 36), "bold": bool(t.get("bold")),
+                       "box": t.get("box", [0, 0, 0, 0]), "align": t.get("align", "center"),
+                       "valign": t.get("valign", "middle"),
+                       "x": c.get("x", 0), "y": c.get("y", 0)})
+        self.tiles.append((where, path, [box[0], box[1], box[2], box[3]], ts))
+
+    def walk(self, where, placement, path, ox, oy, depth):
+        sym = self.symbols.get(placement.get("symbol"))
+        if not isinstance(sym, dict) or sym.get("kind") != "clip" or depth > 12:
+            return
+        x = ox + placement.get("x", 0)
+        y = oy + placement.get("y", 0)
+        if placement.get("scale", 1) != 1 or placement.get("visible") is False:
+            return  # art scaled or hidden: not a lesson tile
+        box = self.tile_box(sym)
+        if box:
+            # a tile of a board shows one item on each of its frames
+            for f in range(1, max(1, int(sym.get("frames", 1))) + 1):
+                self.tile(where, sym, path if f == 1 else f"{path} (frame {f})", box, f)
+            return
+        kids = []
+        for c in _on_frame(_placements(sym), 1):
+            csym = self.symbols.get(c.get("symbol"), {})
+            cbox = self.tile_box(csym) if isinstance(csym, dict) else None
+            cpath = f"{path}.{c.get('name') or c.get('symbol')}"
+            if cbox:
+                kids.append((cpath, (c.get("x", 0) + cbox[0], c.get("y", 0) + cbox[1],
+                                     cbox[2], cbox[3])))
+            self.walk(where, c, cpath, x, y, depth + 1)
+        if len(kids) > 1:
+            self.groups.append((where, path, kids))
+
+
+def check_ink(lib_path, library, tool):
+    return InkCheck(lib_path, library, tool).run()
+
+
 # ---- running it
 
 def load(path):
@@ -553,7 +707,7 @@ def load(path):
         return None, f"{path}: not readable JSON text ({e})"
 
 
-def validate(book_path, lesson_paths, library_path=None):
+def validate(book_path, lesson_paths, library_path=None, inkbox=None):
     """All problems of the content, as lines of text."""
     problems = []
     book, err = load(book_path)
@@ -577,6 +731,8 @@ def validate(book_path, lesson_paths, library_path=None):
             problems.append(err + "; build the content first")
         else:
             problems += check_library(library_path, library, book, lessons)
+            if inkbox:
+                problems += check_ink(library_path, library, inkbox)
     return problems
 
 
@@ -585,6 +741,7 @@ def main(argv):
     ap.add_argument("--book", help="the chapter plan, chapters.json")
     ap.add_argument("--lessons", help="the folder of lesson page sources")
     ap.add_argument("--library", help="the compiled library, app.json")
+    ap.add_argument("--inkbox", help="the text measuring tool: check every tile's ink")
     ap.add_argument("files", nargs="*", help="chapters.json and lesson sources (old form)")
     args = ap.parse_args(argv[1:])
     book, lessons = args.book, []
@@ -600,7 +757,7 @@ def main(argv):
             print(f"{args.lessons}: holds no lesson sources (*.json)")
             return 1
     lessons += files
-    problems = validate(book, lessons, args.library)
+    problems = validate(book, lessons, args.library, args.inkbox)
     for p in problems:
         print(p)
     print(f"{1 + len(lessons) + (1 if args.library else 0)} file(s) checked, "

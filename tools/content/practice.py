@@ -321,20 +321,40 @@ def game(ctx):
 # ---- the shuffled boards
 
 def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
+    from lessons import Ink, INK_MARGIN, CAPTION, CAPTION_PAD
     lib = ctx.lib
     gap = 12
     tw = (W - 48 - (cols - 1) * gap) / cols
     th = (BOTTOM - TOP - (rows - 1) * gap) / rows
     kids = [place(lib.shape([0, 0, tw, th], fill=WHITE, stroke=BORDER, shape="roundrect",
                             radius=24), frm=1, to=len(items))]
-    text_h = th * (0.74 if caption else 1)
+    ink = Ink(getattr(ctx, "inkbox", None))
+    ars = ink.measure([("arabic", letter_size, ar) for ar, _ in items])
+    # a caption too wide for its tile takes two lines, parted at a space
+    lines = []
+    for _, hi in items:
+        one = ink.one("hindi", CAPTION, hi) if caption else None
+        lines.append([hi] if not one or one[4] + 2 * INK_MARGIN <= tw or " " not in hi
+                     else hi.split(" ", 1))
+    his = ink.measure([("hindi", CAPTION, ln) for ls in lines for ln in ls]) if caption else []
+    line_h = max((b[5] for b in his), default=0)
+    cap_h = line_h * max(len(ls) for ls in lines) if caption else 0
+    band = th - (cap_h + CAPTION_PAD if caption else 0)
+    tallest = max(b[3] for b in ars)
+    if tallest + INK_MARGIN > band:
+        raise SystemExit(f"board {sym}: letters {tallest:.0f} high do not fit tiles {th:.0f} high")
     for k, (ar, hi) in enumerate(items, start=1):
-        # Naskh tails hang well below the line: centre the ink, not the line.
-        kids.append(place(lib.text(ar, [0, -0.12 * text_h, tw, text_h], face="arabic",
-                                   size=letter_size, marks=True), frm=k))
+        # the line box placed so that the ink's centre is the band's centre
+        ix, iy, iw, ih, lw, lh = ars[k - 1]
+        kids.append(place(lib.text(ar, [round(4 + (lw - iw) / 2 - ix, 1),
+                                        round(band / 2 - (iy + ih / 2), 1), tw - 8, math.ceil(lh)],
+                                   face="arabic", size=letter_size, marks=True, valign="top"),
+                          frm=k))
         if caption:
-            kids.append(place(lib.text(hi, [4, text_h - 8, tw - 8, th - text_h], size=30,
-                                       colour=GREY), frm=k))
+            for i, ln in enumerate(lines[k - 1]):
+                kids.append(place(lib.text(ln, [4, round(band + i * line_h, 1), tw - 8,
+                                                math.ceil(line_h)],
+                                           size=CAPTION, colour=GREY, valign="top"), frm=k))
     tile = lib.add(f"{sym}Tile", {"kind": "clip", "frames": len(items),
                                   "hit": [0, 0, tw, th], "children": kids})
     tiles = []
@@ -443,6 +463,6 @@ def letter_forms(ctx):
 
 def contribute(ctx):
     game(ctx)
-    board(ctx, "m4", "m4", 6, LETTERS, 5, 6, 84)
-    board(ctx, "m4matra", "m4matra", 16, matra_items(ctx), 4, 4, 84, caption=True)
+    board(ctx, "m4", "m4", 6, LETTERS, 5, 6, 96)
+    board(ctx, "m4matra", "m4matra", 16, matra_items(ctx), 5, 3, 96, caption=True)
     letter_forms(ctx)

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The content validator's checks of what a child sees and hears: each
+fixture page breaks them on purpose and the check names the page, the item
+and what is wrong.
+
+Usage: lesson_checks_test.py --inkbox BUILD/tools/vostrel-inkbox [unittest args]
+"""
+
+import json
+import os
+import sys
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FIXTURES = os.path.join(ROOT, "tests", "content", "fixtures")
+INKBOX = None  # set from the command line
+
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import validate_content as vc  # noqa: E402
+
+
+def read(name):
+    with open(os.path.join(FIXTURES, name), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class Checks(unittest.TestCase):
+    def assertNamed(self, problems, *parts):
+        hits = [p for p in problems if all(s in p for s in parts)]
+        self.assertTrue(hits, f"no problem names {parts}; got:\n" + "\n".join(problems))
+
+    def test_ink_leaving_its_tile_or_touching_a_neighbour(self):
+        problems = vc.check_ink("ink_broken_page.json", read("ink_broken_page.json"), INKBOX)
+        # a shadda and its fatha drawn above the tile's top edge
+        self.assertNamed(problems, "page 2", "btnCon1.btn1", "'اَبَّ'", "leaves its tile",
+                         "at the top")
+        # the letter's tail running into its reading aid
+        self.assertNamed(problems, "page 2", "btnCon1.btn1", "touches the ink of 'अ-ब्-ब'")
+        # two tiles placed over each other
+        self.assertNamed(problems, "page 2", "btnCon1.btn2", "overlaps its neighbour",
+                         "btnCon1.btn3")
+        # the tiles drawn right are not reported for their ink, nor btn1 for its place
+        self.assertFalse([p for p in problems if "btn2: the ink" in p or "btn3: the ink" in p
+                          or "btn1 (" in p], problems)
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if "--inkbox" in args:
+        i = args.index("--inkbox")
+        INKBOX = args[i + 1]
+        del args[i:i + 2]
+    if not INKBOX:
+        sys.exit("usage: lesson_checks_test.py --inkbox BUILD/tools/vostrel-inkbox")
+    unittest.main(argv=[sys.argv[0]] + args)

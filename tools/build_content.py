@@ -196,10 +196,12 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     ctx.settings = publisher_settings.load(settings_path or os.path.join(src, "settings.json"),
                                            profile, release)
     run_modules(ctx)
+    import _catalogue as cat
 
     chapters = book["chapters"]
     pages = {p["page"]: p for p in book["pages"]}
-    total = 58
+    # the contents page, the lesson pages of the plan, the support page
+    total = max(pages, default=1) + 1
     for p in range(2, total):
         if p not in pages:
             raise SystemExit(f"{book_path}: field 'pages' lacks page {p}")
@@ -220,8 +222,9 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     page_text = lib.text("01", [0, 0, size, size - 6], face="latin", size=46, colour=TEAL,
                          bold=True)
 
-    lib.add("mcHelp", {"kind": "clip", "class": "mcHelp", "button": True, "hit": [0, 0, 96, 96],
-                       "children": [place("art_btn_help")]})
+    help_button = button(lib, "HelpButton", [place("art_btn_help")], [0, 0, 96, 96])
+    lib.add("mcHelp", {"kind": "clip", "class": "mcHelp",
+                       "children": [place(help_button, name="btnHelp")]})
 
     # ---- the go-to-page dialog
     lib.add("PopBg", {"kind": "clip", "children": [place("art_backdrop")]})
@@ -270,7 +273,8 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     labels = {}
     for c in chapters:
         labels[f"_{c['number']}"] = c["firstPage"]
-    labels["_1_2"] = 5
+    # the game label stands on the page of the match game
+    labels[cat.GAME_LABEL] = cat.ACTIVITY_PAGES[cat.GAME_ACTIVITY]
 
     # contents page: the chapter list scrolls inside `clip`
     row_h, row_gap = 184, 14
@@ -409,7 +413,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     for f in [2] + more_below:
         book_children.append(place(hint, (W - 236) / 2, BAR_Y - 64, name="mcMoreBelow", frm=f))
     lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
-                      "children": book_children})
+                      "data": cat.page_roles(ctx.scroll_pages), "children": book_children})
 
     # ---- the root: title screen on frame 2, reader on frame 12
     title = book["bookTitle"]

@@ -301,9 +301,9 @@ class LibraryCheck:
             pg = page_of(path, src)
             for si, s in enumerate(src.get("sets") or []):
                 if isinstance(s, dict) and s.get("clip"):
-                    self.homes[s["clip"]] = (path, pg, f"sets[{si}]")
+                    self.homes[s["clip"]] = (path, pg, f"sets[{si}]", s.get("items"))
             if src.get("clip"):
-                self.homes[src["clip"]] = (path, pg, "")
+                self.homes[src["clip"]] = (path, pg, "", src.get("items"))
 
     def add(self, where, item, field, msg):
         self.problems.append(f"{where}: {item}: field '{field}' {msg}")
@@ -339,11 +339,13 @@ class LibraryCheck:
     def chapter_labels(self):
         labels = self.con.get("labels") or {}
         want = {f"_{c.get('number')}": c.get("firstPage") for c in self.book.get("chapters", [])}
-        want["_1_2"] = 5
+        game_page = cat.ACTIVITY_PAGES[cat.GAME_ACTIVITY]
+        want[cat.GAME_LABEL] = game_page
         for name, frame in want.items():
             got = labels.get(name)
             if got != frame:
-                where = "page 5 (the match game)" if name == "_1_2" else f"page {frame}"
+                where = (f"page {game_page} (the match game)" if name == cat.GAME_LABEL
+                         else f"page {frame}")
                 self.add(f"{self.path}: {where}", f"mcCon label '{name}'", "labels",
                          f"stands on frame {got}, the contents page sends it to {frame}"
                          if got is not None else f"missing; the contents page sends it to {frame}")
@@ -383,16 +385,26 @@ class LibraryCheck:
             self.add(where, f"pad '{psym_name}'", "class",
                      f"is '{psym.get('class')}', the source names the pad '{pad}'")
         containers = {c.get("name"): c.get("symbol") for c in _placements(psym)}
+        entry = cat.PADS.get(pad)
+        if entry is None:
+            return  # the compiler refuses such a pad; nothing to compare with
+        if psym.get("data") != cat.pad_data(pad):
+            self.add(where, f"pad '{psym_name}'", "data",
+                     f"is {psym.get('data')}, the catalogue gives {cat.pad_data(pad)}")
+        # the children the pad's routines reach by name
+        for name in cat.control_names(pad) + ([entry["highlight"]] if entry["highlight"] else []):
+            if name not in containers:
+                self.add(where, f"pad '{pad}'", "controls" if name != entry["highlight"] else
+                         "highlight", f"pad '{psym_name}' holds no child '{name}'")
         sets = src.get("sets") or []
-        for si, cname in enumerate(cat.PAD_SETS.get(pad, [])):
+        for si, cname in enumerate(cat.containers(pad)):
             item = f"sets[{si}] ({cname})"
             if cname not in containers:
                 self.add(where, item, "name", f"pad '{psym_name}' holds no set '{cname}'")
                 continue
-            # the first set drives mcSound1, the second mcSound2; m11c1's one
-            # set drives both, whichever of them the page holds
-            targets = ["mcSound1", "mcSound2"] if pad == "m11c1" else [
-                ["mcSound1", "mcSound2"][min(si, 1)]]
+            # a set's buttons drive one clip, or several in turn (whichever of
+            # them the page holds)
+            targets = cat.targets(pad, cname)
             clips = [(t, self.page_clip(page, t)) for t in targets]
             clips = [(t, c) for t, c in clips if c]
             if not clips:
@@ -445,9 +457,11 @@ class LibraryCheck:
     # a clip's segments against the catalogue; voices inside their segments
     def clip_timeline(self, clip):
         sym = self.symbols[clip]
-        count, cls = cat.CLIPS[clip]
+        cls = cat.CLIPS[clip]
         home = self.homes.get(clip)
-        path, pg, prefix = home or (None, "no page", "")
+        path, pg, prefix, items = home or (None, "no page", "", None)
+        # one segment per item of the clip's source
+        count = len(items) if isinstance(items, list) else len(sym.get("endFrames") or [])
         where = f"{self.path}: {pg} ({path})" if home else f"{self.path}: {pg}"
         whole = f"clip '{clip}'"
 
@@ -462,7 +476,7 @@ class LibraryCheck:
         if segs != list(range(1, count + 1)):
             self.add(where, whole, "labels",
                      f"has segments {segs[:3] + ['...'] if len(segs) > 3 else segs} "
-                     f"({len(segs)} in all), the catalogue gives '_1' to '_{count}'")
+                     f"({len(segs)} in all), its source gives '_1' to '_{count}'")
         ends = sym.get("endFrames")
         if not isinstance(ends, list) or len(ends) != count or not all(
                 isinstance(e, int) for e in ends):

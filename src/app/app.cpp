@@ -1,5 +1,9 @@
 #include "vostrel/app/app.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "brimlet.h"
 #include "clips/boards.h"
 #include "clips/mc_chars_forms.h"
@@ -12,37 +16,88 @@
 #include "clips/pads.h"
 #include "clips/recitation.h"
 #include "clips/stop_clip.h"
+#include "named_children.h"
 
 namespace vostrel::app {
 
+namespace {
+
+// A class of the app, the symbol name it is linked to and the children its
+// routines reach by name.
+struct ClassEntry {
+  std::string name;
+  runtime::ClassFactory make;
+  const ChildNames* children = nullptr;
+};
+
+template <typename T>
+ClassEntry entry(const char* name) {
+  ClassEntry e{name, [] { return std::make_shared<T>(); }};
+  if constexpr (requires { T::kChildren; }) e.children = &T::kChildren;
+  return e;
+}
+
+const std::vector<ClassEntry>& classTable() {
+  static const std::vector<ClassEntry> table = [] {
+    std::vector<ClassEntry> t = {
+        entry<Brimlet>("Brimlet"),
+        entry<mcCon>("mcCon"),
+        entry<mcPageDialog>("mcPageDialog"),
+        entry<mcLoop>("mcLoop"),
+        entry<mcHelp>("mcHelp"),
+        entry<StopClip>("StopClip"),
+        entry<PlainLoopClip>("PlainLoopClip"),
+        entry<SilencingLoopClip>("SilencingLoopClip"),
+        entry<SilencingStopLastClip>("SilencingStopLastClip"),
+        entry<AlifClip>("AlifClip"),
+        entry<IndicatorClip>("IndicatorClip"),
+        entry<HeadingClip>("HeadingClip"),
+        entry<mcGameContainer>("mcGameContainer"),
+        entry<mcMatchGame>("mcMatchGame"),
+        entry<mcBox>("mcBox"),
+        entry<mcFun>("mcFun"),
+        entry<AlifBox>("AlifBox"),
+        entry<m4>("m4"),
+        entry<m4matra>("m4matra"),
+        entry<mcCharsForms>("mcCharsForms"),
+        entry<mcForms>("mcForms"),
+    };
+    // One behaviour for every pad; each pad's symbol data says what it does.
+    for (const auto& pad : padClassNames()) t.push_back(entry<PadClip>(pad.c_str()));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void registerClasses(runtime::Runtime& rt) {
-  rt.registerClass("Brimlet", [] { return std::make_shared<Brimlet>(); });
-  rt.registerClass("mcCon", [] { return std::make_shared<mcCon>(); });
-  rt.registerClass("mcPageDialog", [] { return std::make_shared<mcPageDialog>(); });
-  rt.registerClass("mcLoop", [] { return std::make_shared<mcLoop>(); });
-  rt.registerClass("mcHelp", [] { return std::make_shared<mcHelp>(); });
-  rt.registerClass("StopClip", [] { return std::make_shared<StopClip>(); });
+  for (const auto& e : classTable()) rt.registerClass(e.name, e.make);
   registerOutreachClasses(rt);
-  rt.registerClass("PlainLoopClip", [] { return std::make_shared<PlainLoopClip>(); });
-  rt.registerClass("SilencingLoopClip", [] { return std::make_shared<SilencingLoopClip>(); });
-  rt.registerClass("SilencingStopLastClip",
-                   [] { return std::make_shared<SilencingStopLastClip>(); });
-  rt.registerClass("AlifClip", [] { return std::make_shared<AlifClip>(); });
-  rt.registerClass("IndicatorClip", [] { return std::make_shared<IndicatorClip>(); });
-  rt.registerClass("HeadingClip", [] { return std::make_shared<HeadingClip>(); });
-  rt.registerClass("mcGameContainer", [] { return std::make_shared<mcGameContainer>(); });
-  rt.registerClass("mcMatchGame", [] { return std::make_shared<mcMatchGame>(); });
-  rt.registerClass("mcBox", [] { return std::make_shared<mcBox>(); });
-  rt.registerClass("mcFun", [] { return std::make_shared<mcFun>(); });
-  rt.registerClass("AlifBox", [] { return std::make_shared<AlifBox>(); });
-  rt.registerClass("m4", [] { return std::make_shared<m4>(); });
-  rt.registerClass("m4matra", [] { return std::make_shared<m4matra>(); });
-  rt.registerClass("mcCharsForms", [] { return std::make_shared<mcCharsForms>(); });
-  rt.registerClass("mcForms", [] { return std::make_shared<mcForms>(); });
-  for (const auto& pad : allPads()) {
-    const PadConfig* config = &pad;
-    rt.registerClass(pad.name, [config] { return std::make_shared<PadClip>(*config); });
+}
+
+std::vector<std::string> checkNamedChildren(const format::Library& lib) {
+  std::map<std::string, const ClassEntry*> byName;
+  for (const auto& e : classTable()) byName[e.name] = &e;
+  const auto& pads = padClassNames();
+  std::vector<std::string> problems;
+  for (const auto& [name, sym] : lib.symbols) {
+    if (sym.kind != format::SymbolKind::Clip || sym.className.empty()) continue;
+    auto it = byName.find(sym.className);
+    if (it == byName.end()) continue;
+    ChildNames needs;
+    if (it->second->children) needs = *it->second->children;
+    if (std::find(pads.begin(), pads.end(), sym.className) != pads.end()) {
+      std::vector<std::string> errors;
+      PadConfig config = readPadConfig(sym.clip.data, errors);
+      for (const auto& e : errors)
+        problems.push_back(sym.file + ": symbol '" + name + "' (class " + sym.className +
+                           "): " + e);
+      needs = config.children();
+    }
+    for (auto& f : childFaults(lib, sym, needs)) problems.push_back(std::move(f));
   }
+  return problems;
 }
 
 runtime::MovieClip* startApp(runtime::Runtime& rt) {

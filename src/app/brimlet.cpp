@@ -4,6 +4,7 @@
 
 #include "commons/utils/touch_tool.h"
 #include "constants.h"
+#include "named_children.h"
 #include "ui/credits_screen.h"
 #include "utils/ad_manager.h"
 #include "utils/rate_application.h"
@@ -42,25 +43,21 @@ void Brimlet::classLoad(runtime::Runtime& rt) {
 
 void Brimlet::onConstruct() {
   runtime::Runtime& rt = *runtime();
-  // 1. frame scripts
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] { frame1(); });
   addFrameScript(2, [this] { frame2(); });
   addFrameScript(12, [this] { frame12(); });
-  // 2. the instance for everyone else
   ROOT = this;
-  // 3. native-extension core; its errors are ignored
+  // The app runs the same whether or not the native core starts.
   if (auto* core = rt.services().nativeCore; core && core->isSupported()) (void)core->initialise();
-  // 4. adverts, 5. the rating prompt
   adManager_ = std::make_unique<AdManager>(*this);
   rate_ = std::make_unique<RateApplication>(*this);
-  // 6. the letters of the match game
+  // The match game draws its letters from these item numbers.
   arrArabic.clear();
   for (int i = 1; i <= 17; ++i) arrArabic.push_back(i);
-  // 7. the credits request
   on(
       Constants::GO_TO_CREDITS, [this](Event& e) { gotoCreditsHandler(e); }, this);
-  // 8. show-all scaling is how every host fits the stage.
-  // 9. keep the device awake
+  // Show-all scaling is how every host fits the stage, so nothing is set here.
   if (auto* awake = rt.services().keepAwake) awake->request();
 }
 
@@ -72,7 +69,7 @@ void Brimlet::frame1() {
   _hasTouchOrigin = false;
   _objTouchOrigin = {};
   _iMouseStartX = _iMouseStartY = _iMouseCurrX = _iMouseCurrY = i_diffX = i_diffY = 0;
-  __initTouchMode();
+  initTouchMode();
   runtime()->setSingleTouch(true);
   if (auto* awake = runtime()->services().keepAwake) awake->request();
 }
@@ -81,8 +78,9 @@ void Brimlet::frame2() {
   stop();
   stopAllSound();
   runtime()->setTimeout(this, 40, [this] { delayCall0(); });
-  if (auto* status = child<runtime::TextField>("txtStatus")) status->setVisible(false);
-  if (auto* blank = getChildByName("btnBlank"))
+  if (auto* status = dynamic_cast<runtime::TextField*>(namedChild(*this, "txtStatus")))
+    status->setVisible(false);
+  if (auto* blank = namedChild(*this, "btnBlank"))
     blank->on(
         ev::kTap,
         [this](Event&) {
@@ -93,7 +91,7 @@ void Brimlet::frame2() {
 }
 
 void Brimlet::delayCall0() {
-  if (auto* play = getChildByName("btnPlay"))
+  if (auto* play = namedChild(*this, "btnPlay"))
     play->on(
         ev::kTap, [this](Event&) { gotoAndStop("main"); }, this);
 }
@@ -113,6 +111,8 @@ void Brimlet::stopAllSound() {
   if (!rt) return;
   rt->sound().stopAll();
   if (root->currentFrame() <= 3) return;
+  // The pause button, the book and the alphabet clip are the reader's own;
+  // the page's recitation clips stand on some pages only.
   // Everything is silent already: the alphabet clip, rewound below, need not
   // stop all sounds a second time on its way to rest.
   const bool wasStopping = stoppingAll_;
@@ -121,12 +121,12 @@ void Brimlet::stopAllSound() {
     bool v;
     ~Restore() { stoppingAll_ = v; }
   } restore{wasStopping};
-  if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(false);
-  MovieClip* con = root->book();
+  if (auto* pause = namedChild(*root, "btnPause")) pause->setVisible(false);
+  MovieClip* con = namedClip(*root, "mcCon");
   if (!con) return;
   if (auto* s1 = con->clip("mcSound1")) s1->gotoAndStop(1);
   if (auto* s2 = con->clip("mcSound2")) s2->gotoAndStop(1);
-  if (auto* alif = root->clip("mcAlifBaTaSnd")) alif->gotoAndStop(1);
+  if (auto* alif = namedClip(*root, "mcAlifBaTaSnd")) alif->gotoAndStop(1);
 }
 
 bool Brimlet::isNetworkReachable() {
@@ -136,7 +136,7 @@ bool Brimlet::isNetworkReachable() {
   bool reachable = true;
   if (auto* net = rt->services().network; net && net->isSupported()) reachable = net->isReachable();
   if (!reachable)
-    if (auto* notice = root->clip("mcNet")) notice->gotoAndPlay(2);
+    if (auto* notice = namedClip(*root, "mcNet")) notice->gotoAndPlay(2);
   return reachable;
 }
 
@@ -156,7 +156,7 @@ void Brimlet::showFullScreen() {
 
 void Brimlet::showPauseButton() {
   if (Brimlet* root = ROOT)
-    if (auto* pause = root->getChildByName("btnPause")) pause->setVisible(true);
+    if (auto* pause = namedChild(*root, "btnPause")) pause->setVisible(true);
 }
 
 void Brimlet::gotoCreditsHandler(Event&) {
@@ -180,19 +180,19 @@ void Brimlet::gotoCreditsHandler(Event&) {
 
 void Brimlet::delayCall1() {
   auto wire = [this](const char* name, void (Brimlet::*handler)(Event&)) {
-    if (auto* o = getChildByName(name))
+    if (auto* o = namedChild(*this, name))
       o->on(
           ev::kTap, [this, handler](Event& e) { (this->*handler)(e); }, this);
   };
-  if (auto* pause = getChildByName("btnPause")) pause->setVisible(false);
+  if (auto* pause = namedChild(*this, "btnPause")) pause->setVisible(false);
   wire("btnPause", &Brimlet::stopAllHandler);
   wire("btnBack", &Brimlet::backHandler);
-  if (auto* prev = getChildByName("btnPrev")) prev->setVisible(false);
+  if (auto* prev = namedChild(*this, "btnPrev")) prev->setVisible(false);
   wire("btnPrev", &Brimlet::prevHandler);
   wire("btnNext", &Brimlet::nextHandler);
   if (MovieClip* con = book()) {
     runtime()->tweenFromTo(con, runtime::TweenProp::Alpha, 0, 1, 1000, runtime::Ease::Linear);
-    if (auto* page = child<runtime::TextField>("txtPage"))
+    if (auto* page = dynamic_cast<runtime::TextField*>(namedChild(*this, "txtPage")))
       page->setText(getPageNumber(con->currentFrame(), con->totalFrames()));
   }
   wire("btnPage", &Brimlet::openPagePopup);
@@ -200,7 +200,7 @@ void Brimlet::delayCall1() {
 }
 
 void Brimlet::stopAllHandler(Event&) {
-  if (auto* pause = getChildByName("btnPause")) pause->setVisible(false);
+  if (auto* pause = namedChild(*this, "btnPause")) pause->setVisible(false);
   if (MovieClip* con = book())
     for (const char* n : {"mcSound1", "mcSound2", "mcHeadSnd"})
       if (auto* c = con->clip(n)) c->gotoAndStop(1);
@@ -231,23 +231,23 @@ void Brimlet::nextHandler(Event&) {
 }
 
 void Brimlet::openPagePopup(Event&) {
-  if (auto* dialog = getChildByName("mcPageDialog")) dialog->setVisible(!dialog->visible());
+  if (auto* dialog = namedChild(*this, "mcPageDialog")) dialog->setVisible(!dialog->visible());
 }
 
 void Brimlet::loopHandler(Event&) {
-  if (auto* loop = clip("mcLoop")) loop->play();
+  if (auto* loop = namedClip(*this, "mcLoop")) loop->play();
 }
 
 void Brimlet::manageNP() {
   MovieClip* con = book();
   if (!con) return;
-  auto* prev = getChildByName("btnPrev");
-  auto* next = getChildByName("btnNext");
+  auto* prev = namedChild(*this, "btnPrev");
+  auto* next = namedChild(*this, "btnNext");
   bool first = con->currentFrame() == 1;
   bool last = con->currentFrame() == con->totalFrames();
   if (prev) prev->setVisible(!first);
   if (next) next->setVisible(first || !last);
-  if (auto* page = child<runtime::TextField>("txtPage"))
+  if (auto* page = dynamic_cast<runtime::TextField*>(namedChild(*this, "txtPage")))
     page->setText(getPageNumber(con->currentFrame(), con->totalFrames()));
 }
 
@@ -257,7 +257,7 @@ std::string Brimlet::getPageNumber(int page, int) {
 
 // ---- swipes
 
-void Brimlet::__initTouchMode() {
+void Brimlet::initTouchMode() {
   if (_touchTool && !_touchTool->destroyed()) return;
   _touchTool = std::make_shared<TouchTool>(this);
   _touchTool->on(

@@ -46,6 +46,11 @@ class Brimlet : public runtime::MovieClip {
   static bool stoppingAllSound() { return stoppingAll_; }
 
   void onConstruct() override;
+  // The title screen's and the reader's controls, the book and the alphabet clip.
+  static inline const std::vector<std::string> kChildren = {
+      "btnPlay", "btnBlank", "txtStatus",    "mcCon",   "btnPause",
+      "btnBack", "btnPrev",  "btnNext",      "btnPage", "txtPage",
+      "mcLoop",  "mcHelp",   "mcPageDialog", "mcNet",   "mcAlifBaTaSnd"};
 
   std::vector<int> arrArabic;
   AdManager* adManager() const { return adManager_.get(); }
@@ -76,7 +81,7 @@ class Brimlet : public runtime::MovieClip {
   void frame2();
   void frame12();
   void delayCall0();
-  void __initTouchMode();
+  void initTouchMode();
   void touchDown(runtime::Event& e);
   void touchUp(runtime::Event& e);
   void gotoCreditsHandler(runtime::Event& e);

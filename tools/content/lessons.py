@@ -464,9 +464,15 @@ class Builder:
         """The clip's timeline: rest on frame 1, then one segment per item."""
         if clip not in cat.CLIPS:
             fail(path, "clip", f"'{clip}' is not a recitation clip of the book")
-        count, cls = cat.CLIPS[clip]
-        if len(items) != count:
-            fail(path, "items", f"'{clip}' has {count} segments, the source gives {len(items)}")
+        cls = cat.CLIPS[clip]
+        # one segment per item: the source's items are the clip's segments
+        count = len(items)
+        if not count:
+            fail(path, "items", f"'{clip}' needs at least one item to read")
+        fixed = cat.FIXED_END_FRAMES.get(clip, [])
+        if len(fixed) > count:
+            fail(path, "items", f"the recordings of '{clip}' fix {len(fixed)} end frames, the "
+                                f"source gives {count} items")
         if clip in self.used_clips:
             fail(path, "clip", f"'{clip}' already stands on {self.used_clips[clip]}")
         self.used_clips[clip] = path
@@ -480,7 +486,6 @@ class Builder:
             sname = f"v_{clip}_{k + 1}"
             self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
             voices.append((sname, math.ceil(ms / 1000 * fps)))
-        fixed = cat.FIXED_END_FRAMES.get(clip, [])
         free = count - len(fixed)
         ends, labels_at = [], []
         cursor = 1
@@ -553,8 +558,9 @@ class Builder:
             fail(path, "pad", f"'{pad}' is not a page pad of the book")
         self.used_pads.add(pad)
         sets = src.get("sets") or []
-        want = cat.PAD_SETS[pad]
-        if len(sets) != len(want) and not (pad == "m11c1" and len(sets) == 1):
+        want = cat.containers(pad)
+        entry = cat.PADS[pad]
+        if len(sets) != len(want):
             fail(path, "sets", f"pad '{pad}' has {len(want)} button set(s), the source gives "
                                f"{len(sets)}")
         pad_children, page_children = [], []
@@ -585,7 +591,7 @@ class Builder:
             blocks.append(TITLE_H * bool(show.get("title")) + still.height())
         controls_h = 130 if controls else 0
         total = sum(note_hs) + sum(blocks) + SET_GAP * max(0, len(blocks) - 1 + bool(notes))
-        scroll = page == 2 or total + controls_h > BOTTOM - TOP
+        scroll = page == cat.SCROLLING_PAGE or total + controls_h > BOTTOM - TOP
         y = TOP if scroll else TOP + (BOTTOM - controls_h - TOP - total) / 2
         if notes:
             y = TOP if scroll else min(y, TOP + 10)
@@ -603,7 +609,7 @@ class Builder:
                                                     colour=TEAL, bold=True), 24, y))
                 y += TITLE_H
             rects = st.rects(y)
-            container = want[si] if si < len(want) else "btnCon1"
+            container = want[si]
             cname = f"p{page}_{container}"
             buttons = []
             for k, (it, (x, ty, w, h)) in enumerate(zip(items, rects)):
@@ -612,23 +618,36 @@ class Builder:
                 buttons.append(place(bsym, round(x, 1), round(ty, 1), name=f"btn{k + 1}"))
             lib.add(cname, {"kind": "clip", "children": buttons})
             pad_children.append(place(cname, name=container))
-            target = "mcSound2" if (si == 1 or pad == "m11c1") else "mcSound1"
+            # the clip stands under the name of the last routine of its buttons:
+            # that one is left playing when a tap has run them all
+            target = cat.targets(pad, container)[-1]
+            highlight = entry["highlight"]
             self.recitation_clip(f"{path} sets[{si}]", s["clip"], items, rects,
-                                 with_rings=pad != "m3",
-                                 indicator=f"{s['clip']}_indicator" if pad == "m3" else None)
-            if pad == "m3":
-                pad_children.append(place(f"{s['clip']}_indicator", name="mcIndicator"))
+                                 with_rings=not highlight,
+                                 indicator=f"{s['clip']}_indicator" if highlight else None)
+            if highlight:
+                # under the tiles, as the rings of the other pages' clips are:
+                # a ring over a tile would take the tap that restarts its item
+                pad_children.insert(len(pad_children) - 1,
+                                    place(f"{s['clip']}_indicator", name=highlight))
             self.ctx.on_page(page, place(s["clip"], name=target))
             y += st.height() + SET_GAP
         if still:
             y = self.still_tiles(page, show, still, y, page_children) + SET_GAP
         # controls: a row of labelled buttons above the help text
-        names = cat.PAD_CONTROLS.get(pad, [])
-        controls_y = (y if scroll else BOTTOM - 120)
+        names = cat.control_names(pad)
+        given = [c.get("name") for c in controls]
         for ci, c in enumerate(controls):
             if c.get("name") not in names:
                 fail(path, f"controls[{ci}].name",
                      f"pad '{pad}' has no control '{c.get('name')}' (it has {names})")
+        for n in names:
+            if n not in given:
+                fail(path, "controls", f"pad '{pad}' needs its control '{n}': the source "
+                                       f"gives {given}")
+        # below the items on a page that scrolls, above the help text elsewhere
+        controls_y = y if scroll else BOTTOM - 120
+        for ci, c in enumerate(controls):
             cw = (702 - 14 * (len(controls) - 1)) / len(controls)
             x = W - 24 - cw - ci * (cw + 14)
             sym = f"p{page}_{c['name']}"
@@ -649,7 +668,7 @@ class Builder:
         if controls and scroll:
             y += 110 + SET_GAP
         # the intro sound
-        intro = cat.PAD_INTRO.get(pad)
+        intro = entry["intro"]
         if intro:
             text = (src.get("intro") or {}).get("hindi")
             if not text:
@@ -662,8 +681,9 @@ class Builder:
         if head:
             self.heading(path, page, head)
         psym = f"pad_p{page}"
-        lib.add(psym, {"kind": "clip", "class": pad, "children": pad_children})
-        if page == 2:
+        lib.add(psym, {"kind": "clip", "class": pad, "data": cat.pad_data(pad),
+                       "children": pad_children})
+        if page == cat.SCROLLING_PAGE:
             self.ctx.scroll_children += page_children + [place(psym, name="pad")]
             self.ctx.scroll_extent = y + SCROLL_TAIL
         elif scroll:

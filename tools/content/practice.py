@@ -23,6 +23,8 @@ import json
 import math
 import os
 
+import _catalogue as cat
+
 W = 750
 TEAL = "#0F766E"
 TEAL_LIGHT = "#14B8A6"
@@ -313,9 +315,16 @@ def game(ctx):
                             "labels": {"code": 10, "one": 11, "two": 12, "three": 13,
                                        "null": 14},
                             "children": kids})
+    # beside the game, the page's control that silences whatever is read
+    quiet = button(lib, "GameQuiet", [
+        place(lib.shape([0, 0, 96, 96], fill=TEAL, shape="roundrect", radius=24)),
+        place("art_btn_pause", 4, 4, scale=88 / 112)], 96, 96)
     lib.add("mcGameContainer", {"kind": "clip", "class": "mcGameContainer",
-                                "children": [place("mcMatchGame", name="mcMatchGame")]})
-    ctx.on_page(5, place("mcGameContainer", name="mcGameContainer"))
+                                "children": [place("mcMatchGame", name="mcMatchGame"),
+                                             place(quiet, 130, TOP + 8,
+                                                   name="btn_takhtino11")]})
+    ctx.on_page(cat.ACTIVITY_PAGES["mcGameContainer"],
+                place("mcGameContainer", name="mcGameContainer"))
 
 
 # ---- the shuffled boards
@@ -379,6 +388,10 @@ def matra_items(ctx):
             src = json.load(f)
     except (OSError, json.JSONDecodeError) as e:
         raise SystemExit(f"{shown}: {e}")
+    board_page = cat.ACTIVITY_PAGES["m4matra"]
+    if src.get("page") != board_page:
+        raise SystemExit(f"{shown}: field 'page': the vowel-sign board stands on page "
+                         f"{board_page}; its recitation clip must stand there too")
     items = src.get("items")
     if not isinstance(items, list) or len(items) != 13:
         raise SystemExit(f"{shown}: field 'items': the vowel-sign board needs 13 items")
@@ -445,7 +458,8 @@ def letter_forms(ctx):
         place(single, (W - 400) / 2, ctl_y, name="btnMufradaat"),
         place(prev, W - 24 - size, ctl_y, name="btnPrev"),
     ]})
-    ctx.on_page(11, place("mcCharsForms", name="mcCharsForms"))
+    forms_page = cat.ACTIVITY_PAGES["mcCharsForms"]
+    ctx.on_page(forms_page, place("mcCharsForms", name="mcCharsForms"))
 
     # the picture of forms: one word taken apart, and its control
     y = ctl_y + size + 14
@@ -458,11 +472,12 @@ def letter_forms(ctx):
                        marks=True), 262, 0),
         place(joined, 6, 5, name="btnSaran"),
     ]})
-    ctx.on_page(11, place("mcForms", 24, y, name="mcForms"))
+    ctx.on_page(forms_page, place("mcForms", 24, y, name="mcForms"))
 
 
 def contribute(ctx):
     game(ctx)
-    board(ctx, "m4", "m4", 6, LETTERS, 5, 6, 96)
-    board(ctx, "m4matra", "m4matra", 16, matra_items(ctx), 5, 3, 96, caption=True)
+    board(ctx, "m4", "m4", cat.ACTIVITY_PAGES["m4"], LETTERS, 5, 6, 96)
+    board(ctx, "m4matra", "m4matra", cat.ACTIVITY_PAGES["m4matra"], matra_items(ctx), 5, 3, 96,
+          caption=True)
     letter_forms(ctx)

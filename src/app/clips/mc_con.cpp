@@ -1,10 +1,14 @@
 #include "clips/mc_con.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "brimlet.h"
 #include "clips/pads.h"
 #include "constants.h"
+#include "named_children.h"
 
 namespace vostrel::app {
 
@@ -50,6 +54,28 @@ mcCon::mcCon() = default;
 mcCon::~mcCon() = default;
 
 void mcCon::onConstruct() {
+  requireChildren(*this, kChildren);
+  auto pages = [this](const char* key, std::vector<int>& out) {
+    auto it = def().data.find(key);
+    if (it == def().data.end()) {
+      runtime()->fault("symbol 'mcCon': data '" + std::string(key) + "' missing");
+      return;
+    }
+    std::stringstream in(it->second);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+      char* end = nullptr;
+      long f = std::strtol(item.c_str(), &end, 10);
+      if (item.empty() || *end != '\0' || f < 1 || f > totalFrames()) {
+        runtime()->fault("symbol 'mcCon': data '" + std::string(key) + "': '" + item +
+                         "' is not a page of the book");
+        continue;
+      }
+      out.push_back(static_cast<int>(f));
+    }
+  };
+  pages("scrollingPages", scrollingPages_);
+  pages("quietPages", quietPages_);
   addFrameScript(1, [this] { contentsPage(); });
   for (int f = 2; f < totalFrames(); ++f) addFrameScript(f, [this, f] { pageEntered(f); });
   if (totalFrames() > 1) addFrameScript(totalFrames(), [this] { supportPage(); });
@@ -61,11 +87,11 @@ void mcCon::contentsPage() {
   stop();
   Brimlet::stopAllSound();
   runtime()->setSingleTouch(true);
-  if (auto* m = getChildByName("mcMask")) m->setVisible(false);
+  if (auto* m = namedChild(*this, "mcMask")) m->setVisible(false);
   _x = _y = 0;
-  if (auto* list = content()) {
+  if (auto* list = namedChild(*this, "clip")) {
     if (auto* chapters = dynamic_cast<runtime::Container*>(list))
-      if (auto* buttons = chapters->child<runtime::Container>("mcChaptersBtn"))
+      if (auto* buttons = dynamic_cast<runtime::Container*>(namedChild(*chapters, "mcChaptersBtn")))
         for (const auto& b : buttons->children()) {
           b->on(
               ev::kPress, [this](Event& e) { downHandler(e); }, this);
@@ -78,23 +104,24 @@ void mcCon::contentsPage() {
 
 void mcCon::pageEntered(int frame) {
   stop();
-  if (frame == 44) {
-    // This page silences everything but leaves the pause button and the
-    // alphabet clip as they are.
+  if (hasRole(quietPages_, frame)) {
     runtime()->sound().stopAll();
   } else {
     Brimlet::stopAllSound();
   }
-  // The first lesson page scrolls, and so does any page taller than the stage.
-  if (frame == 2 || content()) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
+  if (hasRole(scrollingPages_, frame)) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
+}
+
+bool mcCon::hasRole(const std::vector<int>& pages, int frame) const {
+  return std::find(pages.begin(), pages.end(), frame) != pages.end();
 }
 
 void mcCon::supportPage() {
   runtime()->setSingleTouch(true);
   stop();
   Brimlet::stopAllSound();
-  auto* paypal = getChildByName("btnPaypal");
-  auto* bank = getChildByName("btnBankTransfer");
+  auto* paypal = namedChild(*this, "btnPaypal");
+  auto* bank = namedChild(*this, "btnBankTransfer");
   if (paypal)
     paypal->on(
         ev::kTap,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "vostrel/runtime/runtime.h"
 #include "vostrel/runtime/scroller.h"
@@ -15,6 +17,8 @@ class mcCon : public runtime::MovieClip {
   mcCon();
   ~mcCon() override;
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"clip", "clip.mcChaptersBtn", "mcMask",
+                                                            "btnPaypal", "btnBankTransfer"};
 
   // How far the scrolling content has moved since the last press on it.
   int getDiff() const;
@@ -33,6 +37,13 @@ class mcCon : public runtime::MovieClip {
   void downHandler(runtime::Event& e);
   void gotoChapter(runtime::Event& e);
   runtime::DisplayObject* content() const { return getChildByName("clip"); }
+
+  // Page roles, from the book's data: the pages whose content scrolls, and
+  // the pages that silence every sound on arrival but leave the pause button
+  // and the alphabet clip as they are.
+  std::vector<int> scrollingPages_;
+  std::vector<int> quietPages_;
+  bool hasRole(const std::vector<int>& pages, int frame) const;
 
   struct Content;
   std::unique_ptr<runtime::Scroller> _scroller;

@@ -5,6 +5,7 @@
 
 #include "brimlet.h"
 #include "constants.h"
+#include "named_children.h"
 #include "utils/utils.h"
 
 namespace vostrel::app {
@@ -38,7 +39,22 @@ T* ancestor(const DisplayObject* o) {
 // ---- the holder
 
 void mcGameContainer::onConstruct() {
-  addFrameScript(1, [] { Brimlet::stopAllSound(); });
+  requireChildren(*this, kChildren);
+  addFrameScript(1, [this] {
+    Brimlet::stopAllSound();
+    // Like the page control of the same name on lesson pages: it silences
+    // whatever is read and starts nothing.
+    if (auto* quiet = namedChild(*this, "btn_takhtino11"))
+      quiet->on(
+          ev::kTap,
+          [this](Event&) {
+            auto keep = self();
+            Brimlet::stopAllSound();
+            if (!Brimlet::isNetworkReachable() || destroyed()) return;
+            Brimlet::showPauseButton();
+          },
+          this);
+  });
 }
 
 // ---- the letter picture

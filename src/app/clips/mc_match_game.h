@@ -20,6 +20,7 @@ class mcBox;
 class mcGameContainer : public runtime::MovieClip {
  public:
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"mcMatchGame", "btn_takhtino11"};
 };
 
 // The letter picture of a card: frame k shows letter k. It never plays.

@@ -1,7 +1,11 @@
 #include "clips/pads.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "brimlet.h"
 #include "clips/mc_con.h"
+#include "named_children.h"
 
 namespace vostrel::app {
 
@@ -9,102 +13,126 @@ using runtime::Event;
 
 namespace {
 
-std::vector<PadConfig> makePads() {
-  const PadSet one{"btnCon1", "mcSound1"};
-  const PadSet two{"btnCon2", "mcSound2"};
-  const PadSet con{"mcBtnCon", "mcSound1"};
-  const PadSpecial takhti{"btn_takhtino11", SpecialKind::StopShowPause};
-  const PadSpecial subtitle{"mcSubTitle", SpecialKind::ReplayIntro};
-  auto simple = [&](const char* n, const char* intro = "") {
-    PadConfig c;
-    c.name = n;
-    c.sets = {one};
-    c.intro = intro;
-    return c;
-  };
-  auto pair = [&](const char* n) {
-    PadConfig c;
-    c.name = n;
-    c.sets = {one, two};
-    return c;
-  };
-  auto controls = [&](const char* n, std::vector<PadSpecial> s, const char* intro = "") {
-    PadConfig c;
-    c.name = n;
-    c.specials = std::move(s);
-    c.intro = intro;
-    return c;
-  };
-  std::vector<PadConfig> pads;
-  pads.push_back(simple("auuclip"));
-  pads.push_back(simple("bababaclip"));
-  pads.push_back(simple("bababaclip2"));
-  pads.push_back(simple("khada_zabar_clip", "_7_kaimma_fatha"));
-  pads.push_back(simple("khada_zair_clip", "_8_kaimma_kashrah"));
-  {
-    PadConfig c = simple("m11c1");
-    c.bothRoutines = true;
-    pads.push_back(c);
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+bool readTest(const std::string& text, PadTest& test) {
+  if (text == "network") {
+    test = PadTest::Network;
+  } else if (text == "drag") {
+    test = PadTest::Drag;
+  } else if (text == "none") {
+    test = PadTest::None;
+  } else {
+    return false;
   }
-  pads.push_back(controls("m12", {takhti}));
-  pads.push_back(pair("m1312"));
-  pads.push_back(controls("m13", {{"btnJasm", SpecialKind::StopShowPause}, takhti}));
-  pads.push_back(controls("m14", {{"btnHead", SpecialKind::Heading}, takhti}));
-  pads.push_back(pair("m14xx"));
-  pads.push_back(controls("m15", {takhti}));
-  pads.push_back(pair("m15c1"));
-  pads.push_back(controls("m16", {subtitle, takhti}, "_8_kaimma_kashrah"));
-  pads.push_back(pair("m16c"));
-  pads.push_back(controls("m17", {subtitle, takhti}, "_9_kaimma_bammah"));
-  pads.push_back(pair("m17a"));
-  pads.push_back(controls("m18", {takhti}));
-  pads.push_back(controls("m21", {takhti}));
-  pads.push_back(simple("m211", "_5_kashratain"));
-  pads.push_back(simple("m222"));
-  {
-    PadConfig c;
-    c.name = "m3";
-    c.sets = {con};
-    c.test = PadTest::Drag;
-    c.indicator = true;
-    c.specials = {{"btn21", SpecialKind::DragStopShowPause},
-                  {"btn_takhtino", SpecialKind::DragStopShowPause},
-                  {"btnMufradaat", SpecialKind::DragStopShowPause}};
-    pads.push_back(c);
-  }
-  pads.push_back(controls("m5", {{"btnDo", SpecialKind::StopShowPause}}));
-  {
-    PadConfig c;
-    c.name = "m5_2";
-    c.sets = {con};
-    pads.push_back(c);
-  }
-  pads.push_back(simple("m81"));
-  {
-    PadConfig c;
-    c.name = "mataraye";
-    c.sets = {con};
-    c.specials = {{"mcIcon", SpecialKind::PlayIcon}, {"btnMsg", SpecialKind::StopShowPauseNoNet}};
-    pads.push_back(c);
-  }
-  pads.push_back(simple("mc10"));
-  pads.push_back(simple("mc_two_pais_wale", "_6_bammatain"));
-  pads.push_back(simple("only_two_zabar", "_4_fathatain"));
-  pads.push_back(simple("ulta_pais_clip", "_9_kaimma_bammah"));
-  return pads;
+  return true;
+}
+
+bool readRoutine(const std::string& text, ControlRoutine& routine) {
+  static const std::map<std::string, ControlRoutine> routines = {
+      {"pause", ControlRoutine::Pause},
+      {"heading", ControlRoutine::Heading},
+      {"intro", ControlRoutine::Intro},
+      {"icon", ControlRoutine::Icon}};
+  auto it = routines.find(text);
+  if (it == routines.end()) return false;
+  routine = it->second;
+  return true;
 }
 
 }  // namespace
 
-const std::vector<PadConfig>& allPads() {
-  static const std::vector<PadConfig> pads = makePads();
-  return pads;
+std::vector<std::string> PadConfig::children() const {
+  std::vector<std::string> names;
+  auto add = [&names](const std::string& n) {
+    if (!n.empty() && std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  };
+  for (const auto& s : sets) add(s.container);
+  add(highlight);
+  for (const auto& c : controls) add(c.name);
+  return names;
 }
 
-const PadConfig* padConfig(const std::string& name) {
-  for (const auto& p : allPads())
-    if (p.name == name) return &p;
-  return nullptr;
+PadConfig readPadConfig(const std::map<std::string, std::string>& data,
+                        std::vector<std::string>& errors) {
+  PadConfig config;
+  auto field = [&data](const char* key) -> const std::string* {
+    auto it = data.find(key);
+    return it == data.end() ? nullptr : &it->second;
+  };
+  if (const std::string* test = field("test")) {
+    if (!readTest(*test, config.test) || config.test == PadTest::None)
+      errors.push_back("data 'test': '" + *test + "' is not network or drag");
+  } else {
+    errors.push_back("data 'test': missing; the pad's catalogue entry is not in the library");
+  }
+  if (const std::string* sets = field("sets")) {
+    for (const auto& entry : split(*sets, ',')) {
+      auto parts = split(entry, ':');
+      if (parts.size() != 2 || parts[0].empty() || parts[1].empty()) {
+        errors.push_back("data 'sets': '" + entry + "' is not CONTAINER:CLIP");
+        continue;
+      }
+      config.sets.push_back({parts[0], parts[1]});
+    }
+  }
+  if (const std::string* h = field("highlight")) config.highlight = *h;
+  if (const std::string* intro = field("intro")) config.intro = *intro;
+  if (const std::string* controls = field("controls")) {
+    for (const auto& entry : split(*controls, ',')) {
+      auto parts = split(entry, ':');
+      PadControl c;
+      if (parts.size() != 3 || parts[0].empty() || !readRoutine(parts[1], c.routine) ||
+          !readTest(parts[2], c.test)) {
+        errors.push_back("data 'controls': '" + entry +
+                         "' is not NAME:pause|heading|intro|icon:network|drag|none");
+        continue;
+      }
+      c.name = parts[0];
+      config.controls.push_back(c);
+    }
+  }
+  return config;
+}
+
+const std::vector<std::string>& padClassNames() {
+  static const std::vector<std::string> names = {"auuclip",
+                                                 "bababaclip",
+                                                 "bababaclip2",
+                                                 "khada_zabar_clip",
+                                                 "khada_zair_clip",
+                                                 "m11c1",
+                                                 "m12",
+                                                 "m1312",
+                                                 "m13",
+                                                 "m14",
+                                                 "m14xx",
+                                                 "m15",
+                                                 "m15c1",
+                                                 "m16",
+                                                 "m16c",
+                                                 "m17",
+                                                 "m17a",
+                                                 "m18",
+                                                 "m21",
+                                                 "m211",
+                                                 "m222",
+                                                 "m3",
+                                                 "m5",
+                                                 "m5_2",
+                                                 "m81",
+                                                 "mataraye",
+                                                 "mc10",
+                                                 "mc_two_pais_wale",
+                                                 "only_two_zabar",
+                                                 "ulta_pais_clip"};
+  return names;
 }
 
 std::string segmentLabel(const std::string& buttonName) {
@@ -115,44 +143,65 @@ std::string segmentLabel(const std::string& buttonName) {
 }
 
 void PadClip::onConstruct() {
+  std::vector<std::string> errors;
+  config_ = readPadConfig(def().data, errors);
+  if (runtime::Runtime* rt = runtime()) {
+    const format::SymbolDef* sym = symbol();
+    const std::string who =
+        sym ? sym->file + ": symbol '" + sym->name + "' (class " + sym->className + "): " : "";
+    for (const auto& e : errors) rt->fault(who + e);
+  }
+  requireChildren(*this, config_.children());
   addFrameScript(1, [this] { appear(); });
 }
 
 void PadClip::appear() {
-  // 1. silence what the page change left; 2. the intro sound
+  // What the page change left is silenced before the intro starts.
   Brimlet::stopAllSound();
   playIntro();
-  // 3. the book, through any scrolling content between
+  // The book, through any scrolling content between.
   parents = nullptr;
   for (runtime::DisplayObject* p = parent(); p; p = p->parent())
     if (auto* book = dynamic_cast<mcCon*>(p)) {
       parents = book;
       break;
     }
-  // 4. the button sets
-  auto wireSet = [this](const PadSet& set, runtime::Container* container) {
-    for (const auto& child : container->children()) {
-      auto* button = dynamic_cast<runtime::MovieClip*>(child.get());
+  checkTargets();
+  for (const auto& set : config_.sets) {
+    auto* container = child<runtime::Container>(set.container);
+    if (!container) continue;  // named as a fault when the pad was made
+    for (const auto& c : container->children()) {
+      auto* button = dynamic_cast<runtime::MovieClip*>(c.get());
       if (!button || !button->isButton()) continue;
       runtime::DisplayObject* b = button;
-      child->on(
+      c->on(
           runtime::events::kTap, [this, b, &set](Event&) { tap(b, set); }, this);
     }
-  };
-  for (size_t i = 0; i < config_.sets.size(); ++i)
-    if (auto* c = child<runtime::Container>(config_.sets[i].container)) {
-      wireSet(config_.sets[i], c);
-    }
-  if (config_.bothRoutines && !config_.sets.empty())
-    if (auto* c = child<runtime::Container>(config_.sets[0].container)) {
-      static const PadSet second{"btnCon1", "mcSound2"};
-      wireSet(second, c);
-    }
-  // 5. the page's own controls
-  for (const auto& s : config_.specials)
-    if (auto* control = getChildByName(s.name))
+  }
+  for (const auto& c : config_.controls)
+    if (auto* control = getChildByName(c.name))
       control->on(
-          runtime::events::kTap, [this, &s](Event&) { special(s); }, this);
+          runtime::events::kTap, [this, &c](Event&) { controlTap(c); }, this);
+}
+
+// Each button container must drive at least one clip that stands on the
+// page. A container with several routines may lack some of their clips: its
+// taps then end with the one the page holds.
+void PadClip::checkTargets() {
+  if (!parents || !runtime()) return;
+  for (const auto& name : config_.children()) {
+    bool drives = false, present = false;
+    for (const auto& s : config_.sets)
+      if (s.container == name) {
+        drives = true;
+        present = present || parents->clip(s.target);
+      }
+    if (drives && !present)
+      runtime()->fault("symbol '" + (symbol() ? symbol()->name : name) + "' (class " +
+                       (symbol() ? symbol()->className : std::string()) + "): page " +
+                       std::to_string(parents->currentFrame()) +
+                       " holds no recitation clip for the set '" + name + "'");
+  }
 }
 
 void PadClip::playIntro() {
@@ -172,37 +221,34 @@ void PadClip::tap(runtime::DisplayObject* button, const PadSet& set) {
   std::string label = segmentLabel(button->name());
   if (parents)
     if (auto* clip = parents->clip(set.target)) clip->gotoAndPlay(label);
-  if (config_.indicator)
-    if (auto* ind = clip("mcIndicator")) ind->gotoAndPlay(label);
+  if (!config_.highlight.empty())
+    if (auto* highlight = clip(config_.highlight)) highlight->gotoAndPlay(label);
   Brimlet::showPauseButton();
   Brimlet::FRAME_STR = label;
 }
 
-void PadClip::special(const PadSpecial& s) {
+void PadClip::controlTap(const PadControl& c) {
   auto keep = self();
-  switch (s.kind) {
-    case SpecialKind::DragStopShowPause:
-      if (!dragGuardPasses()) return;
-      Brimlet::stopAllSound();
-      break;
-    case SpecialKind::StopShowPauseNoNet:
-      Brimlet::stopAllSound();
-      break;
-    case SpecialKind::PlayIcon:
-      Brimlet::stopAllSound();
-      if (auto* icon = clip(s.name)) icon->gotoAndPlay(1);
+  if (c.test == PadTest::Drag && !dragGuardPasses()) return;
+  Brimlet::stopAllSound();
+  if (c.test == PadTest::Network && !Brimlet::isNetworkReachable()) return;
+  if (destroyed()) return;
+  switch (c.routine) {
+    case ControlRoutine::Icon:
+      // The control's own animation is what it shows; the pause button stays hidden.
+      if (auto* icon = clip(c.name)) icon->gotoAndPlay(1);
       return;
-    case SpecialKind::StopShowPause:
-    case SpecialKind::Heading:
-    case SpecialKind::ReplayIntro:
-      Brimlet::stopAllSound();
-      if (!Brimlet::isNetworkReachable()) return;
-      if (s.kind == SpecialKind::Heading && parents)
+    case ControlRoutine::Heading:
+      if (parents)
         if (auto* head = parents->clip("mcHeadSnd")) head->gotoAndStop(1);
-      if (s.kind == SpecialKind::ReplayIntro) playIntro();
+      break;
+    case ControlRoutine::Intro:
+      playIntro();
+      break;
+    case ControlRoutine::Pause:
       break;
   }
-  if (!destroyed()) Brimlet::showPauseButton();
+  Brimlet::showPauseButton();
 }
 
 }  // namespace vostrel::app

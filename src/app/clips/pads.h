@@ -1,9 +1,12 @@
 // Page pads: the tappable layer of a lesson page. A tap on the button "btnN"
 // of a button set starts segment N of the recitation clip the set drives.
-// The thirty pads share one tap routine and differ in their sets, their test
-// before a tap plays, their intro sound and their page-specific controls.
+// The thirty pad classes share one behaviour; what tells them apart (their
+// sets, the test before a tap plays, their intro sound and their
+// page-specific controls) is the data the content compiler writes into each
+// pad's symbol from the book's catalogue.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,15 +16,17 @@ namespace vostrel::app {
 
 class mcCon;
 
-enum class PadTest { Network, Drag };
+// What a tap checks before anything else: nothing, the network (an
+// unreachable one ends the tap after the stop of all audio) or the page's
+// drag distance (a drag ends the tap before anything is stopped).
+enum class PadTest { None, Network, Drag };
 
-enum class SpecialKind {
-  StopShowPause,       // stop all audio; network test; show the pause button
-  Heading,             // as above, and rest the page's heading recording
-  ReplayIntro,         // stop all audio; network test; play the intro again; show pause
-  DragStopShowPause,   // drag guard; stop all audio; show the pause button
-  StopShowPauseNoNet,  // stop all audio; show the pause button
-  PlayIcon,            // stop all audio; play the control from its first frame
+// A special control's routine: each stops all audio first.
+enum class ControlRoutine {
+  Pause,    // and shows the pause button
+  Heading,  // and rests the page's heading recording, then shows the pause button
+  Intro,    // and plays the pad's intro sound again, then shows the pause button
+  Icon,     // and plays the control from its first frame
 };
 
 struct PadSet {
@@ -29,40 +34,48 @@ struct PadSet {
   std::string target;     // the book's recitation clip it drives
 };
 
-struct PadSpecial {
+struct PadControl {
   std::string name;
-  SpecialKind kind;
+  ControlRoutine routine = ControlRoutine::Pause;
+  PadTest test = PadTest::Network;
 };
 
 struct PadConfig {
-  std::string name;
+  // In the order their routines are given; a container may stand twice.
   std::vector<PadSet> sets;
   PadTest test = PadTest::Network;
-  std::string intro;  // library sound played when the page shows
-  std::vector<PadSpecial> specials;
-  bool bothRoutines = false;  // each button of the first set runs both sets' routines
-  bool indicator = false;     // also drives the pad's own highlight clip
+  std::string highlight;  // the pad's own clip that follows each segment started
+  std::string intro;      // library sound played when the page shows
+  std::vector<PadControl> controls;
+
+  // The pad's children its routines reach by name: containers, highlight, controls.
+  std::vector<std::string> children() const;
 };
 
-// The configuration of every pad by its symbol name; null for other names.
-const PadConfig* padConfig(const std::string& name);
-const std::vector<PadConfig>& allPads();
+// Reads a pad's catalogue entry from its symbol's data. Each problem goes to
+// `errors` naming the field; what can be read is kept.
+PadConfig readPadConfig(const std::map<std::string, std::string>& data,
+                        std::vector<std::string>& errors);
+
+// The book's pad classes, by their symbol names.
+const std::vector<std::string>& padClassNames();
 
 class PadClip : public runtime::MovieClip {
  public:
-  explicit PadClip(const PadConfig& config) : config_(config) {}
   void onConstruct() override;
 
   // The book this pad lives in.
   mcCon* parents = nullptr;
+  const PadConfig& config() const { return config_; }
 
  private:
   void appear();
   void tap(runtime::DisplayObject* button, const PadSet& set);
-  void special(const PadSpecial& s);
+  void controlTap(const PadControl& c);
   bool dragGuardPasses() const;
   void playIntro();
-  const PadConfig& config_;
+  void checkTargets();
+  PadConfig config_;
 };
 
 // The label a button addresses: its name with the first "btn" removed, after

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vostrel/runtime/runtime.h"
 
@@ -13,6 +14,11 @@ inline constexpr const char* kRootSymbol = "Brimlet";
 
 // Links the app's classes to their symbols. Call once per runtime, before start.
 void registerClasses(runtime::Runtime& rt);
+
+// Every child the app's classes reach by name that the library does not
+// place, and every pad whose catalogue data cannot be read: one line each,
+// naming the file, the symbol, its class and the child or field.
+std::vector<std::string> checkNamedChildren(const format::Library& lib);
 
 // Resets the shared values of the root class ("class load") and starts the
 // root clip on the stage. Returns the root, or null when the library lacks it.

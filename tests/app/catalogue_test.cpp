@@ -1,0 +1,356 @@
+// The book's catalogue as the compiled library holds it, and the children the
+// app's classes reach by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "brimlet.h"
+#include "clips/pads.h"
+#include "vostrel/app/app.h"
+
+using namespace vostrel;
+
+namespace {
+
+// A pad's entry written the way the book's table of pads reads:
+// sets "container>clip ...", the test, the intro, controls "name:routine/test ...".
+std::string describe(const app::PadConfig& c) {
+  std::string sets, controls;
+  for (const auto& s : c.sets) sets += (sets.empty() ? "" : " ") + s.container + ">" + s.target;
+  const char* tests[] = {"none", "network", "drag"};
+  const char* routines[] = {"pause", "heading", "intro", "icon"};
+  for (const auto& k : c.controls)
+    controls += (controls.empty() ? "" : " ") + k.name + ":" +
+                routines[static_cast<int>(k.routine)] + "/" + tests[static_cast<int>(k.test)];
+  return sets + " | " + tests[static_cast<int>(c.test)] + " | " + c.intro + " | " + c.highlight +
+         " | " + controls;
+}
+
+const format::SymbolDef* symbolOfClass(const format::Library& lib, const std::string& cls) {
+  for (const auto& [name, sym] : lib.symbols)
+    if (sym.className == cls) return &sym;
+  return nullptr;
+}
+
+TEST(BookCatalogue, EveryPadOfTheBookWithItsSetsTestIntroAndControls) {
+  const std::string net = "/network", drag = "/drag";
+  const std::string one = "btnCon1>mcSound1", both = "btnCon1>mcSound1 btnCon2>mcSound2";
+  const std::string takhti = "btn_takhtino11:pause" + net;
+  const std::map<std::string, std::string> pads = {
+      {"auuclip", one + " | network |  |  | "},
+      {"bababaclip", one + " | network |  |  | "},
+      {"bababaclip2", one + " | network |  |  | "},
+      {"khada_zabar_clip", one + " | network | _7_kaimma_fatha |  | "},
+      {"khada_zair_clip", one + " | network | _8_kaimma_kashrah |  | "},
+      {"m11c1", "btnCon1>mcSound1 btnCon1>mcSound2 | network |  |  | "},
+      {"m12", " | network |  |  | " + takhti},
+      {"m1312", both + " | network |  |  | "},
+      {"m13", " | network |  |  | btnJasm:pause" + net + " " + takhti},
+      {"m14", " | network |  |  | btnHead:heading" + net + " " + takhti},
+      {"m14xx", both + " | network |  |  | "},
+      {"m15", " | network |  |  | " + takhti},
+      {"m15c1", both + " | network |  |  | "},
+      {"m16", " | network | _8_kaimma_kashrah |  | mcSubTitle:intro" + net + " " + takhti},
+      {"m16c", both + " | network |  |  | "},
+      {"m17", " | network | _9_kaimma_bammah |  | mcSubTitle:intro" + net + " " + takhti},
+      {"m17a", both + " | network |  |  | "},
+      {"m18", " | network |  |  | " + takhti},
+      {"m21", " | network |  |  | " + takhti},
+      {"m211", one + " | network | _5_kashratain |  | "},
+      {"m222", one + " | network |  |  | "},
+      {"m3", "mcBtnCon>mcSound1 | drag |  | mcIndicator | btn21:pause" + drag +
+                 " btn_takhtino:pause" + drag + " btnMufradaat:pause" + drag},
+      {"m5", " | network |  |  | btnDo:pause" + net},
+      {"m5_2", "mcBtnCon>mcSound1 | network |  |  | "},
+      {"m81", one + " | network |  |  | "},
+      {"mataraye", "mcBtnCon>mcSound1 | network |  |  | mcIcon:icon/none btnMsg:pause/none"},
+      {"mc10", one + " | network |  |  | "},
+      {"mc_two_pais_wale", one + " | network | _6_bammatain |  | "},
+      {"only_two_zabar", one + " | network | _4_fathatain |  | "},
+      {"ulta_pais_clip", one + " | network | _9_kaimma_bammah |  | "},
+  };
+  auto book = vostrel::testing::compiledBook();
+  ASSERT_TRUE(book);
+  std::set<std::string> registered(app::padClassNames().begin(), app::padClassNames().end());
+  EXPECT_EQ(registered.size(), pads.size());
+  for (const auto& [pad, expected] : pads) {
+    SCOPED_TRACE(pad);
+    EXPECT_TRUE(registered.count(pad));
+    const format::SymbolDef* sym = symbolOfClass(*book, pad);
+    ASSERT_NE(sym, nullptr) << "no page of the book uses the pad";
+    std::vector<std::string> errors;
+    app::PadConfig config = app::readPadConfig(sym->clip.data, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(describe(config), expected);
+  }
+}
+
+TEST(BookCatalogue, EveryRecitationClipWithItsSegmentsAndEndActions) {
+  const std::string plain = "PlainLoopClip", silent = "SilencingLoopClip",
+                    stopLast = "SilencingStopLastClip", guarded = "AlifClip";
+  struct Clip {
+    const char* name;
+    size_t segments;
+    const std::string& cls;
+  };
+  const Clip clips[] = {
+      {"aadama_snd", 8, silent},
+      {"aadan_snd", 12, plain},
+      {"ai_sndsco", 31, stopLast},
+      {"aina_snd", 14, silent},
+      {"alif_ta_qaf_sound_mc", 19, plain},
+      {"aufi_snd", 8, silent},
+      {"auuu_indic", 31, stopLast},
+      {"bababa_snd", 11, silent},
+      {"bababa_snd2", 10, silent},
+      {"bababa_snd3", 5, silent},
+      {"beaayatihi_snd", 4, stopLast},
+      {"DAL_JAAL_RAA_SND", 19, plain},
+      {"darasa_snd", 8, silent},
+      {"deeni_snd", 8, silent},
+      {"eebeeindi", 31, stopLast},
+      {"fa_sound_mc", 14, plain},
+      {"hamza_kahada_zair_snd", 31, silent},
+      {"harunu_snd", 6, silent},
+      {"haza_snd", 4, silent},
+      {"IBILI_snd", 8, silent},
+      {"iebadi_snd", 6, silent},
+      {"ilafisnd", 8, silent},
+      {"intamunjeru_snd", 14, silent},
+      {"jaalahu_snd", 4, silent},
+      {"jada_snd", 12, silent},
+      {"khada_zabar_idica", 30, silent},
+      {"lahu_snd", 8, silent},
+      {"mc_ch2_1", 35, plain},
+      {"mcAlifSnd", 30, guarded},
+      {"mcch3_3", 30, silent},
+      {"mcsnd22", 40, plain},
+      {"mcSndMatra", 13, plain},
+      {"nuhu_snd", 8, silent},
+      {"oooooo", 31, stopLast},
+      {"rusulu_snd", 12, silent},
+      {"SAL_SAB_SND", 21, plain},
+      {"shariba_snd", 8, silent},
+      {"snd2pais", 31, silent},
+      {"snd2zair", 31, silent},
+      {"snd_of_tana", 24, silent},
+      {"snddozabardanwala", 30, silent},
+      {"sndOfAu", 31, stopLast},
+      {"sndtairanaba", 14, silent},
+      {"ulta_pais_snd", 30, stopLast},
+      {"xcxc", 30, stopLast},
+      {"zabar_snd", 31, silent},
+  };
+  auto book = vostrel::testing::compiledBook();
+  ASSERT_TRUE(book);
+  std::set<std::string> named;
+  for (const Clip& c : clips) {
+    SCOPED_TRACE(c.name);
+    named.insert(c.name);
+    const format::SymbolDef* sym = book->find(c.name);
+    ASSERT_NE(sym, nullptr);
+    EXPECT_EQ(sym->className, c.cls);
+    EXPECT_EQ(sym->clip.endFrames.size(), c.segments);
+    for (size_t k = 1; k <= c.segments; ++k)
+      EXPECT_GT(sym->clip.frameOf("_" + std::to_string(k)), 0) << "_" << k;
+    EXPECT_EQ(sym->clip.frameOf("_" + std::to_string(c.segments + 1)), 0);
+  }
+  // No recitation clip beyond these.
+  for (const auto& [name, sym] : book->symbols)
+    if (sym.className == plain || sym.className == silent || sym.className == stopLast ||
+        sym.className == guarded)
+      EXPECT_TRUE(named.count(name)) << name;
+}
+
+class NamedChildren : public vostrel::testing::AppFixture {
+ protected:
+  // A runtime on a copy of the book changed by `edit`.
+  void makeRuntimeOn(const std::function<void(format::Library&)>& edit) {
+    auto lib = std::make_shared<format::Library>(*vostrel::testing::compiledBook());
+    edit(*lib);
+    library = lib;
+    rt = std::make_unique<runtime::Runtime>(lib);
+    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
+    rt->setServices(platform->services());
+    app::registerClasses(*rt);
+  }
+  void visit(int page) {
+    boot();
+    enterReader();
+    rt->advance(1100);
+    book()->gotoAndStop(page);
+    rt->advance(100);
+  }
+  bool faulted(const std::string& a, const std::string& b) {
+    const auto& all = rt->faults();
+    return std::any_of(all.begin(), all.end(), [&](const std::string& f) {
+      return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
+    });
+  }
+  std::shared_ptr<const format::Library> library;
+};
+
+void dropChild(format::Library& lib, const std::string& symbol, const std::string& child) {
+  auto& kids = lib.symbols.at(symbol).clip.children;
+  auto before = kids.size();
+  kids.erase(std::remove_if(kids.begin(), kids.end(),
+                            [&](const format::Placement& p) { return p.name == child; }),
+             kids.end());
+  ASSERT_LT(kids.size(), before) << symbol << " places no " << child;
+}
+
+TEST_F(NamedChildren, TheShippedBookHasEveryChildOnEveryPage) {
+  makeRuntime();
+  EXPECT_EQ(app::checkNamedChildren(*vostrel::testing::compiledBook()), std::vector<std::string>{});
+  boot();
+  enterReader();
+  rt->advance(1100);
+  for (int page = 1; page <= book()->totalFrames(); ++page) {
+    book()->gotoAndStop(page);
+    rt->advance(100);
+  }
+  EXPECT_EQ(rt->faults(), std::vector<std::string>{});
+}
+
+TEST_F(NamedChildren, AMissingOneIsAFaultWhenMadeAndAtBuild) {
+  struct Case {
+    const char* symbol;
+    const char* child;
+    int page;
+  };
+  for (const Case c :
+       {Case{"mcHelp", "btnHelp", 1}, Case{"Brimlet", "mcAlifBaTaSnd", 1},
+        Case{"mcCon", "btnPaypal", 58}, Case{"pad_p2", "btn21", 2}, Case{"pad_p15", "btnCon2", 15},
+        Case{"mcGameContainer", "btn_takhtino11", 5}}) {
+    SCOPED_TRACE(std::string(c.symbol) + " " + c.child);
+    makeRuntimeOn([&](format::Library& lib) { dropChild(lib, c.symbol, c.child); });
+    const std::string symbol = "'" + std::string(c.symbol) + "'",
+                      child = "no child '" + std::string(c.child) + "'";
+    auto atBuild = app::checkNamedChildren(*library);
+    ASSERT_EQ(atBuild.size(), 1u);
+    EXPECT_NE(atBuild[0].find(symbol), std::string::npos) << atBuild[0];
+    EXPECT_NE(atBuild[0].find(child), std::string::npos) << atBuild[0];
+    visit(c.page);
+    EXPECT_TRUE(faulted(symbol, child)) << ::testing::PrintToString(rt->faults());
+    rt.reset();
+  }
+}
+
+TEST_F(NamedChildren, PadDataThatDoesNotReadIsAFault) {
+  struct Case {
+    const char* field;
+    const char* value;  // nullptr: removed
+    const char* fault;
+  };
+  for (const Case c : {Case{"test", nullptr, "data 'test': missing"},
+                       Case{"test", "always", "'always' is not network or drag"},
+                       Case{"sets", "btnCon1", "'btnCon1' is not CONTAINER:CLIP"},
+                       Case{"controls", "btn_takhtino11:pause", "is not NAME:"}}) {
+    SCOPED_TRACE(c.fault);
+    makeRuntimeOn([&](format::Library& lib) {
+      auto& data =
+          lib.symbols.at(c.field == std::string("controls") ? "pad_p4" : "pad_p15").clip.data;
+      if (c.value)
+        data[c.field] = c.value;
+      else
+        data.erase(c.field);
+    });
+    auto atBuild = app::checkNamedChildren(*library);
+    EXPECT_TRUE(std::any_of(atBuild.begin(), atBuild.end(), [&](const std::string& p) {
+      return p.find(c.fault) != std::string::npos;
+    })) << ::testing::PrintToString(atBuild);
+    visit(c.field == std::string("controls") ? 4 : 15);
+    EXPECT_TRUE(faulted("data '" + std::string(c.field) + "'", c.fault))
+        << ::testing::PrintToString(rt->faults());
+    rt.reset();
+  }
+}
+
+// The controls that only silence the page: the first page's three under its
+// drag guard, and the game page's beside the game.
+class QuietControls : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override {
+    makeRuntime();
+    boot();
+    enterReader();
+    rt->advance(1100);
+  }
+  runtime::DisplayObject* pause() { return at("btnPause"); }
+};
+
+TEST_F(QuietControls, FirstPageControlsStopAndShowPauseUnlessDragged) {
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  platform->network().setMode(fakes::NetworkMode::Unreachable);  // this page makes no network test
+  // The controls stand below the letters: the page scrolled to its end.
+  auto* content = at("mcCon.clip");
+  format::Rect extent = content->localBounds();
+  for (const char* name : {"btn21", "btn_takhtino", "btnMufradaat"}) {
+    SCOPED_TRACE(name);
+    content->setY(-(extent.y + extent.h - 1334));
+    const std::string control = std::string("mcCon.clip.pad.") + name;
+    tap("mcCon.clip.pad.mcBtnCon.btn29");
+    ASSERT_TRUE(book()->clip("mcSound1")->playing());
+    pause()->setVisible(false);
+    // The page moves 6 units under the finger: no tap, the letter reads on.
+    double x, y;
+    at(control)->stageCentre(x, y);
+    rt->pointerDown(x, y);
+    for (double dy : {8, 16}) {
+      rt->advance(100);
+      rt->pointerMove(x, y + dy);
+    }
+    rt->pointerUp(x, y + 16);
+    EXPECT_TRUE(book()->clip("mcSound1")->playing());
+    EXPECT_FALSE(pause()->visible());
+    rt->advance(1500);
+    // A tap: everything stops, the pause button shows, nothing starts.
+    tap(control);
+    EXPECT_EQ(book()->clip("mcSound1")->currentFrame(), 1);
+    EXPECT_FALSE(book()->clip("mcSound1")->playing());
+    EXPECT_TRUE(pause()->visible());
+    EXPECT_EQ(rt->root()->clip("mcNet")->currentFrame(), 1);
+  }
+}
+
+// The first page's highlight follows the item read without covering it.
+TEST_F(QuietControls, FirstPageItemTappedAgainStartsAgain) {
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  auto* sound = book()->clip("mcSound1");
+  tap("mcCon.clip.pad.mcBtnCon.btn2");
+  rt->advance(500);
+  ASSERT_GT(sound->currentFrame(), sound->frameOfLabel("_2"));
+  tap("mcCon.clip.pad.mcBtnCon.btn2");
+  EXPECT_EQ(sound->currentFrame(), sound->frameOfLabel("_2"));
+  EXPECT_TRUE(sound->playing());
+}
+
+TEST_F(QuietControls, GamePageControlStopsAndShowsPauseWhenTheNetworkIsThere) {
+  book()->gotoAndStop(5);
+  rt->advance(100);
+  const std::string control = "mcCon.mcGameContainer.btn_takhtino11";
+  tap(control);
+  EXPECT_TRUE(pause()->visible());
+  EXPECT_EQ(rt->log().takeSinceLast().back(), "stopall");
+  pause()->setVisible(false);
+  platform->network().setMode(fakes::NetworkMode::Unreachable);
+  tap(control);
+  EXPECT_FALSE(pause()->visible());
+  EXPECT_EQ(rt->root()->clip("mcNet")->currentFrame(), 2);
+}
+
+TEST_F(QuietControls, HelpButtonAsksForTheCreditsScreen) {
+  tap("mcHelp.btnHelp");
+  EXPECT_EQ(app::sharedValue("creditWindow"), "open");
+}
+
+}  // namespace

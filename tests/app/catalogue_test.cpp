@@ -163,10 +163,12 @@ TEST(BookCatalogue, EveryRecitationClipWithItsSegmentsAndEndActions) {
     EXPECT_EQ(sym->clip.frameOf("_" + std::to_string(c.segments + 1)), 0);
   }
   // No recitation clip beyond these.
-  for (const auto& [name, sym] : book->symbols)
+  for (const auto& [name, sym] : book->symbols) {
     if (sym.className == plain || sym.className == silent || sym.className == stopLast ||
-        sym.className == guarded)
+        sym.className == guarded) {
       EXPECT_TRUE(named.count(name)) << name;
+    }
+  }
 }
 
 class NamedChildren : public vostrel::testing::AppFixture {

@@ -200,8 +200,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
 
     chapters = book["chapters"]
     pages = {p["page"]: p for p in book["pages"]}
-    # the contents page, the lesson pages of the plan, the support page
-    total = max(pages, default=1) + 1
+    total = cat.support_page(book)
     for p in range(2, total):
         if p not in pages:
             raise SystemExit(f"{book_path}: field 'pages' lacks page {p}")
@@ -238,7 +237,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
               name="txtPage"),
         place(lib.text("/", [0, 0, 40, 110], face="latin", size=50, colour=INK), dlg_x + 270,
               dlg_y + 130),
-        place(lib.text("58", [0, 0, 110, 110], face="latin", size=50, colour=INK), dlg_x + 320,
+        place(lib.text(str(cat.support_page(book)), [0, 0, 110, 110], face="latin", size=50, colour=INK), dlg_x + 320,
               dlg_y + 130, name="txtMax"),
         place(button(lib, "GoButton", [place("art_btn_go")], [0, 0, 140, 88]), dlg_x + 180,
               dlg_y + 290, name="btnGo"),

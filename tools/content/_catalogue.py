@@ -159,6 +159,12 @@ GAME_ACTIVITY = "mcGameContainer"
 GAME_LABEL = "_1_2"
 
 
+def support_page(book):
+    """The book's last page: after the contents page and the lesson pages of
+    the chapter plan."""
+    return max((p.get("page", 1) for p in book.get("pages", [])), default=1) + 1
+
+
 def page_roles(long_pages=()):
     """The book's page roles as the book clip's data; `long_pages` are the
     pages the layout made scroll."""

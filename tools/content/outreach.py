@@ -6,11 +6,12 @@ import os
 import shutil
 import subprocess
 import tempfile
+
+import _catalogue as cat
 from xml.sax.saxutils import quoteattr
 
 from build_content import WHITE, TEAL, INK, button, place
 
-SUPPORT_PAGE = 58
 CREAM = "#FFF8E7"
 BORDER = "#D6CFC2"
 GREEN = "#16A34A"
@@ -315,6 +316,7 @@ def link_tile(lib, cls, control, caption, art, colour, as_button):
 
 
 def support_page(ctx, art):
+    last = cat.support_page(ctx.book)
     lib = ctx.lib
     tiles = [
         link_tile(lib, "mcYouTube", "btnYoutube", "हमारा वीडियो चैनल", art["video"], "#DC2626",
@@ -326,16 +328,16 @@ def support_page(ctx, art):
         link_tile(lib, "mcDownloadPart2HindiVostrel", "btnDownload", "भाग 2 डाउनलोड करें",
                   art["download"], GREEN, True),
     ]
-    ctx.on_page(SUPPORT_PAGE, place(lib.text("हमारे दूसरे ऐप: खिसकाकर देखें, छूकर खोलें",
+    ctx.on_page(last, place(lib.text("हमारे दूसरे ऐप: खिसकाकर देखें, छूकर खोलें",
                                              [0, 0, 702, 56], size=34, bold=True, colour=TEAL,
                                              align="left"), 24, 566))
-    ctx.on_page(SUPPORT_PAGE, place("mcAppWithMask", 0, 628, name="mcAppWithMask"))
+    ctx.on_page(last, place("mcAppWithMask", 0, 628, name="mcAppWithMask"))
     for i, sym in enumerate(tiles):
         row, col = divmod(i, 2)
-        ctx.on_page(SUPPORT_PAGE, place(sym, 24 + col * 363, 820 + row * 174, name=sym))
+        ctx.on_page(last, place(sym, 24 + col * 363, 820 + row * 174, name=sym))
     # The pop-ups go last, over everything else on the page.
-    ctx.on_page(SUPPORT_PAGE, place("mcPaypal", name="mcPopup", visible=False))
-    ctx.on_page(SUPPORT_PAGE, place("mcBankDetails", name="mcPopup2", visible=False))
+    ctx.on_page(last, place("mcPaypal", name="mcPopup", visible=False))
+    ctx.on_page(last, place("mcBankDetails", name="mcPopup2", visible=False))
 
 
 def contribute(ctx):

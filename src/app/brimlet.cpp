@@ -66,7 +66,7 @@ MovieClip* Brimlet::book() const { return clip("mcCon"); }
 // ---- frames
 
 void Brimlet::frame1() {
-  _hasTouchOrigin = false;
+  hasTouchOrigin_ = false;
   _objTouchOrigin = {};
   _iMouseStartX = _iMouseStartY = _iMouseCurrX = _iMouseCurrY = i_diffX = i_diffY = 0;
   initTouchMode();
@@ -271,7 +271,7 @@ void Brimlet::initTouchMode() {
 void Brimlet::touchDown(Event& e) {
   const TouchParams* p = TouchToolEvent::params(e);
   if (!p) return;
-  _hasTouchOrigin = true;
+  hasTouchOrigin_ = true;
   _objTouchOrigin = *p;
   _iMouseStartX = wholeOf(p->x);
   _iMouseStartY = wholeOf(p->y);
@@ -279,7 +279,7 @@ void Brimlet::touchDown(Event& e) {
 
 void Brimlet::touchUp(Event& e) {
   const TouchParams* p = TouchToolEvent::params(e);
-  if (!_hasTouchOrigin || !p) return;
+  if (!hasTouchOrigin_ || !p) return;
   _iMouseCurrX = wholeOf(p->x);
   _iMouseCurrY = wholeOf(p->y);
   i_diffX = std::abs(_iMouseStartX - _iMouseCurrX);
@@ -290,7 +290,7 @@ void Brimlet::touchUp(Event& e) {
     else if (_iMouseStartX > _iMouseCurrX && i_diffX > 100)
       gotoRight();
   }
-  _hasTouchOrigin = false;
+  hasTouchOrigin_ = false;
   _iMouseStartX = _iMouseStartY = 0;
 }
 

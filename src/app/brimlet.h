@@ -70,7 +70,7 @@ class Brimlet : public runtime::MovieClip {
   void gotoLeft();
   void gotoRight();
   std::shared_ptr<TouchTool> _touchTool;
-  bool _hasTouchOrigin = false;
+  bool hasTouchOrigin_ = false;
   TouchParams _objTouchOrigin;
   int _iMouseStartX = 0, _iMouseStartY = 0;
   int _iMouseCurrX = 0, _iMouseCurrY = 0;

@@ -190,8 +190,8 @@ void mcCon::setScroller(runtime::DisplayObject* c) {
       this);
   // One release listener on the stage for the life of this book; it goes
   // with the book, so a release after leaving the reader reaches nothing.
-  if (!_stageReleaseWired) {
-    _stageReleaseWired = true;
+  if (!stageReleaseWired_) {
+    stageReleaseWired_ = true;
     rt.stage().on(
         ev::kRelease,
         [this](Event&) {
@@ -202,11 +202,11 @@ void mcCon::setScroller(runtime::DisplayObject* c) {
   }
   if (!_scroller) {
     _scroller = std::make_unique<runtime::Scroller>();
-    _content = std::make_unique<Content>();
-    _content->book = this;
+    content_ = std::make_unique<Content>();
+    content_->book = this;
   }
-  if (!_tickWired) {
-    _tickWired = true;
+  if (!tickWired_) {
+    tickWired_ = true;
     rt.onTick(
         this,
         [this] {
@@ -214,7 +214,7 @@ void mcCon::setScroller(runtime::DisplayObject* c) {
         },
         [this] { return _scroller && (_scroller->animating() || _scroller->dragging()); });
   }
-  _content->target = c->self();
+  content_->target = c->self();
   runtime::ScrollerConfig cfg;
   cfg.viewportWidth = Constants::STAGE_WIDTH;
   cfg.viewportHeight = Constants::STAGE_HEIGHT;
@@ -223,7 +223,7 @@ void mcCon::setScroller(runtime::DisplayObject* c) {
   cfg.durationSec = 0.5;
   cfg.holdArea = 10;
   cfg.stickyEdges = false;
-  _scroller->configure(_content.get(), cfg, rt.now());
+  _scroller->configure(content_.get(), cfg, rt.now());
   _scroller->setPositionPercent(0, rt.now());
 }
 

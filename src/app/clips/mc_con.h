@@ -47,9 +47,9 @@ class mcCon : public runtime::MovieClip {
 
   struct Content;
   std::unique_ptr<runtime::Scroller> _scroller;
-  std::unique_ptr<Content> _content;
-  bool _stageReleaseWired = false;
-  bool _tickWired = false;
+  std::unique_ptr<Content> content_;
+  bool stageReleaseWired_ = false;
+  bool tickWired_ = false;
 };
 
 }  // namespace vostrel::app

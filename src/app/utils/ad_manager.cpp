@@ -51,12 +51,13 @@ AdManager::AdManager(Brimlet&) {
   adView = false;
   interstitial = false;
   runtime::AdService* ads = service();
-  // 1. no advertising service on this device
+  // A device without an advertising service shows no adverts, and says so.
   if (!ads || !ads->isSupported()) {
     traceText("Adverts not supported");
     return;
   }
-  // 2. play services: offer the platform's fix when there is one; go on either way
+  // Missing play services are offered the platform's fix where it has one;
+  // the adverts are tried either way.
   runtime::Runtime* rt = runtimeOfRoot();
   if (auto* play = rt->services().playServices) {
     runtime::PlayServicesCode code = play->availability();
@@ -67,22 +68,20 @@ AdManager::AdManager(Brimlet&) {
         traceText("Google Play Services aren't available on this device");
     }
   }
-  // 3. the advert network
   if (!ads->supportsNetwork(AdNetwork::AdMob)) {
     traceText("No platform supported on the current device");
     return;
   }
-  // 4. set up and start initialising; adverts load without waiting for it
+  // Adverts load without waiting for the initialisation to finish.
   if (auto status = ads->setUp(AdNetwork::AdMob); !status) {
     errorHandler(status.message);
     return;
   }
   ads->setErrorHandler([](const std::string& text) { errorHandler(text); });
   if (auto status = ads->initialise({}); !status) errorHandler(status.message);
-  // 5. and 6.
   bannnerAds();
   if (ads->supportsInterstitials()) interstitialAds();
-  // 7.
+  // The status console's last line tells that both kinds were asked for.
   traceText("all 3 banners code");
 }
 

@@ -6,17 +6,20 @@
 
 #include "brimlet.h"
 #include "clips/boards.h"
+#include "clips/mc_apps.h"
 #include "clips/mc_chars_forms.h"
 #include "clips/mc_con.h"
 #include "clips/mc_help.h"
 #include "clips/mc_loop.h"
 #include "clips/mc_match_game.h"
 #include "clips/mc_page_dialog.h"
-#include "clips/outreach.h"
 #include "clips/pads.h"
 #include "clips/recitation.h"
 #include "clips/stop_clip.h"
+#include "clips/support_clips.h"
 #include "named_children.h"
+#include "ui/credits_screen.h"
+#include "ui/radio_button.h"
 
 namespace vostrel::app {
 
@@ -61,6 +64,18 @@ const std::vector<ClassEntry>& classTable() {
         entry<m4matra>("m4matra"),
         entry<mcCharsForms>("mcCharsForms"),
         entry<mcForms>("mcForms"),
+        entry<CreditsScreen>("CreditsScreen"),
+        entry<mcAppWithMask>("mcAppWithMask"),
+        entry<mcApps>("mcApps"),
+        entry<AppIcon>("AppIcon"),
+        entry<mcIcon>("mcIcon"),
+        entry<RadioButton>("RadioButton"),
+        entry<mcPaypal>("mcPaypal"),
+        entry<mcBankDetails>("mcBankDetails"),
+        entry<mcYouTube>("mcYouTube"),
+        entry<islamicApps>("islamicApps"),
+        entry<kelvoApps>("kelvoApps"),
+        entry<mcDownloadPart2HindiVostrel>("mcDownloadPart2HindiVostrel"),
     };
     // One behaviour for every pad; each pad's symbol data says what it does.
     for (const auto& pad : padClassNames()) t.push_back(entry<PadClip>(pad.c_str()));
@@ -73,7 +88,6 @@ const std::vector<ClassEntry>& classTable() {
 
 void registerClasses(runtime::Runtime& rt) {
   for (const auto& e : classTable()) rt.registerClass(e.name, e.make);
-  registerOutreachClasses(rt);
 }
 
 std::vector<std::string> checkNamedChildren(const format::Library& lib) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brimlet.h"
+#include "named_children.h"
 #include "utils/utils.h"
 
 namespace vostrel::app {
@@ -20,6 +21,7 @@ void startSegmentFromTap(MovieClip* target, const std::string& label) {
 }
 
 void ShuffledBoard::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] { appear(); });
 }
 

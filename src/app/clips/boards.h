@@ -22,6 +22,7 @@ class ShuffledBoard : public runtime::MovieClip {
   enum class Target { RootAlphabet, PageSound1 };
   ShuffledBoard(int poolSize, Target target) : poolSize_(poolSize), target_(target) {}
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"mcRandomAlim"};
 
   // Draws one number from the pool and removes it; 0 when the pool is empty.
   int getUniqueIndex();

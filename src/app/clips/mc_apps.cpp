@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "constants.h"
+#include "named_children.h"
 
 namespace vostrel::app {
 
@@ -355,6 +356,7 @@ mcAppWithMask::mcAppWithMask() = default;
 mcAppWithMask::~mcAppWithMask() = default;
 
 void mcAppWithMask::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] { frame1(); });
 }
 

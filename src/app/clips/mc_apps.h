@@ -87,6 +87,8 @@ class mcApps : public runtime::MovieClip {
 
 class mcAppWithMask : public runtime::MovieClip {
  public:
+  static inline const std::vector<std::string> kChildren = {"mcApps", "mcMask", "mcApps.mcBg",
+                                                            "mcApps.app_container"};
   static constexpr double MASK_WIDTH = 750;
   static constexpr double MASK_HEIGHT = 158;
 

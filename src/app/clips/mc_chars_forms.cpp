@@ -1,6 +1,7 @@
 #include "clips/mc_chars_forms.h"
 
 #include "brimlet.h"
+#include "named_children.h"
 
 namespace vostrel::app {
 
@@ -17,6 +18,7 @@ void silenceAndShowPause() {
 }  // namespace
 
 void mcCharsForms::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] { appear(); });
 }
 
@@ -56,6 +58,7 @@ void mcCharsForms::manageNP() {
 }
 
 void mcForms::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] {
     stop();
     if (auto* b = getChildByName("btnSaran"))

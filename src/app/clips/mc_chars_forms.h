@@ -4,6 +4,9 @@
 // one control. Their controls only silence the app and show the pause button.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::app {
@@ -11,6 +14,8 @@ namespace vostrel::app {
 class mcCharsForms : public runtime::MovieClip {
  public:
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"mcCon", "btnPrev", "btnNext",
+                                                            "btnMufradaat"};
   runtime::MovieClip* forms() const { return clip("mcCon"); }
   // Shows the back control everywhere but on the first forms page and the
   // forward control everywhere but on the last.
@@ -24,6 +29,7 @@ class mcCharsForms : public runtime::MovieClip {
 class mcForms : public runtime::MovieClip {
  public:
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"btnSaran"};
 };
 
 }  // namespace vostrel::app

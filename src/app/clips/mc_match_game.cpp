@@ -131,6 +131,7 @@ void mcFun::fadeOutEnd() {
 // ---- the card
 
 void mcBox::onConstruct() {
+  requireChildren(*this, kChildren);
   setMouseChildren(false);
   addFrameScript(1, [this] {
     stop();
@@ -142,6 +143,7 @@ void mcBox::onConstruct() {
 // ---- the game
 
 void mcMatchGame::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(kMenuFrame, [this] { menuFrame(); });
   if (int f = frameOfLabel("code")) addFrameScript(f, [this] { codeFrame(); });
   for (const Level& l : kLevels)

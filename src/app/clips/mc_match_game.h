@@ -55,6 +55,7 @@ class mcBox : public runtime::MovieClip {
   // The card's letter number, set by the deal.
   int col = 0;
   runtime::MovieClip* fun() const { return clip("mcFun"); }
+  static inline const std::vector<std::string> kChildren = {"mcFun", "mcAlif"};
 };
 
 class mcMatchGame : public runtime::MovieClip {
@@ -63,6 +64,11 @@ class mcMatchGame : public runtime::MovieClip {
   static constexpr int kMenuFrame = 1;
 
   void onConstruct() override;
+  // The level menu's buttons, each level's back button, the dim layer and
+  // the win panel with its restart button; the cards differ by level.
+  static inline const std::vector<std::string> kChildren = {
+      "btn1",     "btn2",  "btn3",  "btnBack1",         "btnBack2",
+      "btnBack3", "mcDim", "mcWin", "mcWin.btnReastart"};
 
   // Draws a letter from the pool, never its first entry (see the .cpp).
   int getUniqueIndex();

@@ -1,12 +1,14 @@
 #include "clips/mc_page_dialog.h"
 
 #include "brimlet.h"
+#include "named_children.h"
 
 namespace vostrel::app {
 
 using runtime::Event;
 
 void mcPageDialog::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] { frame1(); });
 }
 

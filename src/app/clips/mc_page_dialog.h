@@ -2,6 +2,9 @@
 // button and a backdrop that closes it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::app {
@@ -9,6 +12,8 @@ namespace vostrel::app {
 class mcPageDialog : public runtime::MovieClip {
  public:
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"txtPage", "txtMax", "btnGo",
+                                                            "mcPopBg"};
   void goHandler(runtime::Event& e);
   void closeHandler(runtime::Event& e);
   int totalFrame = 0;

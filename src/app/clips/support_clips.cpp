@@ -1,6 +1,7 @@
 #include "clips/support_clips.h"
 
 #include "constants.h"
+#include "named_children.h"
 #include "ui/radio_button.h"
 
 namespace vostrel::app {
@@ -14,6 +15,7 @@ mcPaypal::mcPaypal() = default;
 mcPaypal::~mcPaypal() = default;
 
 void mcPaypal::onConstruct() {
+  requireChildren(*this, kChildren);
   addFrameScript(1, [this] { frame1(); });
 }
 

@@ -18,6 +18,8 @@ class RadioGroup;
 // a GET request to the payment service and hides the form.
 class mcPaypal : public runtime::MovieClip {
  public:
+  static inline const std::vector<std::string> kChildren = {"rb1", "rb2", "rb3",    "rb4",
+                                                            "rb5", "rb6", "submit", "btnClose"};
   // The payment service's endpoint, the maker's donation button there, the
   // currency and the amount the form starts at: publisher's settings.
   static inline const std::string PAYPAL_URL{settings::donationEndpoint};

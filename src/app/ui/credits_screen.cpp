@@ -2,6 +2,7 @@
 
 #include "brimlet.h"
 #include "constants.h"
+#include "named_children.h"
 #include "utils/rate_application.h"
 #include "utils/share_coding.h"
 
@@ -11,6 +12,7 @@ using runtime::Event;
 namespace ev = runtime::events;
 
 void CreditsScreen::onConstruct() {
+  requireChildren(*this, kChildren);
   // Transparent until shown, so that the first-frame picture is of the app
   // beneath and not of this screen.
   setAlpha(0);

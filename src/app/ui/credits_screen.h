@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "vostrel/runtime/runtime.h"
 
@@ -13,6 +15,10 @@ namespace vostrel::app {
 
 class CreditsScreen : public runtime::MovieClip {
  public:
+  static inline const std::vector<std::string> kChildren = {
+      "btnMail",    "btnShareToFriends", "btnRateUs", "btnSendFeedback",
+      "btnOurWork", "txtDebug",          "mcHead",    "pic1",
+      "pic2",       "nameCredit",        "mcBg"};
   static constexpr double kFadeMs = 500;
   static constexpr double kArmDelayMs = 200;
   static constexpr int kSnapshotWidth = 750;

@@ -199,6 +199,13 @@ class BrokenLibrary(unittest.TestCase):
                 if c.get("name") == "mcSound2" and c["from"] == 15:
                     c["symbol"] = "bababa_snd3"
 
+        def drop_control(s):
+            s["pad_p19"]["children"] = [c for c in s["pad_p19"]["children"]
+                                        if c.get("name") != "btn_takhtino11"]
+
+        def other_test(s):
+            s["pad_p15"]["data"]["test"] = "drag"
+
         def unplace(*names):
             def edit(s):
                 s["mcCon"]["children"] = [c for c in s["mcCon"]["children"]
@@ -238,6 +245,9 @@ class BrokenLibrary(unittest.TestCase):
             (unplace("aufi_snd"), ["clip 'aufi_snd'", "field 'symbol'", "stands on no page"]),
             (unplace("pad_p31"), ["pad 'm17'", "field 'class'", "serves no page"]),
             (unplace("mcHeadSnd5"), ["heading clip 'mcHeadSnd5'", "stands on no page"]),
+            (drop_control, ["page 19 (", "pad 'm15'", "field 'controls'",
+                            "no child 'btn_takhtino11'"]),
+            (other_test, [p15, "page 15 (", "pad 'pad_p15'", "field 'data'", "catalogue gives"]),
             (drop_heading_text, ["page 15:", "heading", "field 'headingHindi'", "not shown"]),
         ]
         for edit, parts in cases:

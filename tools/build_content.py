@@ -339,11 +339,12 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
         page2_h = 130 + 6 * (tile_h + 16) + 260
         lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
                                  + tile_children})
-    book_children.append(place("AlphabetPage", name="clip", frm=2))
+    first = cat.SCROLLING_PAGE
+    book_children.append(place("AlphabetPage", name="clip", frm=first))
     book_children.append(place(lib.shape([0, 110, W, BAR_Y - 110], fill="#FFFFFF00"), name="mcMask",
-                               frm=1, to=2))
-    p2 = pages[2]
-    book_children += heading(p2["headingHindi"], p2["headingArabic"], 2)
+                               frm=1, to=first))
+    p2 = pages[first]
+    book_children += heading(p2["headingHindi"], p2["headingArabic"], first)
 
     # lesson pages 3 to 57: heading, chapter line and the help text
     more_below = []
@@ -352,7 +353,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
         c = chap_of.get(p["chapter"])
         if c is None:
             raise SystemExit(f"{book_path}: page {f}: field 'chapter' names no chapter")
-        if f != 2:
+        if f != first:
             book_children += heading(p["headingHindi"], p["headingArabic"], f)
         book_children.append(place(lib.text(f"अध्याय {c['number']} · {c['titleHindi']}",
                                             [0, 0, 702, 56], size=32, colour=TEAL, bold=True),
@@ -374,7 +375,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                                        name="mcMask", frm=f))
             book_children.append(place(f"LongPage{f}", name="clip", frm=f))
             more_below.append(f)
-        elif f != 2:
+        elif f != first:
             book_children.append(help_text)
 
     # support page
@@ -409,7 +410,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
         place(lib.shape([0, 0, 236, 52], fill="#0F766EE6", shape="roundrect", radius=26)),
         place(lib.text("नीचे और है", [0, 0, 180, 52], size=30, colour=WHITE, bold=True), 14, 0),
         place("art_more_below", 186, 10)]})
-    for f in [2] + more_below:
+    for f in [first] + more_below:
         book_children.append(place(hint, (W - 236) / 2, BAR_Y - 64, name="mcMoreBelow", frm=f))
     lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
                       "data": cat.page_roles(ctx.scroll_pages), "children": book_children})

@@ -19,6 +19,7 @@
 #include "clips/support_clips.h"
 #include "named_children.h"
 #include "ui/credits_screen.h"
+#include "ui/parent_gate.h"
 #include "ui/radio_button.h"
 
 namespace vostrel::app {
@@ -44,6 +45,7 @@ const std::vector<ClassEntry>& classTable() {
   static const std::vector<ClassEntry> table = [] {
     std::vector<ClassEntry> t = {
         entry<Brimlet>("Brimlet"),
+        entry<ParentGate>("ParentGate"),
         entry<mcCon>("mcCon"),
         entry<mcPageDialog>("mcPageDialog"),
         entry<mcLoop>("mcLoop"),

@@ -6,6 +6,7 @@
 #include "constants.h"
 #include "named_children.h"
 #include "ui/credits_screen.h"
+#include "ui/parent_gate.h"
 #include "utils/ad_manager.h"
 #include "utils/rate_application.h"
 
@@ -148,7 +149,9 @@ void Brimlet::showFullScreen() {
   std::uint32_t now = rt->getTimer();
   std::uint32_t seconds = (now - adTime) / 1000;
   std::uint32_t minutes = seconds / 60;
-  if (minutes >= 1) {
+  // The children's profile leaves ten minutes between full-screen adverts.
+  std::uint32_t spacing = Constants::familyMode ? 10 : 1;
+  if (minutes >= spacing) {
     adTime = now;
     if (root->adManager_) root->adManager_->showInterstitial();
   }
@@ -296,7 +299,7 @@ void Brimlet::touchUp(Event& e) {
 
 void Brimlet::gotoLeft() {
   MovieClip* con = book();
-  if (currentLabel() != "main" || !con) return;
+  if (currentLabel() != "main" || !con || ParentGate::isOpen()) return;
   showFullScreen();
   if (con->currentFrame() < con->totalFrames()) {
     con->gotoAndStop(con->currentFrame() + 1);
@@ -306,7 +309,7 @@ void Brimlet::gotoLeft() {
 
 void Brimlet::gotoRight() {
   MovieClip* con = book();
-  if (currentLabel() != "main" || !con || con->currentFrame() <= 1) return;
+  if (currentLabel() != "main" || !con || con->currentFrame() <= 1 || ParentGate::isOpen()) return;
   showFullScreen();
   con->gotoAndStop(con->currentFrame() - 1);
   manageNP();

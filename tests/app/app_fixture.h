@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "constants.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 
@@ -25,6 +26,11 @@ class AppFixture : public ::testing::Test {
  protected:
   // A runtime on the book with every fake service; the app is not started.
   void makeRuntime() {
+    // Every test starts from the default switches, whatever profile the build
+    // has; the tests of a switch turn it on themselves.
+    app::Constants::familyMode = false;
+    app::Constants::playOffline = false;
+    app::Constants::resume = false;
     auto book = compiledBook();
     ASSERT_TRUE(book) << "the compiled book at " << VOSTREL_CONTENT_DIR << " did not load";
     rt = std::make_unique<runtime::Runtime>(book);

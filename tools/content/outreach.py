@@ -340,6 +340,41 @@ def support_page(ctx, art):
     ctx.on_page(last, place("mcBankDetails", name="mcPopup2", visible=False))
 
 
+def parent_gate(ctx):
+    """The adult check of the children's profile: type the number written in
+    Hindi words, then hold the green button for three seconds."""
+    lib = ctx.lib
+    px, py, pw, ph = 40, 170, 670, 980
+    fill = clip(lib, "GateHoldFill", [place(lib.shape([0, 0, 440, 120], fill=WHITE))])
+    hold = clip(lib, "GateHold", [
+        place(lib.shape([0, 0, 440, 120], fill=GREEN, shape="roundrect", radius=30)),
+        place(fill, 0, 0, name="mcFill", alpha=0.35),
+        place(lib.text("दबाए रखें", [0, 0, 440, 120], size=42, colour=WHITE, bold=True))],
+        button=True, hit=[0, 0, 440, 120])
+    cancel = button(lib, "GateCancel", [
+        place(lib.shape([0, 0, 300, 100], fill="#E5E7EB", shape="roundrect", radius=26)),
+        place(lib.text("रद्द करें", [0, 0, 300, 100], size=38, colour=INK, bold=True))],
+        [0, 0, 300, 100])
+    children = [
+        place(clip(lib, "GateBg", [place("art_backdrop")]), name="mcGateBg"),
+        place(panel(lib, pw, ph), px, py),
+        place(lib.text("बड़ों के लिए", [0, 0, pw, 90], size=44, bold=True, colour=TEAL),
+              px, py + 30),
+        place(lib.text("यह संख्या अंकों में लिखें", [0, 0, pw - 80, 60], size=36, colour=MUTED),
+              px + 40, py + 130),
+        place(lib.text("", [0, 0, pw - 80, 110], size=64, bold=True), px + 40, py + 200,
+              name="txtWords"),
+        place(lib.text("", [0, 0, 240, 120], face="latin", size=64, colour=INK, input=True,
+                       restrict="0-9", maxChars=2, background=WHITE, border=TEAL),
+              (750 - 240) / 2, py + 330, name="txtAnswer"),
+        place(lib.text("फिर हरा बटन तीन सेकंड दबाए रखें", [0, 0, pw - 80, 110], size=36,
+                       colour=MUTED, multiline=True), px + 40, py + 480),
+        place(hold, (750 - 440) / 2, py + 610, name="btnHold"),
+        place(cancel, (750 - 300) / 2, py + 820, name="btnCancel"),
+    ]
+    lib.add("ParentGate", {"kind": "clip", "class": "ParentGate", "children": children})
+
+
 def contribute(ctx):
     art = {k: add_art(ctx, k, icon_svg(v), 72, 72) for k, v in ICONS.items()}
     art["pic_book"] = add_art(ctx, "pic_book", PIC_BOOK, 200, 200)
@@ -350,3 +385,4 @@ def contribute(ctx):
     donation_form(ctx)
     bank_details(ctx)
     support_page(ctx, art)
+    parent_gate(ctx)

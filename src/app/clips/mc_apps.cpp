@@ -7,6 +7,7 @@
 
 #include "constants.h"
 #include "named_children.h"
+#include "ui/parent_gate.h"
 
 namespace vostrel::app {
 
@@ -328,7 +329,10 @@ void mcApps::releaseOnItem(AppIcon& item, Event& e) {
               item.app_url);
     return;
   }
-  if (auto* browser = rt.services().browser) (void)browser->open(item.app_url, "_blank");
+  std::string url = item.app_url;
+  ParentGate::guard(this, [this, url] {
+    if (auto* browser = runtime()->services().browser) (void)browser->open(url, "_blank");
+  });
 }
 
 // ---- the strip

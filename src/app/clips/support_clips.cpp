@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "named_children.h"
+#include "ui/parent_gate.h"
 #include "ui/radio_button.h"
 
 namespace vostrel::app {
@@ -47,13 +48,15 @@ std::vector<runtime::QueryVariable> mcPaypal::requestVariables(const std::string
 }
 
 void mcPaypal::submitHandler() {
-  runtime::Browser* browser = runtime()->services().browser;
-  if (!browser) return;
-  // The browser encodes the values: the amounts hold a space.
-  auto status = browser->openRequest(PAYPAL_URL, runtime::HttpMethod::Get,
-                                     requestVariables(strDonate), "_top");
-  if (!status) return;  // the form stays up
-  setVisible(false);
+  ParentGate::guard(this, [this] {
+    runtime::Browser* browser = runtime()->services().browser;
+    if (!browser) return;
+    // The browser encodes the values: the amounts hold a space.
+    auto status = browser->openRequest(PAYPAL_URL, runtime::HttpMethod::Get,
+                                       requestVariables(strDonate), "_top");
+    if (!status) return;  // the form stays up
+    setVisible(false);
+  });
 }
 
 void mcPaypal::closeHandler() { setVisible(false); }
@@ -89,7 +92,9 @@ std::string LinkClip::platform() const {
 }
 
 void LinkClip::open() {
-  if (auto* browser = runtime()->services().browser) (void)browser->open(link(), "_blank");
+  ParentGate::guard(this, [this] {
+    if (auto* browser = runtime()->services().browser) (void)browser->open(link(), "_blank");
+  });
 }
 
 std::string mcYouTube::link() const { return Constants::strYouTube; }

@@ -3,6 +3,7 @@
 #include "brimlet.h"
 #include "constants.h"
 #include "named_children.h"
+#include "ui/parent_gate.h"
 #include "utils/rate_application.h"
 #include "utils/share_coding.h"
 
@@ -81,28 +82,38 @@ void CreditsScreen::addListeners() {
   armed_ = true;
 }
 
-void CreditsScreen::rateUsHandler() { RateApplication::showRateUs(); }
+// Each action leaves the app, so the children's profile asks an adult first.
+
+void CreditsScreen::rateUsHandler() {
+  ParentGate::guard(this, [] { RateApplication::showRateUs(); });
+}
 
 void CreditsScreen::sendFeedbackHandler() {
-  std::string platform = ShareCoding::platform();
-  ShareCoding::showEmailComposer(ShareCoding::mailSubject(platform),
-                                 ShareCoding::mailBody(platform));
+  ParentGate::guard(this, [] {
+    std::string platform = ShareCoding::platform();
+    ShareCoding::showEmailComposer(ShareCoding::mailSubject(platform),
+                                   ShareCoding::mailBody(platform));
+  });
 }
 
 void CreditsScreen::ourWorkHandler() {
-  const runtime::Services& s = runtime()->services();
-  bool ios = s.identity && s.identity->name() == runtime::kPlatformIos;
-  if (s.browser)
-    (void)s.browser->open(ios ? Constants::FB_APPS_URL_IOS : Constants::FB_APPS_URL, "_blank");
+  ParentGate::guard(this, [this] {
+    const runtime::Services& s = runtime()->services();
+    bool ios = s.identity && s.identity->name() == runtime::kPlatformIos;
+    if (s.browser)
+      (void)s.browser->open(ios ? Constants::FB_APPS_URL_IOS : Constants::FB_APPS_URL, "_blank");
+  });
 }
 
 void CreditsScreen::shareGenericMessageWithImage() {
-  ShareCoding::shareGenericMessageWithImage(myBitmapData);
+  ParentGate::guard(this, [this] { ShareCoding::shareGenericMessageWithImage(myBitmapData); });
 }
 
 void CreditsScreen::mailHandler() {
-  if (auto* browser = runtime()->services().browser)
-    (void)browser->open("mailto:" + Constants::strEmail, "_blank");
+  ParentGate::guard(this, [this] {
+    if (auto* browser = runtime()->services().browser)
+      (void)browser->open("mailto:" + Constants::strEmail, "_blank");
+  });
 }
 
 }  // namespace vostrel::app

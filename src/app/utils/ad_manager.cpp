@@ -14,6 +14,8 @@ const char* const kSampleBannerAndroid = "ca-app-pub-3940256099942544/6300978111
 const char* const kSampleBannerIos = "ca-app-pub-3940256099942544/2934735716";
 const char* const kSampleInterstitialAndroid = "ca-app-pub-3940256099942544/1033173712";
 const char* const kSampleInterstitialIos = "ca-app-pub-3940256099942544/4411468910";
+// The network's content rating for all ages.
+const char* const kAllAgesRating = "G";
 
 runtime::Runtime* runtimeOfRoot() {
   Brimlet* root = Brimlet::getInstance();
@@ -78,6 +80,14 @@ AdManager::AdManager(Brimlet&) {
     return;
   }
   ads->setErrorHandler([](const std::string& text) { errorHandler(text); });
+  // For children every request must be tagged, before the first one goes out;
+  // a service that cannot tag them shows no adverts at all.
+  if (Constants::familyMode) {
+    if (auto status = ads->setRequestOptions({true, kAllAgesRating}); !status) {
+      traceText("Adverts off: requests cannot be tagged as child-directed: " + status.message);
+      return;
+    }
+  }
   if (auto status = ads->initialise({}); !status) errorHandler(status.message);
   bannnerAds();
   if (ads->supportsInterstitials()) interstitialAds();

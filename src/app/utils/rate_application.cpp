@@ -23,6 +23,12 @@ void devlog(const std::string& line) {
 RateApplication::RateApplication(Brimlet& root)
     : APPID(Constants::APPID), ANDROID_ID(Constants::ANDROID_ID) {
   runtime::Runtime* rt = root.runtime();
+  // Children are never asked to rate: the service is not even told of the
+  // launch, so it has nothing to prompt on. The rate button still works.
+  if (Constants::familyMode) {
+    if (rt) rt->devlog("rating prompt off for children");
+    return;
+  }
   runtime::RatingService* rating = rt ? rt->services().rating : nullptr;
   // Every step runs under one guard: the first failure skips the rest.
   auto run = [&]() -> ServiceStatus {

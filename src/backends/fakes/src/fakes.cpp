@@ -219,6 +219,21 @@ ServiceStatus FakeAdService::initialise(std::function<void()> onComplete) {
   return ServiceStatus::success();
 }
 
+ServiceStatus FakeAdService::setRequestOptions(const runtime::AdRequestOptions& options) {
+  if (auto status = ready(); !status) return status;
+  requestOptions_ = options;
+  record(log_, "ad request" + (requestTags().empty() ? std::string(" untagged") : requestTags()));
+  return ServiceStatus::success();
+}
+
+std::string FakeAdService::requestTags() const {
+  std::string tags;
+  if (requestOptions_.childDirected) tags += " child-directed";
+  if (!requestOptions_.maxContentRating.empty())
+    tags += " rating " + requestOptions_.maxContentRating;
+  return tags;
+}
+
 void FakeAdService::raiseError(const std::string& message) {
   deliver([this, message] { call(errorHandler_, message); });
 }
@@ -261,7 +276,7 @@ ServiceStatus FakeAdService::createBanner(const runtime::BannerOptions& options)
 
 ServiceStatus FakeAdService::loadBanner() {
   if (!banner_) return ServiceStatus::failure("no banner");
-  record(log_, "ad banner load " + banner_->unitId);
+  record(log_, "ad banner load " + banner_->unitId + requestTags());
   startLoad([this] { completeBannerLoad(); });
   return ServiceStatus::success();
 }
@@ -325,7 +340,7 @@ ServiceStatus FakeAdService::loadInterstitial() {
     return ServiceStatus::failure("interstitial is showing");
   }
   interstitial_ = Interstitial::Loading;
-  record(log_, "ad interstitial load " + interstitialUnit_);
+  record(log_, "ad interstitial load " + interstitialUnit_ + requestTags());
   startLoad([this] { completeInterstitialLoad(); });
   return ServiceStatus::success();
 }

@@ -139,6 +139,13 @@ struct InterstitialListener {
   std::function<void(const AdError&)> onFailedToShow;
 };
 
+// How every advert request is tagged. For an audience of children: treated
+// as child-directed and limited to the content rating for all ages ("G").
+struct AdRequestOptions {
+  bool childDirected = false;
+  std::string maxContentRating;  // empty: the network's default
+};
+
 // One banner and one interstitial at most. Every load sends a new default
 // advert request with no options. Unset listener members are not called.
 class AdService {
@@ -153,6 +160,13 @@ class AdService {
   // Starts initialisation; adverts may be created and loaded without waiting
   // for onComplete (which may be empty).
   virtual ServiceStatus initialise(std::function<void()> onComplete) = 0;
+  // Tags every request made from now on. A service that cannot tag its
+  // requests says so, and the caller must then not load adverts it needs
+  // tagged.
+  virtual ServiceStatus setRequestOptions(const AdRequestOptions& options) {
+    (void)options;
+    return ServiceStatus::failure("request options not supported");
+  }
 
   virtual void setBannerListener(BannerListener listener) = 0;
   virtual ServiceStatus createBanner(const BannerOptions& options) = 0;

@@ -133,7 +133,9 @@ class FakeBrowser : public runtime::Browser {
 // succeeds at once, and a shown interstitial is opened and dismissed at once.
 // Records: "ad banner create VERTICAL HORIZONTAL SIZE" (e.g. "bottom centre
 // adaptive"), "ad banner load UNIT", "ad banner show", "ad banner hide",
-// "ad banner remove", "ad interstitial load UNIT", "ad interstitial shown".
+// "ad banner remove", "ad interstitial load UNIT", "ad interstitial shown";
+// "ad request child-directed rating G" when requests are tagged, and every
+// later load record then ends in the same tags.
 class FakeAdService : public runtime::AdService, private Notifier {
  public:
   enum class ShowFailure {
@@ -183,6 +185,8 @@ class FakeAdService : public runtime::AdService, private Notifier {
   runtime::ServiceStatus setUp(runtime::AdNetwork network) override;
   void setErrorHandler(std::function<void(const std::string&)> handler) override;
   runtime::ServiceStatus initialise(std::function<void()> onComplete) override;
+  runtime::ServiceStatus setRequestOptions(const runtime::AdRequestOptions& options) override;
+  const runtime::AdRequestOptions& requestOptions() const { return requestOptions_; }
   void setBannerListener(runtime::BannerListener listener) override;
   runtime::ServiceStatus createBanner(const runtime::BannerOptions& options) override;
   runtime::ServiceStatus loadBanner() override;
@@ -200,6 +204,7 @@ class FakeAdService : public runtime::AdService, private Notifier {
   enum class Interstitial { None, Idle, Loading, Loaded, Showing };
 
   runtime::ServiceStatus ready() const;
+  std::string requestTags() const;
   void startLoad(std::function<void()> complete);
   void completeBannerLoad();
   void completeInterstitialLoad();
@@ -213,6 +218,7 @@ class FakeAdService : public runtime::AdService, private Notifier {
   bool interstitialLoadFails_ = false;
   ShowFailure showFailure_ = ShowFailure::None;
   runtime::AdError loadError_{3, "No fill"};
+  runtime::AdRequestOptions requestOptions_;
   bool autoDismiss_ = true;
   bool holdLoads_ = false;
   std::vector<std::function<void()>> held_;

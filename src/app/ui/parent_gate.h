@@ -1,0 +1,58 @@
+// The adult check of the children's profile. Before anything that leaves the
+// app or asks for money (links, share, mail, rating, donation) a panel asks
+// for a two-digit number, written out in Hindi words, to be typed in digits
+// while the hold button is kept pressed for three seconds. Only then does the
+// action run; a wrong number, an early release or cancel closes the panel and
+// leaves the child where they were, with nothing opened.
+//
+// Outside the children's profile every action runs at once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vostrel/runtime/runtime.h"
+
+namespace vostrel::app {
+
+class ParentGate : public runtime::MovieClip {
+ public:
+  static constexpr double kHoldMs = 3000;
+  static constexpr int kLowest = 21;
+  static constexpr int kHighest = 99;
+  static inline const std::vector<std::string> kChildren = {"txtWords", "txtAnswer", "btnHold",
+                                                            "btnHold.mcFill", "btnCancel"};
+
+  // Runs `action` now, or, in the children's profile, once an adult has
+  // passed the check. The action is dropped when `origin` has gone by then,
+  // and when a check is already open.
+  static void guard(runtime::DisplayObject* origin, std::function<void()> action);
+  // Whether a check is open: pages do not turn under it.
+  static bool isOpen();
+  // The number's Hindi words, for kLowest to kHighest; empty outside.
+  static std::string hindiWords(int number);
+
+  void onConstruct() override;
+  int number() const { return number_; }
+
+ private:
+  void frame1();
+  void holdStart();
+  void holdEnd();
+  void held();
+  void close();
+  void fill(double part);
+
+  int number_ = 0;
+  bool holding_ = false;
+  double holdStartMs_ = 0;
+  runtime::TimerId holdTimer_ = 0;
+  std::weak_ptr<runtime::DisplayObject> origin_;
+  bool hasOrigin_ = false;
+  std::function<void()> action_;
+  static inline std::weak_ptr<runtime::DisplayObject> open_;
+};
+
+}  // namespace vostrel::app

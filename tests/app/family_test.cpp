@@ -1,0 +1,230 @@
+// The children's profile: tagged advert requests, sparse interstitials, no
+// rating prompt, and the adult check before everything that leaves the app.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "brimlet.h"
+#include "constants.h"
+#include "ui/parent_gate.h"
+#include "vostrel/fakes/fakes.h"
+
+using namespace vostrel;
+using app::Brimlet;
+using app::Constants;
+using app::ParentGate;
+
+namespace {
+
+class Family : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override {
+    makeRuntime();
+    Constants::familyMode = true;
+  }
+  void TearDown() override {
+    Constants::familyMode = false;
+    Constants::isGooglePlayStore = true;
+  }
+  std::vector<std::string> records(const std::string& kind) {
+    std::vector<std::string> out;
+    for (const auto& l : rt->log().all())
+      if (l.rfind(kind + " ", 0) == 0) out.push_back(l.substr(kind.size() + 1));
+    return out;
+  }
+  // Records that leave the app: links, requests, the share sheet, mail, the rating dialog.
+  size_t outward() {
+    size_t n = 0;
+    for (const auto& l : rt->log().all())
+      if (l.rfind("open ", 0) == 0 || l.rfind("share ", 0) == 0 || l.rfind("mail ", 0) == 0 ||
+          l == "rate dialog")
+        ++n;
+    return n;
+  }
+  ParentGate* gate() {
+    return dynamic_cast<ParentGate*>(runtime::findPath(rt->root(), "ParentGate"));
+  }
+  void answer(const std::string& digits) {
+    static_cast<runtime::TextField*>(at("ParentGate.txtAnswer"))->setTextFromUser(digits);
+  }
+  // Presses the hold button, keeps it down `ms`, releases.
+  void hold(double ms) {
+    double x, y;
+    at("ParentGate.btnHold")->stageCentre(x, y);
+    rt->pointerDown(x, y);
+    rt->advance(ms);
+    rt->pointerUp(x, y);
+  }
+  void pass() {
+    answer(std::to_string(gate()->number()));
+    hold(ParentGate::kHoldMs + 50);
+  }
+  void supportPage() {
+    enterReader();
+    book()->gotoAndStop(58);
+    rt->advance(600);  // the catalogue and its icons arrive
+  }
+  void openCredits() {
+    rt->root()->dispatchEvent(runtime::Event(Constants::GO_TO_CREDITS, true, true));
+    rt->advance(300);
+  }
+};
+
+TEST_F(Family, AdvertsAreTaggedForChildrenAndTheRatingPromptNeverCounts) {
+  boot();
+  auto ads = records("ad");
+  ASSERT_GE(ads.size(), 3u);
+  EXPECT_NE(std::find(ads.begin(), ads.end(), "request child-directed rating G"), ads.end());
+  for (const auto& l : ads)
+    if (l.find(" load ") != std::string::npos)
+      EXPECT_TRUE(l.ends_with(" child-directed rating G")) << l;
+  EXPECT_TRUE(platform->ads().requestOptions().childDirected);
+  EXPECT_EQ(platform->ads().requestOptions().maxContentRating, "G");
+  // The rating service is not even told of the launch.
+  EXPECT_EQ(records("rate"), std::vector<std::string>{});
+}
+
+TEST_F(Family, InterstitialsAtMostOncePerTenMinutes) {
+  boot();
+  // Each call, with the time it comes at; only every fifth call can show one.
+  struct Call {
+    double atMs;
+    bool shows;
+  } calls[] = {{2 * 60000, false},  {2 * 60000, false},  {2 * 60000, false},  {2 * 60000, false},
+               {2 * 60000, false},  {10 * 60000, true},  {10 * 60000, false}, {10 * 60000, false},
+               {10 * 60000, false}, {10 * 60000, false}, {19 * 60000, false}, {19 * 60000, false},
+               {19 * 60000, false}, {19 * 60000, false}, {19 * 60000, false}, {21 * 60000, true}};
+  int shown = 0;
+  for (const auto& c : calls) {
+    if (rt->now() < c.atMs) rt->advance(c.atMs - rt->now());
+    Brimlet::showFullScreen();
+    rt->advance(1);
+    if (c.shows) ++shown;
+    EXPECT_EQ(platform->ads().interstitialsShown(), shown) << "call at " << c.atMs;
+  }
+}
+
+TEST_F(Family, EveryOutwardActionWaitsForTheAdultCheck) {
+  Constants::isGooglePlayStore = false;
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    std::string record;  // the first record of the action once allowed
+  } cases[] = {
+      {"video link", [this] { tap("mcCon.mcYouTube.btnYoutube"); },
+       "open " + Constants::strYouTube + " _blank"},
+      {"more-apps item", [this] { tap("mcCon.mcAppWithMask.mcApps.app_container.#1"); }, "open"},
+      {"donation",
+       [this] {
+         tap("mcCon.btnPaypal");
+         tap("mcCon.mcPopup.submit");
+       },
+       "open GET " + std::string("https://www.paypal.com/cgi-bin/webscr")},
+      {"share", [this] { tap("CreditsScreen.btnShareToFriends"); }, "share"},
+      {"rate", [this] { tap("CreditsScreen.btnRateUs"); }, "rate dialog"},
+      {"feedback", [this] { tap("CreditsScreen.btnSendFeedback"); }, "mail"},
+      {"social page", [this] { tap("CreditsScreen.btnOurWork"); },
+       "open " + Constants::FB_APPS_URL + " _blank"},
+      {"mail link", [this] { tap("CreditsScreen.btnMail"); },
+       "open mailto:" + Constants::strEmail + " _blank"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    Constants::isGooglePlayStore = false;
+    boot();
+    bool onCredits = std::string(c.name) == "share" || std::string(c.name) == "rate" ||
+                     std::string(c.name) == "feedback" || std::string(c.name) == "social page" ||
+                     std::string(c.name) == "mail link";
+    supportPage();
+    if (onCredits) openCredits();
+    size_t before = outward();
+    c.start();
+    ASSERT_NE(gate(), nullptr) << c.name;
+    EXPECT_EQ(outward(), before) << c.name;
+    pass();
+    EXPECT_EQ(gate(), nullptr) << c.name;
+    ASSERT_EQ(outward(), before + 1) << c.name;
+    std::string last;
+    for (const auto& l : rt->log().all())
+      if (l.rfind("open ", 0) == 0 || l.rfind("share ", 0) == 0 || l.rfind("mail ", 0) == 0 ||
+          l == "rate dialog")
+        last = l;
+    EXPECT_EQ(last.rfind(c.record, 0), 0u) << c.name << ": " << last;
+  }
+}
+
+TEST_F(Family, AWrongNumberCancelOrEarlyReleaseOpensNothing) {
+  boot();
+  supportPage();
+  const int page = book()->currentFrame();
+  struct Case {
+    const char* name;
+    std::function<void()> attempt;
+    bool staysOpen;
+    const char* devlog;
+  } cases[] = {
+      {"wrong number",
+       [this] {
+         answer(std::to_string(gate()->number() == 99 ? 98 : gate()->number() + 1));
+         hold(ParentGate::kHoldMs + 50);
+       },
+       false, "adult check failed"},
+      {"no number", [this] { hold(ParentGate::kHoldMs + 50); }, false, "adult check failed"},
+      {"cancel", [this] { tap("ParentGate.btnCancel"); }, false, "adult check cancelled"},
+      {"let go after two seconds",
+       [this] {
+         answer(std::to_string(gate()->number()));
+         hold(2000);
+         rt->advance(2000);
+       },
+       true, nullptr},
+  };
+  for (const auto& c : cases) {
+    size_t before = outward();
+    tap("mcCon.mcYouTube.btnYoutube");
+    ASSERT_NE(gate(), nullptr) << c.name;
+    // A second tap while it is open opens no second check.
+    tap("mcCon.mcYouTube.btnYoutube");
+    c.attempt();
+    rt->advance(100);
+    EXPECT_EQ(outward(), before) << c.name;
+    EXPECT_EQ(gate() != nullptr, c.staysOpen) << c.name;
+    if (c.devlog) {
+      EXPECT_EQ(records("devlog").back(), c.devlog) << c.name;
+    }
+    if (gate()) {
+      // The let-go case: a full hold afterwards still passes.
+      pass();
+      EXPECT_EQ(outward(), before + 1) << c.name;
+    }
+    EXPECT_EQ(book()->currentFrame(), page) << c.name;
+  }
+}
+
+TEST_F(Family, SwipesDoNotTurnPagesUnderTheCheck) {
+  boot();
+  supportPage();
+  tap("mcCon.mcYouTube.btnYoutube");
+  ASSERT_NE(gate(), nullptr);
+  drag(100, 700, 600, 700);
+  EXPECT_EQ(book()->currentFrame(), 58);
+}
+
+TEST_F(Family, NumbersAreWrittenInHindiWords) {
+  struct Case {
+    int number;
+    const char* words;
+  } cases[] = {{20, ""},       {21, "इक्कीस"},   {35, "पैंतीस"}, {50, "पचास"},
+               {77, "सतहत्तर"}, {99, "निन्यानवे"}, {100, ""}};
+  for (const auto& c : cases) EXPECT_EQ(ParentGate::hindiWords(c.number), c.words) << c.number;
+  // Off the children's profile an action runs at once.
+  Constants::familyMode = false;
+  int ran = 0;
+  ParentGate::guard(nullptr, [&] { ++ran; });
+  EXPECT_EQ(ran, 1);
+}
+
+}  // namespace

@@ -78,9 +78,11 @@ TEST_F(Family, AdvertsAreTaggedForChildrenAndTheRatingPromptNeverCounts) {
   auto ads = records("ad");
   ASSERT_GE(ads.size(), 3u);
   EXPECT_NE(std::find(ads.begin(), ads.end(), "request child-directed rating G"), ads.end());
-  for (const auto& l : ads)
-    if (l.find(" load ") != std::string::npos)
+  for (const auto& l : ads) {
+    if (l.find(" load ") != std::string::npos) {
       EXPECT_TRUE(l.ends_with(" child-directed rating G")) << l;
+    }
+  }
   EXPECT_TRUE(platform->ads().requestOptions().childDirected);
   EXPECT_EQ(platform->ads().requestOptions().maxContentRating, "G");
   // The rating service is not even told of the launch.

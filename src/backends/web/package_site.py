@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Assembles the web app's site folder from the wasm build and the compiled book.
+
+    package_site.py --site SRC --wasm DIR --content DIR --out DIR --aac-cache DIR
+
+The folder holds the page, its script and service worker, the wasm module,
+the fonts (copied from the system's font packages), icons drawn from
+icon.svg, the book's library, art and voices, a second encoding of every
+voice in AAC (for browsers without Ogg Opus), the web app manifest and
+precache.json: every file with a hash of its content, for the service worker.
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+FONTS = [
+    # (family, style, file name in the site)
+    ("Amiri", "Regular", "Amiri-Regular.ttf"),
+    ("Amiri", "Bold", "Amiri-Bold.ttf"),
+    ("Noto Naskh Arabic", "Regular", "NotoNaskhArabic-Regular.ttf"),
+    ("Noto Sans Devanagari", "Regular", "NotoSansDevanagari-Regular.ttf"),
+    ("Noto Sans Devanagari", "Bold", "NotoSansDevanagari-Bold.ttf"),
+    ("Noto Sans", "Regular", "NotoSans-Regular.ttf"),
+    ("Noto Sans", "Bold", "NotoSans-Bold.ttf"),
+]
+ICON_SIZES = [180, 192, 512]
+# Content files the site leaves out: the build's own bookkeeping.
+SKIP_NAMES = {"CMakeFiles", "CTestTestfile.cmake", "cmake_install.cmake", "Makefile"}
+AAC_BITRATE = "32k"  # the voices are mono speech
+
+
+def fail(message):
+    print(f"package_site: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 16), b""):
+            h.update(block)
+    return h.hexdigest()[:16]
+
+
+def copy_if_changed(src, dst):
+    dst.parent.mkdir(parents=True, exist_ok=True)
+    if dst.exists() and dst.stat().st_size == src.stat().st_size and digest(dst) == digest(src):
+        return
+    shutil.copyfile(src, dst)
+
+
+def find_font(family, style):
+    try:
+        out = subprocess.run(
+            ["fc-match", "-f", "%{file}\n%{family}", f"{family}:style={style}"],
+            check=True, capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        fail(f"fc-match failed for {family} {style}: {e}")
+    path, families = (out.split("\n", 1) + [""])[:2]
+    if family.lower() not in families.lower():
+        fail(f"font not installed: {family} {style} (run scripts/deps)")
+    return Path(path)
+
+
+def to_aac(src, dst):
+    dst.parent.mkdir(parents=True, exist_ok=True)
+    tmp = dst.with_suffix(".part.m4a")
+    r = subprocess.run(
+        ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", str(src), "-ac", "1",
+         "-c:a", "aac", "-b:a", AAC_BITRATE, "-movflags", "+faststart", str(tmp)],
+        capture_output=True, text=True)
+    if r.returncode != 0:
+        tmp.unlink(missing_ok=True)
+        return f"{src.name}: {r.stderr.strip()}"
+    os.replace(tmp, dst)
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True, type=Path)
+    ap.add_argument("--wasm", required=True, type=Path)
+    ap.add_argument("--content", required=True, type=Path)
+    ap.add_argument("--out", required=True, type=Path)
+    ap.add_argument("--aac-cache", required=True, type=Path)
+    ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
+    args = ap.parse_args()
+    out = args.out
+    out.mkdir(parents=True, exist_ok=True)
+
+    for name in ["index.html", "host.js", "sw.js"]:
+        copy_if_changed(args.site / name, out / name)
+    for name in ["vostrel-web.js", "vostrel-web.wasm"]:
+        if not (args.wasm / name).exists():
+            fail(f"{args.wasm / name} is missing")
+        copy_if_changed(args.wasm / name, out / name)
+
+    for family, style, name in FONTS:
+        copy_if_changed(find_font(family, style), out / "fonts" / name)
+
+    icons = []
+    for size in ICON_SIZES:
+        dst = out / "icons" / f"icon-{size}.png"
+        dst.parent.mkdir(parents=True, exist_ok=True)
+        r = subprocess.run(
+            ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", str(args.site / "icon.svg"),
+             "-vf", f"scale={size}:{size}", "-frames:v", "1", str(dst)],
+            capture_output=True, text=True)
+        if r.returncode != 0:
+            fail(f"cannot draw the icon at {size}: {r.stderr.strip()}")
+        icons.append(dst)
+
+    manifest = {
+        "name": "बेसिक वोस्ट्रेल अरबी, भाग 1",
+        "short_name": "वोस्ट्रेल अरबी",
+        "description": "Basic Vostrel in Arabic Part 1",
+        "lang": "hi",
+        "dir": "ltr",
+        "start_url": "./",
+        "scope": "./",
+        "display": "standalone",
+        "orientation": "portrait",
+        "background_color": "#FFF8E7",
+        "theme_color": "#0F766E",
+        "icons": [
+            {"src": f"icons/icon-{s}.png", "sizes": f"{s}x{s}", "type": "image/png",
+             "purpose": "any"} for s in ICON_SIZES
+        ] + [{"src": "icons/icon-512.png", "sizes": "512x512", "type": "image/png",
+              "purpose": "maskable"}],
+    }
+    (out / "manifest.webmanifest").write_text(
+        json.dumps(manifest, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
+
+    # The book: everything the content build wrote, the voices twice.
+    content = out / "content"
+    opus, aac_jobs = [], []
+    for src in sorted(args.content.rglob("*")):
+        rel = src.relative_to(args.content)
+        if any(part in SKIP_NAMES for part in rel.parts) or not src.is_file():
+            continue
+        if src.suffix == ".stamp":
+            continue
+        copy_if_changed(src, content / rel)
+        if src.suffix == ".opus":
+            opus.append(rel)
+            cached = args.aac_cache / rel.with_suffix(".m4a").name
+            if not cached.exists():
+                aac_jobs.append((src, cached))
+    if aac_jobs:
+        print(f"package_site: encoding {len(aac_jobs)} voice(s) as AAC", flush=True)
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            errors = [e for e in pool.map(lambda j: to_aac(*j), aac_jobs) if e]
+        if errors:
+            fail("AAC encoding failed:\n  " + "\n  ".join(errors[:10]))
+    for rel in opus:
+        copy_if_changed(args.aac_cache / rel.with_suffix(".m4a").name,
+                        content / rel.with_suffix(".m4a"))
+
+    def entry(path):
+        return {"url": path.relative_to(out).as_posix(), "hash": digest(path)}
+
+    voice_exts = {".opus", ".m4a"}
+    core_files = [p for p in sorted(out.rglob("*"))
+                  if p.is_file() and p.suffix not in voice_exts
+                  and p.name not in {"precache.json", "sw.js"}]
+    listing = {
+        "core": [entry(p) for p in core_files],
+        "voices": {
+            "opus": [entry(content / r) for r in opus],
+            "m4a": [entry(content / r.with_suffix(".m4a")) for r in opus],
+        },
+    }
+    listing["version"] = hashlib.sha256(
+        json.dumps(listing, sort_keys=True).encode()).hexdigest()[:16]
+    (out / "precache.json").write_text(json.dumps(listing, indent=1) + "\n")
+    print(f"package_site: {out} (version {listing['version']})")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,894 @@
+// The page half of the browser host: the canvas and its drawing, pointer
+// and keyboard input, the text overlay, Web Audio voices, the browser's
+// services and the animation-frame loop. The app itself runs in the wasm
+// module (vostrel-web.js); see web_host.h for the other half.
+'use strict';
+
+(() => {
+  const STAGE_FONTS = {
+    0: '"Amiri", "Noto Naskh Arabic", serif', // Arabic
+    1: '"Noto Sans Devanagari", "Noto Sans", sans-serif', // Hindi
+    2: '"Noto Sans", sans-serif', // Latin
+  };
+  const FONT_FILES = [
+    ['Amiri', 'fonts/Amiri-Regular.ttf', 'normal'],
+    ['Amiri', 'fonts/Amiri-Bold.ttf', 'bold'],
+    ['Noto Naskh Arabic', 'fonts/NotoNaskhArabic-Regular.ttf', 'normal'],
+    ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Regular.ttf', 'normal'],
+    ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Bold.ttf', 'bold'],
+    ['Noto Sans', 'fonts/NotoSans-Regular.ttf', 'normal'],
+    ['Noto Sans', 'fonts/NotoSans-Bold.ttf', 'bold'],
+  ];
+  const INPUT_BACKGROUND = 0xffffff;
+  const INPUT_BORDER = 0x9ca3af;
+  const FIELD_BORDER = 2;
+  const INPUT_RADIUS = 12;
+  const CARET_WIDTH = 3;
+  const INPUT_PADDING = 12;
+  const STOP_FADE_S = 0.012; // as the desktop's stop fade
+  const OFFSET_FADE_S = 0.004; // a start in mid-recording fades in
+
+  const launched = performance.now();
+  // What the browser tests observe (never timing: events as they happen).
+  const test = {
+    ready: false,
+    firstFrameMs: -1,
+    frames: 0,
+    voicesRequested: [],
+    voicesStarted: [],
+    logs: [],
+    offlineReady: false,
+    frameMs: [],
+    locate: (path) => locate(path),
+    fieldShown: false,
+  };
+  window.vostrelTest = test;
+
+  function log(line) {
+    test.logs.push(line);
+    console.info('vostrel: ' + line);
+  }
+
+  // ---- canvas ---------------------------------------------------------
+
+  const canvas = document.getElementById('stage');
+  const ctx = canvas.getContext('2d', { alpha: false });
+  const measureCtx = document.createElement('canvas').getContext('2d');
+  let pixelW = 0;
+  let pixelH = 0;
+  let forceDraw = true;
+
+  function resize() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(window.innerWidth * dpr));
+    const h = Math.max(1, Math.round(window.innerHeight * dpr));
+    canvas.style.width = window.innerWidth + 'px';
+    canvas.style.height = window.innerHeight + 'px';
+    if (w !== pixelW || h !== pixelH) {
+      canvas.width = w;
+      canvas.height = h;
+      pixelW = w;
+      pixelH = h;
+      forceDraw = true;
+    }
+    wake();
+  }
+
+  function css(rgb, alpha) {
+    return `rgba(${(rgb >> 16) & 255},${(rgb >> 8) & 255},${rgb & 255},${alpha})`;
+  }
+
+  function fitStage(sw, sh, w, h) {
+    if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return { scale: 1, ox: 0, oy: 0 };
+    const scale = Math.min(w / sw, h / sh);
+    return { scale, ox: Math.round((w - sw * scale) / 2), oy: Math.round((h - sh * scale) / 2) };
+  }
+
+  // ---- text -----------------------------------------------------------
+
+  const decoder = new TextDecoder();
+  const MARKS = /[\u064B-\u065F\u0670\u06D6-\u06ED]/g;
+  const HAS_MARK = /[\u064B-\u065F\u0670\u06D6-\u06ED]/;
+
+  // The style record: face, bold, size, multiline, box x y w h, align,
+  // valign, input, colour rgb a, mark rgb a, background rgb a, border rgb a.
+  function styleAt(n, i) {
+    return {
+      face: n[i], bold: n[i + 1] === 1, size: n[i + 2], multiline: n[i + 3] === 1,
+      bx: n[i + 4], by: n[i + 5], bw: n[i + 6], bh: n[i + 7], align: n[i + 8], valign: n[i + 9],
+      input: n[i + 10] === 1, colour: n[i + 11], alpha: n[i + 12], mark: n[i + 13],
+      markAlpha: n[i + 14], background: n[i + 15], backgroundAlpha: n[i + 16], border: n[i + 17],
+      borderAlpha: n[i + 18],
+    };
+  }
+
+  function fontOf(style, px) {
+    return `${style.bold ? 'bold ' : ''}${Math.max(1, px)}px ${STAGE_FONTS[style.face] || STAGE_FONTS[2]}`;
+  }
+
+  // Lines of `text` in `style` at `scale` (layout units are stage units times
+  // scale): wrapped at spaces to the box width when multiline, a word longer
+  // than a line broken between characters. Each line: text and width; plus
+  // the line height, ascent, and the widest line.
+  const layouts = new Map();
+  function layout(c, style, text, scale) {
+    const key = `${style.face}|${style.bold}|${style.size}|${style.multiline}|${style.bw}|${scale}|${text}`;
+    const hit = layouts.get(key);
+    if (hit) return hit;
+    c.font = fontOf(style, style.size * scale);
+    c.direction = style.face === 0 ? 'rtl' : 'inherit';
+    const probe = c.measureText('\u0628\u0915Hg');
+    const ascent = probe.fontBoundingBoxAscent ?? style.size * scale * 0.9;
+    const descent = probe.fontBoundingBoxDescent ?? style.size * scale * 0.3;
+    const lineHeight = ascent + descent;
+    const width = (s) => c.measureText(s).width;
+    let lines = [];
+    const limit = style.bw * scale;
+    if (!style.multiline || style.bw <= 0) {
+      lines.push({ text, width: width(text) });
+    } else {
+      for (const paragraph of text.split('\n')) {
+        let line = '';
+        for (const word of paragraph.split(' ')) {
+          const candidate = line === '' ? word : line + ' ' + word;
+          if (line === '' || width(candidate) <= limit) {
+            line = candidate;
+          } else {
+            lines.push({ text: line, width: width(line) });
+            line = word;
+          }
+          // A word wider than the line alone is broken between characters.
+          while (width(line) > limit && [...line].length > 1) {
+            const chars = [...line];
+            let k = chars.length - 1;
+            while (k > 1 && width(chars.slice(0, k).join('')) > limit) --k;
+            lines.push({ text: chars.slice(0, k).join(''), width: width(chars.slice(0, k).join('')) });
+            line = chars.slice(k).join('');
+          }
+        }
+        lines.push({ text: line, width: width(line) });
+      }
+    }
+    let widest = 0;
+    for (const l of lines) widest = Math.max(widest, l.width);
+    const result = { lines, lineHeight, ascent, widest, height: lineHeight * lines.length };
+    if (layouts.size > 2000) layouts.clear();
+    layouts.set(key, result);
+    return result;
+  }
+
+  function measure(stylePtr, textPtr, length, outPtr) {
+    const n = Module.HEAPF64.subarray(stylePtr >> 3, (stylePtr >> 3) + 20);
+    const style = styleAt(n, 0);
+    const text = decoder.decode(Module.HEAPU8.subarray(textPtr, textPtr + length));
+    const l = layout(measureCtx, style, text, 1);
+    const width = style.multiline && style.bw > 0 ? Math.min(l.widest, style.bw) : l.widest;
+    Module.HEAPF64[outPtr >> 3] = width;
+    Module.HEAPF64[(outPtr >> 3) + 1] = l.height;
+  }
+
+  function roundRect(c, x, y, w, h, r) {
+    r = Math.max(0, Math.min(r, Math.min(w, h) / 2));
+    c.beginPath();
+    if (r <= 0) {
+      c.rect(x, y, w, h);
+      return;
+    }
+    c.moveTo(x + r, y);
+    c.arcTo(x + w, y, x + w, y + h, r);
+    c.arcTo(x + w, y + h, x, y + h, r);
+    c.arcTo(x, y + h, x, y, r);
+    c.arcTo(x, y, x + w, y, r);
+    c.closePath();
+  }
+
+  function drawText(c, style, text, focused) {
+    let background = style.background >= 0 ? [style.background, style.backgroundAlpha] : null;
+    let border = style.border >= 0 ? [style.border, style.borderAlpha] : null;
+    let radius = 0;
+    if (style.input) {
+      background = background || [INPUT_BACKGROUND, 1];
+      border = border || [INPUT_BORDER, 1];
+      radius = INPUT_RADIUS;
+    }
+    if ((background || border) && style.bw > 0 && style.bh > 0) {
+      const inset = border ? FIELD_BORDER / 2 : 0;
+      roundRect(c, style.bx + inset, style.by + inset, style.bw - 2 * inset, style.bh - 2 * inset, radius);
+      if (background) {
+        c.fillStyle = css(background[0], background[1]);
+        c.fill();
+      }
+      if (border) {
+        c.strokeStyle = css(border[0], border[1]);
+        c.lineWidth = FIELD_BORDER;
+        c.lineJoin = 'round';
+        c.stroke();
+      }
+    }
+    const caret = style.input && focused;
+    if ((text === '' && !caret) || style.size <= 0) return;
+    const t = c.getTransform();
+    const scale = Math.sqrt(Math.abs(t.a * t.d - t.b * t.c));
+    if (scale <= 0) return;
+    const l = layout(c, style, text, scale);
+    c.save();
+    c.scale(1 / scale, 1 / scale);
+    const pad = style.input ? Math.min(INPUT_PADDING, style.bw / 4) : 0;
+    const bx = (style.bx + pad) * scale;
+    const by = style.by * scale;
+    const bw = (style.bw - 2 * pad) * scale;
+    const bh = style.bh * scale;
+    let y = by;
+    if (style.valign === 1) y += (bh - l.height) / 2;
+    if (style.valign === 2) y += bh - l.height;
+    c.font = fontOf(style, style.size * scale);
+    c.direction = style.face === 0 ? 'rtl' : 'inherit';
+    c.textAlign = 'left';
+    c.textBaseline = 'alphabetic';
+    const marks = style.mark >= 0 && HAS_MARK.test(text);
+    const aligned = t.b === 0 && t.c === 0;
+    let lastX = bx;
+    let lastRight = bx;
+    l.lines.forEach((line, i) => {
+      let x = bx;
+      if (style.align === 1) x = bx + (bw - line.width) / 2;
+      if (style.align === 2) x = bx + bw - line.width;
+      let baseline = y + i * l.lineHeight + l.ascent;
+      if (aligned) {
+        // Whole-pixel origins keep baselines and stems crisp.
+        x = Math.round(x);
+        baseline = Math.round(baseline);
+      }
+      // Right-to-left lines are anchored at their right edge, where they
+      // start, so the two passes below line up from the first letter.
+      const rtl = style.face === 0;
+      c.textAlign = rtl ? 'right' : 'left';
+      const ax = rtl ? x + line.width : x;
+      if (marks) {
+        // Two passes: the whole line in the mark colour, then the line
+        // without its marks in the main colour over it, leaving the marks.
+        c.fillStyle = css(style.mark, style.markAlpha);
+        c.fillText(line.text, ax, baseline);
+        c.fillStyle = css(style.colour, style.alpha);
+        c.fillText(line.text.replace(MARKS, ''), ax, baseline);
+      } else if (rtl) {
+        c.fillStyle = css(style.colour, style.alpha);
+        c.fillText(line.text, ax, baseline);
+      } else {
+        c.fillStyle = css(style.colour, style.alpha);
+        c.fillText(line.text, x, baseline);
+      }
+      lastX = x;
+      lastRight = x + line.width;
+    });
+    if (caret) {
+      const cw = CARET_WIDTH * scale;
+      const end = style.face === 0 ? lastX : lastRight;
+      const cx = Math.min(Math.max(end - cw / 2, bx), Math.max(bx, bx + bw - cw));
+      const inset = FIELD_BORDER * scale;
+      const top = Math.max(by + inset, y + (l.lines.length - 1) * l.lineHeight);
+      const bottom = Math.min(by + bh - inset, y + l.lines.length * l.lineHeight);
+      c.fillStyle = css(style.colour, style.alpha);
+      c.fillRect(cx, top, cw, bottom - top);
+    }
+    c.restore();
+  }
+
+  // ---- pictures -------------------------------------------------------
+
+  const pictures = new Map(); // file -> {img, ok}
+  function picture(file) {
+    let p = pictures.get(file);
+    if (p) return p;
+    p = { img: new Image(), ok: false, done: null };
+    p.done = new Promise((resolve) => {
+      p.img.onload = () => {
+        p.ok = true;
+        forceDraw = true;
+        wake();
+        resolve();
+      };
+      p.img.onerror = () => {
+        log(`art: ${file}: the picture could not be loaded; it is left out`);
+        resolve();
+      };
+    });
+    p.img.src = 'content/' + file;
+    pictures.set(file, p);
+    return p;
+  }
+
+  const bitmaps = new Map(); // key -> canvas
+  function bitmapCanvas(key, w, h, ptr) {
+    let b = bitmaps.get(key);
+    if (b && b.width === w && b.height === h) return b;
+    b = document.createElement('canvas');
+    b.width = w;
+    b.height = h;
+    const data = new ImageData(w, h);
+    const src = Module.HEAPU32.subarray(ptr >> 2, (ptr >> 2) + w * h);
+    const out = data.data;
+    for (let i = 0; i < w * h; ++i) {
+      // Premultiplied ARGB to straight RGBA.
+      const p = src[i];
+      const a = p >>> 24;
+      const k = a === 0 ? 0 : 255 / a;
+      out[4 * i] = Math.min(255, ((p >>> 16) & 255) * k);
+      out[4 * i + 1] = Math.min(255, ((p >>> 8) & 255) * k);
+      out[4 * i + 2] = Math.min(255, (p & 255) * k);
+      out[4 * i + 3] = a;
+    }
+    b.getContext('2d').putImageData(data, 0, 0);
+    if (bitmaps.size > 64) bitmaps.clear();
+    bitmaps.set(key, b);
+    return b;
+  }
+
+  // ---- the draw list --------------------------------------------------
+
+  function drawList(c, n, count, bytes, w, h) {
+    const str = (i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
+    const stageW = n[0];
+    const stageH = n[1];
+    const fit = fitStage(stageW, stageH, w, h);
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.globalAlpha = 1;
+    c.fillStyle = '#000';
+    c.fillRect(0, 0, w, h);
+    const sx = fit.scale;
+    c.save();
+    c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+    c.beginPath();
+    c.rect(0, 0, stageW, stageH);
+    c.clip();
+    c.fillStyle = css(n[2], 1);
+    c.fillRect(0, 0, stageW, stageH);
+    let i = 3;
+    while (i < count) {
+      const kind = n[i];
+      c.save();
+      if (n[i + 8] === 1) {
+        c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+        c.beginPath();
+        c.rect(n[i + 9], n[i + 10], n[i + 11], n[i + 12]);
+        c.clip();
+      }
+      // The item's matrix, then the stage fit.
+      const a = n[i + 1], b = n[i + 2], cc = n[i + 3], d = n[i + 4], tx = n[i + 5], ty = n[i + 6];
+      c.setTransform(sx * a, sx * b, sx * cc, sx * d, sx * tx + fit.ox, sx * ty + fit.oy);
+      c.globalAlpha = n[i + 7];
+      let j = i + 13;
+      if (kind === 0) {
+        const type = n[j], x = n[j + 1], y = n[j + 2], bw = n[j + 3], bh = n[j + 4], r = n[j + 5];
+        if (type === 2) {
+          c.beginPath();
+          if (bw > 0 && bh > 0) c.ellipse(x + bw / 2, y + bh / 2, bw / 2, bh / 2, 0, 0, 2 * Math.PI);
+        } else {
+          roundRect(c, x, y, bw, bh, type === 1 ? r : 0);
+        }
+        if (n[j + 6] >= 0) {
+          c.fillStyle = css(n[j + 6], n[j + 7]);
+          c.fill();
+        }
+        if (n[j + 8] >= 0 && n[j + 10] > 0) {
+          c.strokeStyle = css(n[j + 8], n[j + 9]);
+          c.lineWidth = n[j + 10];
+          c.lineJoin = 'round';
+          c.stroke();
+        }
+        j += 11;
+      } else if (kind === 1 || kind === 3) {
+        const file = str(j);
+        const p = picture(file);
+        if (p.ok && n[j + 4] > 0 && n[j + 5] > 0) c.drawImage(p.img, n[j + 2], n[j + 3], n[j + 4], n[j + 5]);
+        j += 6;
+      } else if (kind === 2) {
+        const style = styleAt(n, j);
+        const focused = n[j + 20] === 1;
+        const text = str(j + 21);
+        drawText(c, style, text, focused);
+        j += 23;
+      } else if (kind === 4) {
+        const canvasOf = bitmapCanvas(n[j], n[j + 1], n[j + 2], n[j + 3]);
+        if (n[j + 6] > 0 && n[j + 7] > 0) {
+          c.imageSmoothingQuality = 'high';
+          c.drawImage(canvasOf, n[j + 4], n[j + 5], n[j + 6], n[j + 7]);
+        }
+        j += 8;
+      }
+      c.restore();
+      i = j;
+    }
+    c.restore();
+  }
+
+  function draw(numbersPtr, count, bytesPtr, length) {
+    const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
+    const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
+    drawList(ctx, n, count, bytes, pixelW, pixelH);
+  }
+
+  function snapshot(numbersPtr, count, bytesPtr, length, w, h, pixelsPtr) {
+    try {
+      const off = document.createElement('canvas');
+      off.width = w;
+      off.height = h;
+      const c = off.getContext('2d', { willReadFrequently: true });
+      const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
+      const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
+      drawList(c, n, count, bytes, w, h);
+      const data = c.getImageData(0, 0, w, h).data;
+      const out = Module.HEAPU32.subarray(pixelsPtr >> 2, (pixelsPtr >> 2) + w * h);
+      for (let k = 0; k < w * h; ++k) {
+        const a = data[4 * k + 3];
+        const r = Math.round((data[4 * k] * a) / 255);
+        const g = Math.round((data[4 * k + 1] * a) / 255);
+        const b = Math.round((data[4 * k + 2] * a) / 255);
+        out[k] = ((a << 24) | (r << 16) | (g << 8) | b) >>> 0;
+      }
+      return 1;
+    } catch (e) {
+      log('snapshot: ' + e);
+      return 0;
+    }
+  }
+
+  // ---- sound ----------------------------------------------------------
+
+  const audio = { ctx: null, buffers: new Map(), pending: new Map(), playing: new Map() };
+  const probe = document.createElement('audio');
+  // Browsers that cannot decode Ogg Opus (Safari on iOS) get the AAC copy.
+  const opus = probe.canPlayType('audio/ogg; codecs=opus') !== '';
+  const voiceFile = (file) => (opus ? file : file.replace(/\.opus$/, '.m4a'));
+  test.voiceEncoding = opus ? 'opus' : 'm4a';
+
+  function unlockAudio() {
+    if (!audio.ctx) {
+      const Ctx = window.AudioContext || window.webkitAudioContext;
+      if (!Ctx) {
+        log('sound: this browser has no Web Audio; playing silently');
+        audio.ctx = false;
+        return;
+      }
+      audio.ctx = new Ctx();
+    }
+    if (audio.ctx && audio.ctx.state === 'suspended' && !document.hidden) audio.ctx.resume();
+  }
+
+  function voiceBuffer(file) {
+    let b = audio.buffers.get(file);
+    if (b) return b;
+    b = fetch('content/' + voiceFile(file))
+      .then((r) => {
+        if (!r.ok) throw new Error(`HTTP ${r.status}`);
+        return r.arrayBuffer();
+      })
+      .then((bytes) => new Promise((resolve, reject) => audio.ctx.decodeAudioData(bytes, resolve, reject)));
+    b.catch(() => audio.buffers.delete(file)); // a later start tries again
+    audio.buffers.set(file, b);
+    return b;
+  }
+
+  function soundStart(handle, file, name, offsetMs) {
+    const requested = performance.now();
+    test.voicesRequested.push({ handle, name, file, t: requested });
+    if (!audio.ctx) return; // silent until the first tap unlocks sound
+    audio.pending.set(handle, true);
+    voiceBuffer(file).then(
+      (buffer) => {
+        if (!audio.pending.delete(handle)) return; // stopped meanwhile
+        const late = (performance.now() - requested) / 1000;
+        const offset = Math.max(0, offsetMs / 1000) + late;
+        if (offset >= buffer.duration) return;
+        const src = audio.ctx.createBufferSource();
+        src.buffer = buffer;
+        const gain = audio.ctx.createGain();
+        const now = audio.ctx.currentTime;
+        if (offset > 0) {
+          gain.gain.setValueAtTime(0, now);
+          gain.gain.linearRampToValueAtTime(1, now + OFFSET_FADE_S);
+        }
+        src.connect(gain).connect(audio.ctx.destination);
+        src.start(0, offset);
+        src.onended = () => audio.playing.delete(handle);
+        audio.playing.set(handle, { src, gain });
+        test.voicesStarted.push({ handle, name, file, t: performance.now(), latencyMs: performance.now() - requested });
+      },
+      (e) => {
+        audio.pending.delete(handle);
+        log(`sound: the voice '${name}' (${voiceFile(file)}) could not be decoded (${e && e.message ? e.message : e}); it stays silent`);
+      },
+    );
+  }
+
+  function soundStop(handle) {
+    audio.pending.delete(handle);
+    const p = audio.playing.get(handle);
+    if (!p) return;
+    audio.playing.delete(handle);
+    const now = audio.ctx.currentTime;
+    p.gain.gain.cancelScheduledValues(now);
+    p.gain.gain.setValueAtTime(p.gain.gain.value, now);
+    p.gain.gain.linearRampToValueAtTime(0, now + STOP_FADE_S);
+    p.src.stop(now + STOP_FADE_S + 0.001);
+  }
+
+  // ---- services -------------------------------------------------------
+
+  // http, https and mailto links only, in printable ASCII; a mail link may
+  // carry only the to, cc, bcc, subject and body headers.
+  function openable(url) {
+    if (!/^[\x21-\x7e]+$/.test(url)) return false;
+    let u;
+    try {
+      u = new URL(url);
+    } catch (e) {
+      return false;
+    }
+    if (u.protocol === 'http:' || u.protocol === 'https:') return /^https?:\/\/[^/]/i.test(url);
+    if (u.protocol !== 'mailto:') return false;
+    if (u.pathname === '' && u.search === '') return false;
+    for (const key of new URLSearchParams(u.search).keys()) {
+      if (!['to', 'cc', 'bcc', 'subject', 'body'].includes(key.toLowerCase())) return false;
+    }
+    return true;
+  }
+
+  function open(url, target) {
+    if (!openable(url)) return 0;
+    test.opened = (test.opened || []).concat([url]);
+    // The app stays where it is: every link opens in a new window or tab
+    // (a popup blocker's refusal is not the link's fault, so it still counts).
+    window.open(url, '_blank', 'noopener');
+    return 1;
+  }
+
+  function canShare() {
+    return typeof navigator.share === 'function' ? 1 : 0;
+  }
+
+  function share(text, link, pixelsPtr, w, h) {
+    const data = {};
+    if (text) data.text = text;
+    if (link) data.url = link;
+    const send = (files) => {
+      if (files && navigator.canShare && navigator.canShare({ ...data, files })) data.files = files;
+      navigator.share(data).catch((e) => {
+        if (e && e.name !== 'AbortError') log('share: ' + e.message);
+      });
+    };
+    if (pixelsPtr && w > 0 && h > 0) {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      const img = new ImageData(w, h);
+      const src = Module.HEAPU32.subarray(pixelsPtr >> 2, (pixelsPtr >> 2) + w * h);
+      for (let i = 0; i < w * h; ++i) {
+        const p = src[i];
+        const a = p >>> 24;
+        const k = a === 0 ? 0 : 255 / a;
+        img.data[4 * i] = ((p >>> 16) & 255) * k;
+        img.data[4 * i + 1] = ((p >>> 8) & 255) * k;
+        img.data[4 * i + 2] = (p & 255) * k;
+        img.data[4 * i + 3] = a;
+      }
+      c.getContext('2d').putImageData(img, 0, 0);
+      c.toBlob((blob) => send(blob ? [new File([blob], 'vostrel.png', { type: 'image/png' })] : null), 'image/png');
+    } else {
+      send(null);
+    }
+    return 1;
+  }
+
+  let wakeLock = null;
+  let wantAwake = false;
+  function keepAwake() {
+    wantAwake = true;
+    if (wakeLock || document.hidden || !('wakeLock' in navigator)) return;
+    navigator.wakeLock.request('screen').then(
+      (lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => (wakeLock = null));
+      },
+      (e) => log('keep awake: the screen wake lock was refused (' + e.message + ')'),
+    );
+  }
+
+  function withText(ptrFn, s) {
+    const n = Module.lengthBytesUTF8(s) + 1;
+    const p = Module._malloc(n);
+    Module.stringToUTF8(s, p, n);
+    try {
+      ptrFn(p, n - 1);
+    } finally {
+      Module._free(p);
+    }
+  }
+
+  function loadText(request, path) {
+    fetch('content/' + path)
+      .then((r) => {
+        if (!r.ok) throw new Error(`HTTP ${r.status}`);
+        return r.text();
+      })
+      .then(
+        (text) => withText((p, n) => Module._vostrel_text_loaded(request, 1, p, n, 0), text),
+        (e) => withText((p) => Module._vostrel_text_loaded(request, 0, 0, 0, p), `cannot read '${path}': ${e.message}`),
+      )
+      .finally(wake);
+  }
+
+  function loadImage(request, source) {
+    const img = new Image();
+    img.onload = () => {
+      const w = img.naturalWidth;
+      const h = img.naturalHeight;
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      const g = c.getContext('2d', { willReadFrequently: true });
+      g.drawImage(img, 0, 0);
+      const data = g.getImageData(0, 0, w, h).data;
+      const p = Module._malloc(w * h * 4);
+      const out = Module.HEAPU32.subarray(p >> 2, (p >> 2) + w * h);
+      for (let k = 0; k < w * h; ++k) {
+        const a = data[4 * k + 3];
+        out[k] = ((a << 24) | (Math.round((data[4 * k] * a) / 255) << 16) |
+          (Math.round((data[4 * k + 1] * a) / 255) << 8) | Math.round((data[4 * k + 2] * a) / 255)) >>> 0;
+      }
+      Module._vostrel_image_loaded(request, p, w, h, 0);
+      Module._free(p);
+      wake();
+    };
+    img.onerror = () => {
+      withText((m) => Module._vostrel_image_loaded(request, 0, 0, 0, m), `cannot load the picture '${source}'`);
+      wake();
+    };
+    img.src = 'content/' + source;
+  }
+
+  // ---- the text overlay ------------------------------------------------
+
+  const overlay = document.getElementById('field');
+  function field(shown, x, y, w, h, text, restrict, maxChars, size) {
+    test.fieldShown = shown === 1;
+    if (!shown) {
+      if (document.activeElement === overlay) overlay.blur();
+      overlay.style.display = 'none';
+      return;
+    }
+    const dpr = window.devicePixelRatio || 1;
+    overlay.style.display = 'block';
+    overlay.style.left = x / dpr + 'px';
+    overlay.style.top = y / dpr + 'px';
+    overlay.style.width = w / dpr + 'px';
+    overlay.style.height = h / dpr + 'px';
+    overlay.style.fontSize = size / dpr + 'px';
+    overlay.style.borderRadius = (INPUT_RADIUS * (w / dpr)) / Math.max(1, w) + 'px';
+    const digits = /^0-9$/.test(restrict);
+    overlay.inputMode = digits ? 'numeric' : 'text';
+    overlay.pattern = digits ? '[0-9]*' : '';
+    overlay.maxLength = maxChars > 0 ? maxChars : 524288;
+    if (overlay.value !== text) overlay.value = text;
+    if (document.activeElement !== overlay) overlay.focus({ preventScroll: true });
+  }
+  overlay.addEventListener('input', () => {
+    withText((p) => Module._vostrel_field_text(p), overlay.value);
+    wake();
+  });
+  overlay.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' || e.key === 'Escape') overlay.blur();
+  });
+  overlay.addEventListener('blur', () => {
+    if (overlay.style.display !== 'none') {
+      Module._vostrel_field_blur();
+      wake();
+    }
+  });
+
+  // ---- input ----------------------------------------------------------
+
+  let activePointer = null;
+  function canvasPoint(e) {
+    const r = canvas.getBoundingClientRect();
+    return [(e.clientX - r.left) * (canvas.width / r.width), (e.clientY - r.top) * (canvas.height / r.height)];
+  }
+  canvas.addEventListener('pointerdown', (e) => {
+    if (activePointer !== null || (e.pointerType === 'mouse' && e.button !== 0)) return;
+    activePointer = e.pointerId;
+    canvas.setPointerCapture(e.pointerId);
+    unlockAudio();
+    const [x, y] = canvasPoint(e);
+    Module._vostrel_pointer(0, x, y);
+    test.lastInputT = performance.now();
+    e.preventDefault();
+    wake();
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (e.pointerId !== activePointer) return;
+    const [x, y] = canvasPoint(e);
+    Module._vostrel_pointer(1, x, y);
+    wake();
+  });
+  const release = (e) => {
+    if (e.pointerId !== activePointer) return;
+    activePointer = null;
+    const [x, y] = canvasPoint(e);
+    Module._vostrel_pointer(2, x, y);
+    wake();
+  };
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ---- the loop -------------------------------------------------------
+
+  let Module = null;
+  let frameRequested = false;
+  let timer = 0;
+  let running = false;
+
+  function wake() {
+    if (!running || document.hidden || frameRequested) return;
+    if (timer) {
+      clearTimeout(timer);
+      timer = 0;
+    }
+    frameRequested = true;
+    requestAnimationFrame(frame);
+  }
+
+  function frame(now) {
+    frameRequested = false;
+    if (!running || document.hidden) return;
+    const t0 = performance.now();
+    const force = forceDraw ? 1 : 0;
+    forceDraw = false;
+    const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
+    test.frames++;
+    test.frameMs.push(performance.now() - t0);
+    if (test.frameMs.length > 2000) test.frameMs.splice(0, 1000);
+    if (test.firstFrameMs < 0) {
+      test.firstFrameMs = performance.now();
+      test.ready = true;
+    }
+    // Sleeps when nothing moves: the next frame only when the runtime has
+    // something to do then, or on input.
+    if (sleep === 0) {
+      frameRequested = true;
+      requestAnimationFrame(frame);
+    } else if (sleep > 0) {
+      timer = setTimeout(() => {
+        timer = 0;
+        wake();
+      }, Math.max(0, sleep - 8));
+    }
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      if (audio.ctx) audio.ctx.suspend();
+      return;
+    }
+    // The time the page was hidden does not count as time in the app.
+    if (Module) Module._vostrel_resume(performance.now());
+    if (audio.ctx) audio.ctx.resume();
+    if (wantAwake) keepAwake();
+    forceDraw = true;
+    wake();
+  });
+  window.addEventListener('resize', resize);
+  window.addEventListener('orientationchange', resize);
+  window.addEventListener('online', wake);
+  window.addEventListener('offline', wake);
+
+  function locate(path) {
+    if (!Module) return null;
+    const s = Module.UTF8ToString(Module._vostrel_locate_str(path));
+    if (!s) return null;
+    const [x, y, w, h, visible, frame] = s.split(' ').map(Number);
+    const dpr = window.devicePixelRatio || 1;
+    const r = canvas.getBoundingClientRect();
+    return { x: r.left + x / dpr, y: r.top + y / dpr, w: w / dpr, h: h / dpr, visible: visible === 1, frame };
+  }
+
+  // ---- start ----------------------------------------------------------
+
+  function fail(message) {
+    log(message);
+    const note = document.getElementById('note');
+    note.textContent = message;
+    note.style.display = 'block';
+  }
+
+  async function loadFonts() {
+    if (!('fonts' in document) || typeof FontFace !== 'function') {
+      log('fonts: this browser cannot load web fonts; the text uses a system face');
+      return;
+    }
+    await Promise.all(
+      FONT_FILES.map(([family, file, weight]) =>
+        new FontFace(family, `url(${file})`, { weight }).load().then(
+          (face) => document.fonts.add(face),
+          () => log(`fonts: ${file} failed to load; the text uses a system face`),
+        ),
+      ),
+    );
+  }
+
+  async function start() {
+    resize();
+    const library = fetch('content/app.json').then((r) => {
+      if (!r.ok) throw new Error(`HTTP ${r.status}`);
+      return r.text();
+    });
+    const [, text, mod] = await Promise.all([
+      loadFonts(),
+      library.catch((e) => {
+        throw new Error(`the book's library content/app.json could not be read (${e.message})`);
+      }),
+      createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }),
+    ]);
+    Module = mod;
+    Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, open, canShare, share, keepAwake, loadText, loadImage, log, field };
+    Module._vostrel_locate_str = (path) => {
+      let r = 0;
+      withText((p) => (r = Module._vostrel_locate(p)), path);
+      return r;
+    };
+    // The artwork is drawn synchronously, so it is loaded before the first frame.
+    let symbols = {};
+    try {
+      symbols = JSON.parse(text).symbols || {};
+    } catch (e) {
+      /* the library reader names the fault */
+    }
+    const art = new Set();
+    for (const s of Object.values(symbols)) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
+    await Promise.all([...art].map((file) => picture(file).done));
+    Module.FS.mkdir('/content');
+    Module.FS.writeFile('/content/app.json', text);
+    // The library reader checks that every file it names is there. The files
+    // themselves stay on the site (fetched when drawn or played), so empty
+    // stand-ins take their places in the module's file system.
+    for (const s of Object.values(symbols)) {
+      const file = s && (s.kind === 'art' ? s.svg : s.file);
+      if (typeof file !== 'string' || file === '' || file.includes('..') || file.startsWith('/')) continue;
+      const parts = file.split('/');
+      let dir = '/content';
+      for (const part of parts.slice(0, -1)) {
+        dir += '/' + part;
+        if (!Module.FS.analyzePath(dir).exists) Module.FS.mkdir(dir);
+      }
+      if (!Module.FS.analyzePath('/content/' + file).exists) Module.FS.writeFile('/content/' + file, '');
+    }
+    const seed = Math.floor(Math.random() * 2 ** 32);
+    if (!Module._vostrel_start(Module.UTF8ToString === undefined ? 0 : toC('/content'), seed)) {
+      fail('The book could not be opened. Please reload the page.');
+      return;
+    }
+    running = true;
+    wake();
+  }
+
+  function toC(s) {
+    const n = Module.lengthBytesUTF8(s) + 1;
+    const p = Module._malloc(n);
+    Module.stringToUTF8(s, p, n);
+    return p; // kept: the host reads it once at start
+  }
+
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (e.data && e.data.type === 'precached') test.offlineReady = true;
+      if (e.data && e.data.type === 'log') log(e.data.line);
+    });
+    navigator.serviceWorker
+      .register('sw.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then((reg) => reg.active && reg.active.postMessage({ type: 'precache', voices: opus ? 'opus' : 'm4a' }))
+      .catch((e) => log('offline: the offline copy is not available (' + e.message + ')'));
+  }
+
+  start().catch((e) => fail('The book could not be opened: ' + e.message));
+})();

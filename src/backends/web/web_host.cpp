@@ -1,0 +1,550 @@
+#include "web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <limits>
+
+#include "vostrel/runtime/log.h"
+#include "vostrel/runtime/url.h"
+
+// ---------------------------------------------------------------------------
+// What the page provides (site/host.js sets Module.vostrelPage before start).
+
+// clang-format off
+EM_JS(void, vostrel_page_measure, (const double* style, const char* text, int length, double* out), {
+  Module.vostrelPage.measure(style, text, length, out);
+});
+EM_JS(void, vostrel_page_draw, (const double* numbers, int count, const char* bytes, int length,
+                                double pixelWidth, double pixelHeight), {
+  Module.vostrelPage.draw(numbers, count, bytes, length, pixelWidth, pixelHeight);
+});
+EM_JS(int, vostrel_page_snapshot, (const double* numbers, int count, const char* bytes, int length,
+                                   int width, int height, unsigned* pixels), {
+  return Module.vostrelPage.snapshot(numbers, count, bytes, length, width, height, pixels);
+});
+EM_JS(void, vostrel_page_sound_start, (double handle, const char* file, const char* name,
+                                       double offsetMs), {
+  Module.vostrelPage.soundStart(handle, UTF8ToString(file), UTF8ToString(name), offsetMs);
+});
+EM_JS(void, vostrel_page_sound_stop, (double handle), { Module.vostrelPage.soundStop(handle); });
+EM_JS(int, vostrel_page_open, (const char* url, const char* window), {
+  return Module.vostrelPage.open(UTF8ToString(url), UTF8ToString(window));
+});
+EM_JS(int, vostrel_page_can_share, (), { return Module.vostrelPage.canShare(); });
+EM_JS(int, vostrel_page_share, (const char* text, const char* link, const unsigned* pixels,
+                                int width, int height), {
+  return Module.vostrelPage.share(UTF8ToString(text), UTF8ToString(link), pixels, width, height);
+});
+EM_JS(int, vostrel_page_online, (), { return navigator.onLine ? 1 : 0; });
+EM_JS(void, vostrel_page_keep_awake, (), { Module.vostrelPage.keepAwake(); });
+EM_JS(void, vostrel_page_load_text, (int request, const char* path), {
+  Module.vostrelPage.loadText(request, UTF8ToString(path));
+});
+EM_JS(void, vostrel_page_load_image, (int request, const char* source), {
+  Module.vostrelPage.loadImage(request, UTF8ToString(source));
+});
+EM_JS(void, vostrel_page_log, (const char* line), { Module.vostrelPage.log(UTF8ToString(line)); });
+// clang-format on
+
+namespace vostrel::web {
+
+using format::Colour;
+using runtime::DrawItem;
+using runtime::DrawKind;
+
+Fit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight) {
+  Fit fit;
+  if (stageWidth <= 0 || stageHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return fit;
+  fit.scale = std::min(pixelWidth / stageWidth, pixelHeight / stageHeight);
+  fit.offsetX = std::round((pixelWidth - stageWidth * fit.scale) / 2);
+  fit.offsetY = std::round((pixelHeight - stageHeight * fit.scale) / 2);
+  return fit;
+}
+
+// ---------------------------------------------------------------------------
+// Canvas renderer. The record of one item (read back by site/host.js):
+//   kind, a, b, c, d, tx, ty, alpha, hasClip, clip x, y, w, h, then
+//   Shape:  type, x, y, w, h, radius, fill rgb|-1, fill alpha, stroke rgb|-1, stroke alpha, width
+//   Art:    file offset, file length, x, y, w, h
+//   Text:   the style (kStyleNumbers, as for measuring), focused, content offset, length
+//   Image:  file offset, file length, x, y, w, h
+//   Bitmap: key, width, height, pixels pointer, x, y, w, h
+// A string is an offset and a length in the byte buffer.
+
+namespace {
+
+constexpr int kStyleNumbers = 20;
+
+// face, bold, size, multiline, box x, y, w, h, align, valign, input,
+// colour rgb, alpha, mark rgb|-1, alpha, background rgb|-1, alpha, border rgb|-1, alpha, 0
+void styleNumbers(const format::TextDef& s, double* out) {
+  auto put = [&out](const std::optional<Colour>& c, int at) {
+    out[at] = c ? static_cast<double>(c->rgb) : -1;
+    out[at + 1] = c ? c->alpha : 0;
+  };
+  out[0] = static_cast<double>(s.face);
+  out[1] = s.bold ? 1 : 0;
+  out[2] = s.size;
+  out[3] = s.multiline ? 1 : 0;
+  out[4] = s.box.x;
+  out[5] = s.box.y;
+  out[6] = s.box.w;
+  out[7] = s.box.h;
+  out[8] = static_cast<double>(s.align);
+  out[9] = static_cast<double>(s.valign);
+  out[10] = s.input ? 1 : 0;
+  out[11] = static_cast<double>(s.colour.rgb);
+  out[12] = s.colour.alpha;
+  put(s.markColour, 13);
+  put(s.background, 15);
+  put(s.border, 17);
+  out[19] = 0;
+}
+
+}  // namespace
+
+runtime::TextSize CanvasRenderer::measureText(const format::TextDef& style,
+                                              const std::string& text) {
+  double numbers[kStyleNumbers];
+  styleNumbers(style, numbers);
+  double out[2] = {0, 0};
+  vostrel_page_measure(numbers, text.data(), static_cast<int>(text.size()), out);
+  return {out[0], out[1]};
+}
+
+void CanvasRenderer::text(const std::string& s) {
+  numbers_.push_back(static_cast<double>(bytes_.size()));
+  numbers_.push_back(static_cast<double>(s.size()));
+  bytes_ += s;
+}
+
+void CanvasRenderer::colour(const std::optional<Colour>& c) {
+  numbers_.push_back(c ? static_cast<double>(c->rgb) : -1);
+  numbers_.push_back(c ? c->alpha : 0);
+}
+
+void CanvasRenderer::encode(const runtime::DrawList& list) {
+  numbers_.clear();
+  bytes_.clear();
+  numbers_.push_back(list.stageWidth);
+  numbers_.push_back(list.stageHeight);
+  numbers_.push_back(static_cast<double>(list.background & 0xFFFFFFu));
+  for (const DrawItem& item : list.items) {
+    if (item.alpha <= 0) continue;
+    const size_t start = numbers_.size();
+    numbers_.insert(numbers_.end(),
+                    {static_cast<double>(item.kind), item.m.a, item.m.b, item.m.c, item.m.d,
+                     item.m.tx, item.m.ty, item.alpha, item.hasClip ? 1.0 : 0.0, item.clip.x,
+                     item.clip.y, item.clip.w, item.clip.h});
+    switch (item.kind) {
+      case DrawKind::Shape: {
+        if (!item.shape) break;
+        const auto& s = *item.shape;
+        numbers_.insert(numbers_.end(), {static_cast<double>(s.type), s.box.x, s.box.y, s.box.w,
+                                         s.box.h, s.radius});
+        colour(s.fill);
+        colour(s.stroke);
+        numbers_.push_back(s.strokeWidth);
+        continue;
+      }
+      case DrawKind::Art:
+        if (!item.art) break;
+        text(item.art->file);
+        numbers_.insert(numbers_.end(),
+                        {item.art->box.x, item.art->box.y, item.art->box.w, item.art->box.h});
+        continue;
+      case DrawKind::Text: {
+        if (!item.text) break;
+        double style[kStyleNumbers];
+        styleNumbers(*item.text, style);
+        numbers_.insert(numbers_.end(), style, style + kStyleNumbers);
+        numbers_.push_back(item.focused ? 1 : 0);
+        text(item.content);
+        continue;
+      }
+      case DrawKind::Image:
+        if (!item.image) break;
+        text(item.image->file);
+        numbers_.insert(numbers_.end(), {item.image->box.x, item.image->box.y, item.image->box.w,
+                                         item.image->box.h});
+        continue;
+      case DrawKind::Bitmap: {
+        const auto& b = item.bitmap;
+        if (!b || b->width <= 0 || b->height <= 0 ||
+            b->pixels.size() < static_cast<size_t>(b->width) * static_cast<size_t>(b->height))
+          break;
+        // The picture's address names it in the page's cache; a new picture
+        // is a new object, so a changed address means new pixels.
+        numbers_.insert(numbers_.end(),
+                        {static_cast<double>(reinterpret_cast<std::uintptr_t>(b.get())),
+                         static_cast<double>(b->width), static_cast<double>(b->height),
+                         static_cast<double>(reinterpret_cast<std::uintptr_t>(b->pixels.data())),
+                         item.bitmapBox.x, item.bitmapBox.y, item.bitmapBox.w, item.bitmapBox.h});
+        continue;
+      }
+    }
+    numbers_.resize(start);  // an item without its definition draws nothing
+  }
+}
+
+void CanvasRenderer::draw(const runtime::DrawList& list, const Fit& fit, int pixelWidth,
+                          int pixelHeight) {
+  encode(list);
+  (void)fit;  // the page computes the same fit from the same numbers
+  vostrel_page_draw(numbers_.data(), static_cast<int>(numbers_.size()), bytes_.data(),
+                    static_cast<int>(bytes_.size()), pixelWidth, pixelHeight);
+}
+
+std::shared_ptr<const runtime::Bitmap> CanvasRenderer::snapshot(const runtime::DrawList& list,
+                                                                int width, int height,
+                                                                std::uint32_t background) {
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return nullptr;
+  runtime::DrawList onBackground = list;
+  onBackground.background = background & 0xFFFFFFu;
+  encode(onBackground);
+  auto picture = std::make_shared<runtime::Bitmap>();
+  picture->width = width;
+  picture->height = height;
+  picture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  if (!vostrel_page_snapshot(numbers_.data(), static_cast<int>(numbers_.size()), bytes_.data(),
+                             static_cast<int>(bytes_.size()), width, height,
+                             picture->pixels.data()))
+    return nullptr;
+  return picture;
+}
+
+// ---------------------------------------------------------------------------
+// Sound.
+
+runtime::SoundHandle WebSound::start(const std::string& name, const format::SoundDef& def,
+                                     double offsetMs) {
+  const runtime::SoundHandle h = next_++;
+  const double rest = std::max(0.0, def.durationMs - std::max(0.0, offsetMs));
+  endsAt_[h] = rt_->now() + rest;
+  if (!def.file.empty() && rest > 0)
+    vostrel_page_sound_start(static_cast<double>(h), def.file.c_str(), name.c_str(), offsetMs);
+  return h;
+}
+
+void WebSound::stop(runtime::SoundHandle h) {
+  if (endsAt_.erase(h)) vostrel_page_sound_stop(static_cast<double>(h));
+}
+
+bool WebSound::isPlaying(runtime::SoundHandle h) const {
+  auto it = endsAt_.find(h);
+  return it != endsAt_.end() && rt_->now() < it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Services.
+
+namespace {
+
+using runtime::ServiceResult;
+using runtime::ServiceStatus;
+
+// Answers the page delivers later; run between frames.
+std::deque<std::function<void()>>& tasks() {
+  static std::deque<std::function<void()>> queue;
+  return queue;
+}
+
+std::map<int, std::function<void(const runtime::TextLoad&)>>& textRequests() {
+  static std::map<int, std::function<void(const runtime::TextLoad&)>> requests;
+  return requests;
+}
+
+std::map<int, std::function<void(const runtime::ImageLoad&)>>& imageRequests() {
+  static std::map<int, std::function<void(const runtime::ImageLoad&)>> requests;
+  return requests;
+}
+
+int nextRequest = 1;
+
+class WebKeepAwake : public runtime::KeepAwake {
+ public:
+  void request() override { vostrel_page_keep_awake(); }
+};
+
+class WebIdentity : public runtime::PlatformIdentity {
+ public:
+  std::string name() const override { return "Web"; }
+};
+
+class WebNetwork : public runtime::NetworkInfo {
+ public:
+  bool isSupported() const override { return true; }
+  bool isReachable() override { return vostrel_page_online() != 0; }
+};
+
+class WebBrowser : public runtime::Browser {
+ public:
+  explicit WebBrowser(runtime::EventLog* log) : log_(log) {}
+  ServiceStatus open(const std::string& url, const std::string& window) override {
+    // The page checks the link (http, https and mailto only, as on the
+    // desktop) and says why it refused.
+    if (!vostrel_page_open(url.c_str(), window.c_str()))
+      return refuse("browser: refused to open '" + url + "' (only http, https and mailto links)");
+    return ServiceStatus::success();
+  }
+  ServiceStatus openRequest(const std::string& url, runtime::HttpMethod method,
+                            const std::vector<runtime::QueryVariable>& variables,
+                            const std::string& window) override {
+    if (method == runtime::HttpMethod::Post)
+      return refuse("browser: cannot post to '" + url + "' (the browser opens only links)");
+    return open(runtime::appendQuery(url, variables), window);
+  }
+
+ private:
+  ServiceStatus refuse(const std::string& why) {
+    if (log_) log_->add("devlog " + why);
+    return ServiceStatus::failure(why);
+  }
+  runtime::EventLog* log_;
+};
+
+constexpr const char* kNoAds = "adverts are not supported in a browser";
+
+class WebAds : public runtime::AdService {
+ public:
+  bool isSupported() const override { return false; }
+  bool supportsNetwork(runtime::AdNetwork) const override { return false; }
+  ServiceStatus setUp(runtime::AdNetwork) override { return no(); }
+  void setErrorHandler(std::function<void(const std::string&)>) override {}
+  ServiceStatus initialise(std::function<void()>) override { return no(); }
+  void setBannerListener(runtime::BannerListener) override {}
+  ServiceStatus createBanner(const runtime::BannerOptions&) override { return no(); }
+  ServiceStatus loadBanner() override { return no(); }
+  ServiceStatus showBanner() override { return no(); }
+  ServiceStatus hideBanner() override { return no(); }
+  ServiceStatus removeBanner() override { return no(); }
+  bool supportsInterstitials() const override { return false; }
+  void setInterstitialListener(runtime::InterstitialListener) override {}
+  ServiceStatus createInterstitial(const std::string&) override { return no(); }
+  ServiceStatus loadInterstitial() override { return no(); }
+  ServiceResult<bool> isInterstitialLoaded() const override {
+    return ServiceResult<bool>::failure(kNoAds);
+  }
+  ServiceStatus showInterstitial() override { return no(); }
+
+ private:
+  static ServiceStatus no() { return ServiceStatus::failure(kNoAds); }
+};
+
+constexpr const char* kNoRating = "the rating prompt is not supported in a browser";
+
+class WebRating : public runtime::RatingService {
+ public:
+  bool isSupported() const override { return false; }
+  ServiceResult<runtime::InstallerStore> installerStore() override {
+    return ServiceResult<runtime::InstallerStore>::failure(kNoRating);
+  }
+  void setListener(runtime::RatingListener) override {}
+  ServiceStatus setApplicationId(const std::string&, runtime::RatingPlatform) override {
+    return no();
+  }
+  ServiceStatus findApplicationId() override { return no(); }
+  ServiceStatus setLaunchesUntilPrompt(int) override { return no(); }
+  ServiceStatus setTimeBeforeReminding(int) override { return no(); }
+  ServiceStatus applicationLaunched() override { return no(); }
+  ServiceStatus showRateDialog() override { return no(); }
+
+ private:
+  static ServiceStatus no() { return ServiceStatus::failure(kNoRating); }
+};
+
+// The Web Share API where the browser has it (phones and tablets do); the
+// composer becomes a mailto link, which cannot carry attachments.
+class WebShare : public runtime::ShareService {
+ public:
+  explicit WebShare(runtime::EventLog* log) : log_(log) {}
+  bool isSupported() const override { return vostrel_page_can_share() != 0; }
+  ServiceStatus share(const runtime::ShareRequest& r) override {
+    if (!isSupported()) return fail("sharing is not supported by this browser");
+    const auto& img = r.image;
+    const bool picture = img && img->width > 0 && img->height > 0 &&
+                         img->pixels.size() >= static_cast<size_t>(img->width) * img->height;
+    if (!vostrel_page_share(r.text.c_str(), r.link.c_str(), picture ? img->pixels.data() : nullptr,
+                            picture ? img->width : 0, picture ? img->height : 0))
+      return fail("the browser refused to share");
+    return ServiceStatus::success();
+  }
+  ServiceStatus mail(const runtime::MailMessage& m) override {
+    if (!m.attachments.empty()) return fail("a mail link cannot carry attachments");
+    std::vector<runtime::QueryVariable> headers;
+    auto add = [&headers](const char* name, const std::string& value) {
+      if (!value.empty()) headers.push_back({name, value});
+    };
+    auto joined = [](const std::vector<std::string>& v) {
+      std::string out;
+      for (const auto& s : v) out += (out.empty() ? "" : ",") + s;
+      return out;
+    };
+    add("cc", joined(m.cc));
+    add("bcc", joined(m.bcc));
+    add("subject", m.subject);
+    add("body", m.body);
+    const std::string url =
+        runtime::appendQuery("mailto:" + runtime::urlEncodeComponent(m.to), headers);
+    if (!vostrel_page_open(url.c_str(), "_blank")) return fail("the mail link was refused");
+    return ServiceStatus::success();
+  }
+
+ private:
+  ServiceStatus fail(const std::string& why) {
+    if (log_) log_->add("devlog share: " + why);
+    return ServiceStatus::failure(why);
+  }
+  runtime::EventLog* log_;
+};
+
+// A path of the site that stays inside it: relative, no "..", no scheme.
+bool insideSite(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.find("://") != std::string::npos ||
+      path.find('\\') != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string seg = path.substr(start, slash == std::string::npos ? slash : slash - start);
+    if (seg == "..") return false;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+class WebFiles : public runtime::FileLoader {
+ public:
+  void loadText(const std::string& relativePath,
+                std::function<void(const runtime::TextLoad&)> done) override {
+    if (!insideSite(relativePath)) {
+      runtime::TextLoad refused;
+      refused.status = runtime::LoadStatus::SecurityError;
+      refused.message = "'" + relativePath + "' is outside the app's files";
+      tasks().push_back([done = std::move(done), refused] {
+        if (done) done(refused);
+      });
+      return;
+    }
+    const int id = nextRequest++;
+    textRequests()[id] = std::move(done);
+    vostrel_page_load_text(id, relativePath.c_str());
+  }
+};
+
+class WebImages : public runtime::ImageLoader {
+ public:
+  void load(const std::string& source,
+            std::function<void(const runtime::ImageLoad&)> done) override {
+    if (source.find("://") != std::string::npos || !insideSite(source)) {
+      runtime::ImageLoad refused;
+      refused.status = runtime::LoadStatus::SecurityError;
+      refused.message = "'" + source + "': only the app's own pictures are loaded";
+      tasks().push_back([done = std::move(done), refused] {
+        if (done) done(refused);
+      });
+      return;
+    }
+    const int id = nextRequest++;
+    imageRequests()[id] = std::move(done);
+    vostrel_page_load_image(id, source.c_str());
+  }
+};
+
+}  // namespace
+
+struct WebPlatform::Impl {
+  explicit Impl(runtime::EventLog* log) : browser(log), share(log) {}
+  WebKeepAwake keepAwake;
+  WebIdentity identity;
+  WebNetwork network;
+  WebBrowser browser;
+  WebAds ads;
+  WebRating rating;
+  WebShare share;
+  WebFiles files;
+  WebImages images;
+};
+
+WebPlatform::WebPlatform(runtime::EventLog* log) : impl_(std::make_unique<Impl>(log)) {}
+WebPlatform::~WebPlatform() = default;
+
+runtime::Services WebPlatform::services() {
+  runtime::Services s;
+  s.keepAwake = &impl_->keepAwake;
+  s.identity = &impl_->identity;
+  s.network = &impl_->network;
+  s.browser = &impl_->browser;
+  s.ads = &impl_->ads;
+  s.rating = &impl_->rating;
+  s.share = &impl_->share;
+  s.files = &impl_->files;
+  s.images = &impl_->images;
+  return s;
+}
+
+void WebPlatform::runTasks() {
+  // Answers that arrive while running wait for the next round.
+  for (size_t n = tasks().size(); n > 0 && !tasks().empty(); --n) {
+    auto task = std::move(tasks().front());
+    tasks().pop_front();
+    if (task) task();
+  }
+}
+
+}  // namespace vostrel::web
+
+// ---------------------------------------------------------------------------
+// Answers from the page.
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vostrel_text_loaded(int request, int ok, const char* text, int length,
+                                              const char* message) {
+  auto& requests = vostrel::web::textRequests();
+  auto it = requests.find(request);
+  if (it == requests.end()) return;
+  vostrel::runtime::TextLoad result;
+  if (ok) {
+    result.text.assign(text, static_cast<size_t>(std::max(0, length)));
+    if (result.text.starts_with("\xEF\xBB\xBF")) result.text.erase(0, 3);
+  } else {
+    result.status = vostrel::runtime::LoadStatus::IoError;
+    result.message = message ? message : "cannot read the file";
+  }
+  vostrel::web::tasks().push_back([done = std::move(it->second), result = std::move(result)] {
+    if (done) done(result);
+  });
+  requests.erase(it);
+}
+
+// `pixels`: premultiplied ARGB32, width * height, or null with a message.
+EMSCRIPTEN_KEEPALIVE void vostrel_image_loaded(int request, const unsigned* pixels, int width,
+                                               int height, const char* message) {
+  auto& requests = vostrel::web::imageRequests();
+  auto it = requests.find(request);
+  if (it == requests.end()) return;
+  vostrel::runtime::ImageLoad result;
+  if (pixels && width > 0 && height > 0) {
+    auto bitmap = std::make_shared<vostrel::runtime::Bitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    result.image = std::move(bitmap);
+  } else {
+    result.status = vostrel::runtime::LoadStatus::IoError;
+    result.message = message ? message : "cannot load the picture";
+  }
+  vostrel::web::tasks().push_back([done = std::move(it->second), result = std::move(result)] {
+    if (done) done(result);
+  });
+  requests.erase(it);
+}
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+// The browser host: the app's runtime driven by the page's
+// requestAnimationFrame loop, drawn on a 2D canvas, heard through Web Audio,
+// with the browser's services. The page (site/host.js) owns the canvas, the
+// events and the audio context; this side owns the runtime and tells the page
+// what to draw and play through a few imported functions.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vostrel/runtime/renderer.h"
+#include "vostrel/runtime/runtime.h"
+#include "vostrel/runtime/services.h"
+#include "vostrel/runtime/sound.h"
+
+// A line for the page's developer log (the browser console).
+extern "C" void vostrel_page_log(const char* line);
+
+namespace vostrel::web {
+
+// Where the stage lands in a canvas of pixelWidth x pixelHeight: uniform
+// scale, centred, whole-pixel offsets (the same letterbox as the desktop).
+struct Fit {
+  double scale = 1;
+  double offsetX = 0;
+  double offsetY = 0;
+};
+Fit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight);
+
+// Draws draw lists with the page's canvas and measures text with it. Each
+// item becomes a record of numbers (strings as offsets into a byte buffer),
+// handed to the page in one call per frame.
+class CanvasRenderer : public runtime::Renderer, public runtime::Snapshotter {
+ public:
+  runtime::TextSize measureText(const format::TextDef& style, const std::string& text) override;
+  std::shared_ptr<const runtime::Bitmap> snapshot(const runtime::DrawList& list, int width,
+                                                  int height, std::uint32_t background) override;
+  void draw(const runtime::DrawList& list, const Fit& fit, int pixelWidth, int pixelHeight);
+
+ private:
+  void encode(const runtime::DrawList& list);
+  void text(const std::string& s);
+  void colour(const std::optional<format::Colour>& c);
+  std::vector<double> numbers_;
+  std::string bytes_;
+};
+
+// Voices through the page's Web Audio context. Whether a voice still sounds
+// follows the runtime's clock and the recording's length, as on the desktop,
+// so a voice that fails to load or decode is silent but keeps its timing.
+class WebSound : public runtime::SoundBackend {
+ public:
+  explicit WebSound(const runtime::Runtime* rt) : rt_(rt) {}
+  runtime::SoundHandle start(const std::string& name, const format::SoundDef& def,
+                             double offsetMs) override;
+  void stop(runtime::SoundHandle h) override;
+  bool isPlaying(runtime::SoundHandle h) const override;
+
+ private:
+  const runtime::Runtime* rt_;
+  std::map<runtime::SoundHandle, double> endsAt_;
+  runtime::SoundHandle next_ = 1;
+};
+
+// The browser's services: links through window.open, sharing through the
+// Web Share API, reachability from navigator.onLine, the Screen Wake Lock,
+// and the site's own files. Adverts and the store rating do not exist in a
+// browser and say so.
+class WebPlatform {
+ public:
+  explicit WebPlatform(runtime::EventLog* log);
+  ~WebPlatform();
+  runtime::Services services();
+  // Runs the answers that arrived from the page since the last call.
+  void runTasks();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vostrel::web

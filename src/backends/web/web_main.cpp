@@ -1,0 +1,250 @@
+// The browser host's entry points, called by site/host.js: start, one call
+// per animation frame, pointer input, the text of an input field typed in
+// the page's overlay, and a few questions the page's tests ask.
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "vostrel/app/app.h"
+#include "vostrel/format/library.h"
+#include "vostrel/runtime/log.h"
+#include "vostrel/runtime/runtime.h"
+#include "web_host.h"
+
+// clang-format off
+EM_JS(void, vostrel_page_field, (int shown, double x, double y, double w, double h,
+                                 const char* text, const char* restrict, int maxChars,
+                                 double size), {
+  Module.vostrelPage.field(shown, x, y, w, h, UTF8ToString(text), UTF8ToString(restrict),
+                           maxChars, size);
+});
+// clang-format on
+
+namespace {
+
+namespace rt = vostrel::runtime;
+namespace web = vostrel::web;
+
+struct Host {
+  std::shared_ptr<const vostrel::format::Library> library;
+  std::unique_ptr<rt::Runtime> runtime;
+  std::unique_ptr<web::CanvasRenderer> renderer;
+  std::unique_ptr<web::WebSound> sound;
+  std::unique_ptr<web::WebPlatform> platform;
+  web::Fit fit;
+  int pixelW = 0, pixelH = 0;
+  double clockMs = -1;  // page time already given to the runtime
+  std::uint64_t drawnRevision = std::numeric_limits<std::uint64_t>::max();
+  size_t faultsShown = 0;
+  std::weak_ptr<rt::DisplayObject> field;  // the input field being edited
+  std::string fieldShown;                  // what the page's overlay was last told
+  std::string answer;                      // the last answer to a question, kept for the page
+};
+
+Host* host = nullptr;
+
+void say(const std::string& line) { vostrel_page_log(line.c_str()); }
+
+bool shownOnStage(const rt::DisplayObject* o) {
+  if (!o || o->destroyed() || !o->onStage()) return false;
+  for (; o; o = o->parent())
+    if (!o->visible()) return false;
+  return true;
+}
+
+rt::TextField* focusedField() {
+  auto f = host->field.lock();
+  return f ? static_cast<rt::TextField*>(f.get()) : nullptr;
+}
+
+void blurField() {
+  if (auto* f = focusedField()) f->setFocused(false);
+  host->field.reset();
+}
+
+// A press on an input field focuses it, a press elsewhere leaves it (as
+// typing does on the desktop).
+void pressForField(double x, double y) {
+  auto* f = dynamic_cast<rt::TextField*>(host->runtime->hitTest(x, y));
+  if (f && f->style().input) {
+    if (f != focusedField()) {
+      blurField();
+      host->field = f->self();
+      f->setFocused(true);
+    }
+    return;
+  }
+  blurField();
+}
+
+// Places the page's text overlay over the focused field, in canvas pixels,
+// or hides it; only changes are sent.
+void syncOverlay() {
+  auto* f = focusedField();
+  if (f && !shownOnStage(f)) {
+    blurField();
+    f = nullptr;
+  }
+  char key[256] = "none";
+  rt::TextField* shown = f;
+  double x = 0, y = 0, w = 0, h = 0, size = 0;
+  if (shown) {
+    vostrel::format::Rect b = shown->stageBounds();
+    const double s = host->fit.scale;
+    x = host->fit.offsetX + b.x * s;
+    y = host->fit.offsetY + b.y * s;
+    w = b.w * s;
+    h = b.h * s;
+    size = shown->style().size * s;
+    std::snprintf(key, sizeof key, "%p %.1f %.1f %.1f %.1f %s", static_cast<void*>(shown), x, y, w,
+                  h, shown->text().c_str());
+  }
+  if (host->fieldShown == key) return;
+  host->fieldShown = key;
+  if (!shown) {
+    vostrel_page_field(0, 0, 0, 0, 0, "", "", 0, 0);
+    return;
+  }
+  vostrel_page_field(1, x, y, w, h, shown->text().c_str(), shown->style().restrict.c_str(),
+                     shown->style().maxChars, size);
+}
+
+void reportLogs() {
+  for (const auto& line : host->runtime->log().takeSinceLast())
+    if (line.rfind("devlog ", 0) == 0 || line.rfind("status ", 0) == 0) say(line);
+  host->runtime->log().clear();
+  const auto& faults = host->runtime->faults();
+  for (; host->faultsShown < faults.size(); ++host->faultsShown)
+    say("fault: " + faults[host->faultsShown]);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Loads the library from the page's file system (written there by the page)
+// and starts the app. Returns 1 on success; the reason otherwise goes to the
+// page's log.
+EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed) {
+  if (host) return 1;
+  auto loaded = vostrel::format::loadLibraryDir(libraryDir);
+  if (!loaded.ok()) {
+    for (const auto& e : loaded.errors) say(e.str());
+    return 0;
+  }
+  if (!loaded.library->find(vostrel::app::kRootSymbol)) {
+    say(std::string("the library has no symbol '") + vostrel::app::kRootSymbol + "'");
+    return 0;
+  }
+  host = new Host;
+  host->library = loaded.library;
+  host->runtime = std::make_unique<rt::Runtime>(host->library);
+  host->sound = std::make_unique<web::WebSound>(host->runtime.get());
+  host->runtime->sound().setBackend(host->sound.get());
+  host->renderer = std::make_unique<web::CanvasRenderer>();
+  host->runtime->setRenderer(host->renderer.get());
+  host->runtime->setSnapshotter(host->renderer.get());
+  host->platform = std::make_unique<web::WebPlatform>(&host->runtime->log());
+  host->runtime->setServices(host->platform->services());
+  host->runtime->seed(static_cast<std::uint64_t>(seed));
+  vostrel::app::registerClasses(*host->runtime);
+  if (!vostrel::app::startApp(*host->runtime)) {
+    say("cannot start the app");
+    return 0;
+  }
+  reportLogs();
+  return 1;
+}
+
+// One animation frame at page time `nowMs`, into a canvas of the given pixel
+// size; `force` redraws even when nothing changed (a resize, a font that
+// arrived). Returns how long the page may sleep, in ms: 0 for the next
+// frame, -1 until input.
+EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, int force) {
+  if (!host) return -1;
+  rt::Runtime& r = *host->runtime;
+  host->platform->runTasks();
+  if (host->clockMs < 0) host->clockMs = nowMs;
+  if (nowMs > host->clockMs) {
+    r.advance(nowMs - host->clockMs);
+    host->clockMs = nowMs;
+  }
+  const bool resized = pixelW != host->pixelW || pixelH != host->pixelH;
+  if (resized || force || r.revision() != host->drawnRevision) {
+    rt::DrawList list = r.drawList();
+    host->fit = web::fitStage(list.stageWidth, list.stageHeight, pixelW, pixelH);
+    host->pixelW = pixelW;
+    host->pixelH = pixelH;
+    host->renderer->draw(list, host->fit, pixelW, pixelH);
+    host->drawnRevision = r.revision();
+  }
+  syncOverlay();
+  reportLogs();
+  const double wake = r.nextWakeMs();
+  if (!std::isfinite(wake)) return -1;
+  return std::max(0.0, wake - host->clockMs);
+}
+
+// The page's time stood still while it was hidden: the runtime does not see
+// the gap as elapsed time.
+EMSCRIPTEN_KEEPALIVE void vostrel_resume(double nowMs) {
+  if (host) host->clockMs = nowMs;
+}
+
+// A pointer at canvas pixel (px, py): phase 0 down, 1 move, 2 up.
+EMSCRIPTEN_KEEPALIVE void vostrel_pointer(int phase, double px, double py) {
+  if (!host) return;
+  const web::Fit& f = host->fit;
+  const double s = f.scale > 0 ? f.scale : 1;
+  const double sx = (px - f.offsetX) / s, sy = (py - f.offsetY) / s;
+  if (phase == 0) {
+    pressForField(sx, sy);
+    host->runtime->pointerDown(sx, sy);
+  } else if (phase == 1) {
+    host->runtime->pointerMove(sx, sy);
+  } else {
+    host->runtime->pointerUp(sx, sy);
+  }
+}
+
+// The overlay's whole text after an edit; the field's restriction and
+// length limit apply, and a change raises its change event.
+EMSCRIPTEN_KEEPALIVE void vostrel_field_text(const char* text) {
+  if (!host) return;
+  auto* f = focusedField();
+  if (!f) return;
+  const std::string before = f->text();
+  f->setTextFromUser(text);
+  if (f->text() != before) f->dispatchEvent(rt::Event(rt::events::kChange, true));
+}
+
+// The overlay lost the focus (the keyboard closed).
+EMSCRIPTEN_KEEPALIVE void vostrel_field_blur() {
+  if (host) blurField();
+}
+
+// For the page's tests: "x y w h visible frame" of the object at `path`
+// (in canvas pixels, from the root), or "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_locate(const char* path) {
+  if (!host) return "";
+  host->answer.clear();
+  rt::DisplayObject* o = rt::findPath(host->runtime->root(), path);
+  if (!o) return host->answer.c_str();
+  vostrel::format::Rect b = o->stageBounds();
+  const web::Fit& f = host->fit;
+  int frame = 0;
+  if (auto* m = dynamic_cast<rt::MovieClip*>(o)) frame = m->currentFrame();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f %.2f %d %d", f.offsetX + b.x * f.scale,
+                f.offsetY + b.y * f.scale, b.w * f.scale, b.h * f.scale, shownOnStage(o) ? 1 : 0,
+                frame);
+  host->answer = buf;
+  return host->answer.c_str();
+}
+
+}  // extern "C"

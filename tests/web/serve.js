@@ -1,0 +1,67 @@
+// A static file server for the web app's site folder, on 127.0.0.1 only.
+//   node serve.js SITE_DIR [PORT]     (PORT 0: any free port)
+// Prints "serving http://127.0.0.1:PORT/" once it listens.
+'use strict';
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.json': 'application/json; charset=utf-8',
+  '.webmanifest': 'application/manifest+json; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ttf': 'font/ttf',
+  '.opus': 'audio/ogg',
+  '.m4a': 'audio/mp4',
+  '.xml': 'application/xml; charset=utf-8',
+};
+
+function serve(root, port, host = '127.0.0.1') {
+  const base = path.resolve(root);
+  const server = http.createServer((req, res) => {
+    let rel;
+    try {
+      rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    } catch (e) {
+      res.writeHead(400).end();
+      return;
+    }
+    if (rel.endsWith('/')) rel += 'index.html';
+    const file = path.resolve(base, '.' + rel);
+    if (file !== base && !file.startsWith(base + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.stat(file, (err, st) => {
+      if (err || !st.isFile()) {
+        res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+        return;
+      }
+      res.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': st.size,
+        'Cache-Control': 'no-cache',
+      });
+      if (req.method === 'HEAD') return res.end();
+      fs.createReadStream(file).pipe(res);
+    });
+  });
+  return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
+}
+
+module.exports = { serve };
+
+if (require.main === module) {
+  const [root, port] = process.argv.slice(2);
+  if (!root) {
+    console.error('usage: node serve.js SITE_DIR [PORT]');
+    process.exit(2);
+  }
+  serve(root, Number(port || 8080)).then((s) => {
+    console.log(`serving http://127.0.0.1:${s.address().port}/`);
+  });
+}

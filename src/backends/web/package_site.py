@@ -22,13 +22,13 @@ from pathlib import Path
 
 FONTS = [
     # (family, style, file name in the site)
-    ("Amiri", "Regular", "Amiri-Regular.ttf"),
-    ("Amiri", "Bold", "Amiri-Bold.ttf"),
-    ("Noto Naskh Arabic", "Regular", "NotoNaskhArabic-Regular.ttf"),
-    ("Noto Sans Devanagari", "Regular", "NotoSansDevanagari-Regular.ttf"),
-    ("Noto Sans Devanagari", "Bold", "NotoSansDevanagari-Bold.ttf"),
-    ("Noto Sans", "Regular", "NotoSans-Regular.ttf"),
-    ("Noto Sans", "Bold", "NotoSans-Bold.ttf"),
+    ("Amiri", "Regular", "Amiri-Regular"),
+    ("Amiri", "Bold", "Amiri-Bold"),
+    ("Noto Naskh Arabic", "Regular", "NotoNaskhArabic-Regular"),
+    ("Noto Sans Devanagari", "Regular", "NotoSansDevanagari-Regular"),
+    ("Noto Sans Devanagari", "Bold", "NotoSansDevanagari-Bold"),
+    ("Noto Sans", "Regular", "NotoSans-Regular"),
+    ("Noto Sans", "Bold", "NotoSans-Bold"),
 ]
 ICON_SIZES = [180, 192, 512]
 # Content files the site leaves out: the build's own bookkeeping.
@@ -69,6 +69,33 @@ def find_font(family, style):
     return Path(path)
 
 
+def python_with_fonttools():
+    # The system's Python carries Debian's fontTools; another one may not.
+    for python in [sys.executable, "/usr/bin/python3"]:
+        if python and subprocess.run([python, "-c", "import fontTools.subset, brotli"],
+                                     capture_output=True).returncode == 0:
+            return python
+    fail("fontTools with brotli is missing (run scripts/deps: python3-fonttools python3-brotli)")
+
+
+def make_fonts(script, out, fonts):
+    """WOFF2 fonts cut to the book's scripts, and marks-only twins (make_fonts.py)."""
+    stamp = out / "sources.txt"
+    listing = "\n".join(f"{name}={src}:{digest(src)}" for name, src in fonts) + \
+        f"\nscript:{digest(script)}\n"
+    if stamp.exists() and stamp.read_text() == listing:
+        return
+    r = subprocess.run([python_with_fonttools(), str(script), str(out)] +
+                       [f"{name}={src}" for name, src in fonts], capture_output=True, text=True)
+    if r.returncode != 0:
+        fail(f"making the fonts failed: {r.stderr.strip()}")
+    made = {f"{name}.woff2" for name, _ in fonts} | {f"{name}-Marks.woff2" for name, _ in fonts}
+    for old in out.iterdir():
+        if old.name not in made:
+            old.unlink()
+    stamp.write_text(listing)
+
+
 def to_aac(src, dst):
     dst.parent.mkdir(parents=True, exist_ok=True)
     tmp = dst.with_suffix(".part.m4a")
@@ -102,8 +129,8 @@ def main():
             fail(f"{args.wasm / name} is missing")
         copy_if_changed(args.wasm / name, out / name)
 
-    for family, style, name in FONTS:
-        copy_if_changed(find_font(family, style), out / "fonts" / name)
+    make_fonts(args.site.parent / "make_fonts.py", out / "fonts",
+               [(name, find_font(family, style)) for family, style, name in FONTS])
 
     icons = []
     for size in ICON_SIZES:
@@ -169,7 +196,7 @@ def main():
     voice_exts = {".opus", ".m4a"}
     core_files = [p for p in sorted(out.rglob("*"))
                   if p.is_file() and p.suffix not in voice_exts
-                  and p.name not in {"precache.json", "sw.js"}]
+                  and p.name not in {"precache.json", "sw.js", "sources.txt"}]
     listing = {
         "core": [entry(p) for p in core_files],
         "voices": {

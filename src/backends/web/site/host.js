@@ -10,15 +10,21 @@
     1: '"Noto Sans Devanagari", "Noto Sans", sans-serif', // Hindi
     2: '"Noto Sans", sans-serif', // Latin
   };
+  // The "Marks" faces hold only the vowel marks of their Arabic face (see
+  // make_fonts.py): drawn over a line, they colour its marks.
   const FONT_FILES = [
-    ['Amiri', 'fonts/Amiri-Regular.ttf', 'normal'],
-    ['Amiri', 'fonts/Amiri-Bold.ttf', 'bold'],
-    ['Noto Naskh Arabic', 'fonts/NotoNaskhArabic-Regular.ttf', 'normal'],
-    ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Regular.ttf', 'normal'],
-    ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Bold.ttf', 'bold'],
-    ['Noto Sans', 'fonts/NotoSans-Regular.ttf', 'normal'],
-    ['Noto Sans', 'fonts/NotoSans-Bold.ttf', 'bold'],
+    ['Amiri', 'fonts/Amiri-Regular.woff2', 'normal'],
+    ['Amiri', 'fonts/Amiri-Bold.woff2', 'bold'],
+    ['Amiri Marks', 'fonts/Amiri-Regular-Marks.woff2', 'normal'],
+    ['Amiri Marks', 'fonts/Amiri-Bold-Marks.woff2', 'bold'],
+    ['Noto Naskh Arabic', 'fonts/NotoNaskhArabic-Regular.woff2', 'normal'],
+    ['Noto Naskh Arabic Marks', 'fonts/NotoNaskhArabic-Regular-Marks.woff2', 'normal'],
+    ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Regular.woff2', 'normal'],
+    ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Bold.woff2', 'bold'],
+    ['Noto Sans', 'fonts/NotoSans-Regular.woff2', 'normal'],
+    ['Noto Sans', 'fonts/NotoSans-Bold.woff2', 'bold'],
   ];
+  const MARKS_FONT = '"Amiri Marks", "Noto Naskh Arabic Marks"';
   const INPUT_BACKGROUND = 0xffffff;
   const INPUT_BORDER = 0x9ca3af;
   const FIELD_BORDER = 2;
@@ -41,6 +47,8 @@
     frameMs: [],
     locate: (path) => locate(path),
     fieldShown: false,
+    idle: false,
+    playing: () => audio.playing.size + audio.pending.size,
   };
   window.vostrelTest = test;
 
@@ -244,9 +252,20 @@
       const rtl = style.face === 0;
       c.textAlign = rtl ? 'right' : 'left';
       const ax = rtl ? x + line.width : x;
-      if (marks) {
-        // Two passes: the whole line in the mark colour, then the line
-        // without its marks in the main colour over it, leaving the marks.
+      if (marks && marksFaces) {
+        // The line in the main colour, then the same line in the marks-only
+        // face in the mark colour: both shape alike, so the marks land
+        // exactly on their own glyphs.
+        c.fillStyle = css(style.colour, style.alpha);
+        c.fillText(line.text, ax, baseline);
+        c.font = `${style.bold ? 'bold ' : ''}${Math.max(1, style.size * scale)}px ${MARKS_FONT}`;
+        c.fillStyle = css(style.mark, style.markAlpha);
+        c.fillText(line.text, ax, baseline);
+        c.font = fontOf(style, style.size * scale);
+      } else if (marks) {
+        // Without the marks faces: the whole line in the mark colour, then
+        // the line without its marks over it (a ligature the marks would
+        // have kept apart can show a rim in the mark colour).
         c.fillStyle = css(style.mark, style.markAlpha);
         c.fillText(line.text, ax, baseline);
         c.fillStyle = css(style.colour, style.alpha);
@@ -746,6 +765,7 @@
     forceDraw = false;
     const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
     test.frames++;
+    test.idle = sleep < 0;
     test.frameMs.push(performance.now() - t0);
     if (test.frameMs.length > 2000) test.frameMs.splice(0, 1000);
     if (test.firstFrameMs < 0) {
@@ -801,19 +821,28 @@
     note.style.display = 'block';
   }
 
+  let marksFaces = false;
   async function loadFonts() {
     if (!('fonts' in document) || typeof FontFace !== 'function') {
       log('fonts: this browser cannot load web fonts; the text uses a system face');
       return;
     }
-    await Promise.all(
+    const loaded = await Promise.all(
       FONT_FILES.map(([family, file, weight]) =>
         new FontFace(family, `url(${file})`, { weight }).load().then(
-          (face) => document.fonts.add(face),
-          () => log(`fonts: ${file} failed to load; the text uses a system face`),
+          (face) => {
+            document.fonts.add(face);
+            return family;
+          },
+          () => {
+            log(`fonts: ${file} failed to load; the text uses a system face`);
+            return null;
+          },
         ),
       ),
     );
+    // The marks face is of use only with the face it was made from.
+    marksFaces = loaded.includes('Amiri') && loaded.includes('Amiri Marks');
   }
 
   async function start() {

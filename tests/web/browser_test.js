@@ -1,0 +1,304 @@
+// Browser tests of the web app, in the system's Chromium through
+// playwright-core:
+//   node browser_test.js --site DIR --sim VOSTREL_SIM --assets DIR [--shots DIR] [--docs DIR]
+// On a phone (390 x 844 at 3x, touch) and a tablet (820 x 1180 at 2x): launch
+// to the title, play, a chapter, a pad's voice, a swipe, the page dialog
+// through the keyboard overlay, the loop switch and pause, an offline reload,
+// and no error in the console. Then pictures of the title, the contents and
+// three lesson pages against the desktop renderer's pictures of the same
+// state. Every wait is for an event the page reports, never a fixed sleep.
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve } = require('./serve');
+
+// Pictures: a pixel differs when one of its channels differs by more than
+// CHANNEL_TOLERANCE; at most DIFFERENT_SHARE of the stage's pixels may. Text
+// is drawn by two engines (Pango with FreeType on the desktop, the browser's
+// own here), so glyph edges differ by a pixel here and there; a missing or
+// misplaced item, a wrong colour or a blank page exceeds this by far.
+const CHANNEL_TOLERANCE = 8;
+const DIFFERENT_SHARE = 0.04;
+// Pixels in the mark colour: where the desktop has them, the browser has at
+// least this share of its count (and at most 1 / this share).
+const MARK_COLOUR = [0xc0, 0x26, 0x2d];
+const MARK_SHARE = 0.8;
+
+const DEVICES = [
+  { name: 'phone', viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  { name: 'tablet', viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+];
+const PICTURE_PAGES = [2, 13, 18];
+
+function args() {
+  const a = {};
+  const v = process.argv.slice(2);
+  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
+  for (const k of ['site', 'sim', 'assets']) if (!a[k]) throw new Error(`--${k} is required`);
+  return a;
+}
+
+function findChromium() {
+  if (process.env.VOSTREL_CHROMIUM) return process.env.VOSTREL_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium on PATH (run scripts/deps, or set VOSTREL_CHROMIUM)');
+}
+
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+}
+
+async function launch() {
+  // The flags keep Chromium off the network it would otherwise reach for.
+  return chromium.launch({
+    executablePath: findChromium(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+async function openApp(context, url, errors) {
+  const page = await context.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+  return page;
+}
+
+const locate = (page, p) => page.evaluate((q) => window.vostrelTest.locate(q), p);
+
+// Waits until the object is shown and the page has drawn everything.
+async function shown(page, p) {
+  await page.waitForFunction((q) => {
+    const o = window.vostrelTest.locate(q);
+    return o && o.visible;
+  }, p, { timeout: 15000 });
+}
+
+async function settled(page) {
+  await page.waitForFunction(() => window.vostrelTest.idle, null, { timeout: 15000 });
+}
+
+async function tap(page, p) {
+  const o = await locate(page, p);
+  if (!o || !o.visible) throw new Error(`${p} is not shown`);
+  await page.touchscreen.tap(o.x + o.w / 2, o.y + o.h / 2);
+}
+
+async function frameOf(page, p) {
+  const o = await locate(page, p);
+  return o ? o.frame : -1;
+}
+
+async function waitFrame(page, p, frame) {
+  await page.waitForFunction(([q, f]) => {
+    const o = window.vostrelTest.locate(q);
+    return o && o.frame === f;
+  }, [p, frame], { timeout: 15000 });
+}
+
+// A horizontal swipe of real touch events, through the DevTools protocol.
+async function swipe(page, x0, y, x1) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = (x) => [{ x, y, id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(x0) });
+  for (let k = 1; k <= 8; k++) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(x0 + ((x1 - x0) * k) / 8) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+async function goToPage(page, n) {
+  await tap(page, 'btnPage');
+  await shown(page, 'mcPageDialog');
+  await tap(page, 'mcPageDialog.txtPage');
+  await page.waitForFunction(() => window.vostrelTest.fieldShown, null, { timeout: 10000 });
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(String(n));
+  await tap(page, 'mcPageDialog.btnGo');
+  await waitFrame(page, 'mcCon', n);
+}
+
+async function device(browser, url, d) {
+  const errors = [];
+  const context = await browser.newContext({ ...d, serviceWorkers: 'allow' });
+  const page = await openApp(context, url, errors);
+  const tag = (s) => `${d.name}: ${s}`;
+  await shown(page, 'btnPlay');
+  check(true, tag('launches to the title'));
+
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon');
+  await waitFrame(page, 'mcCon', 1);
+  check(true, tag('play opens the contents'));
+
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn3');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn3');
+  await waitFrame(page, 'mcCon', 12);
+  check(true, tag('a chapter opens its first page'));
+
+  // Page 2 has a pad of letters; a tap on one starts its voice.
+  await goToPage(page, 2);
+  check(true, tag('the page dialog takes a number typed in the keyboard overlay'));
+  await shown(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await page.waitForFunction((n) => window.vostrelTest.voicesStarted.length > n, before, { timeout: 10000 });
+  const latency = await page.evaluate(() => window.vostrelTest.voicesStarted.at(-1).latencyMs);
+  check(true, tag(`a pad tap starts its voice (${latency.toFixed(1)} ms after the request)`));
+
+  // Pause stops it; the loop switch turns off and on.
+  await shown(page, 'btnPause');
+  await tap(page, 'btnPause');
+  await page.waitForFunction(() => window.vostrelTest.playing() === 0, null, { timeout: 10000 });
+  check(true, tag('pause stops the voice'));
+  const loop = await frameOf(page, 'mcLoop');
+  await tap(page, 'mcLoop');
+  await waitFrame(page, 'mcLoop', loop === 1 ? 2 : 1);
+  await tap(page, 'mcLoop');
+  await waitFrame(page, 'mcLoop', loop);
+  check(true, tag('the loop switch turns off and on'));
+
+  // Pages run right to left: a swipe to the right turns to the next page.
+  const vw = d.viewport.width;
+  const vh = d.viewport.height;
+  await swipe(page, vw * 0.2, vh * 0.5, vw * 0.8);
+  await waitFrame(page, 'mcCon', 3);
+  check(true, tag('a swipe turns the page'));
+
+  // Offline: once the service worker has stored the book, a reload works
+  // without the network and a voice still plays.
+  await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+  await shown(page, 'btnPlay');
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await shown(page, 'mcCon.clip.pad.mcBtnCon.btn3');
+  const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn3');
+  await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 10000 });
+  check(true, tag('an offline reload opens the book and plays a voice'));
+  await context.setOffline(false);
+
+  check(errors.length === 0, tag(`no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`));
+  await context.close();
+}
+
+// ---- pictures -----------------------------------------------------------
+
+function desktopPictures(sim, assets, dir) {
+  const steps = [['title', 'wait 100'], ['contents', 'tap btnPlay\nwait 1200']];
+  for (const n of PICTURE_PAGES) {
+    steps.push([`page${n}`, `tap btnPage\ntype mcPageDialog.txtPage ${n}\ntap mcPageDialog.btnGo\nwait 1500`]);
+  }
+  const script = steps.map(([name, s]) => `${s}\nshot ${path.join(dir, name + '.png')}`).join('\n') + '\n';
+  const file = path.join(dir, 'pictures.sim');
+  fs.writeFileSync(file, script);
+  execFileSync(sim, ['--assets', assets, '--script', file], { stdio: 'inherit' });
+  return steps.map(([name]) => name);
+}
+
+// Compares the stage canvas with a PNG, in the page: the share of pixels
+// beyond the channel tolerance, and the counts of mark-coloured pixels.
+async function compare(page, pngFile) {
+  const data = 'data:image/png;base64,' + fs.readFileSync(pngFile).toString('base64');
+  return page.evaluate(async ([src, tolerance, mark]) => {
+    const img = new Image();
+    img.src = src;
+    await img.decode();
+    const stage = document.getElementById('stage');
+    const w = stage.width;
+    const h = stage.height;
+    const ref = document.createElement('canvas');
+    ref.width = w;
+    ref.height = h;
+    const rc = ref.getContext('2d');
+    rc.drawImage(img, 0, 0, w, h);
+    const a = rc.getImageData(0, 0, w, h).data;
+    const b = stage.getContext('2d').getImageData(0, 0, w, h).data;
+    let differ = 0;
+    let marksRef = 0;
+    let marksWeb = 0;
+    const isMark = (d, i) => Math.abs(d[i] - mark[0]) < 24 && Math.abs(d[i + 1] - mark[1]) < 24 && Math.abs(d[i + 2] - mark[2]) < 24;
+    for (let i = 0; i < a.length; i += 4) {
+      if (Math.abs(a[i] - b[i]) > tolerance || Math.abs(a[i + 1] - b[i + 1]) > tolerance || Math.abs(a[i + 2] - b[i + 2]) > tolerance) differ++;
+      if (isMark(a, i)) marksRef++;
+      if (isMark(b, i)) marksWeb++;
+    }
+    return { share: differ / (w * h), marksRef, marksWeb };
+  }, [data, CHANNEL_TOLERANCE, MARK_COLOUR]);
+}
+
+async function pictures(browser, url, opts) {
+  const dir = opts.shots || fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-pictures-'));
+  fs.mkdirSync(dir, { recursive: true });
+  const names = desktopPictures(opts.sim, opts.assets, dir);
+  const errors = [];
+  // One CSS pixel per stage unit: the canvas is the desktop picture's size.
+  const context = await browser.newContext({ viewport: { width: 750, height: 1334 }, deviceScaleFactor: 1, hasTouch: true });
+  const page = await openApp(context, url, errors);
+  const results = [];
+  for (const name of names) {
+    if (name === 'title') {
+      await shown(page, 'btnPlay');
+    } else if (name === 'contents') {
+      await tap(page, 'btnPlay');
+      await waitFrame(page, 'mcCon', 1);
+    } else {
+      await goToPage(page, Number(name.slice(4)));
+    }
+    await settled(page).catch(() => {}); // a page that keeps moving is compared as it is
+    await page.screenshot({ path: path.join(dir, `web_${name}.png`) });
+    const r = await compare(page, path.join(dir, `${name}.png`));
+    results.push([name, r]);
+    const marksOk = r.marksRef === 0 || (r.marksWeb >= r.marksRef * MARK_SHARE && r.marksWeb <= r.marksRef / MARK_SHARE);
+    check(r.share <= DIFFERENT_SHARE,
+      `picture ${name}: ${(100 * r.share).toFixed(2)}% of pixels differ (at most ${100 * DIFFERENT_SHARE}%)`);
+    check(marksOk, `picture ${name}: mark-coloured pixels ${r.marksWeb} where the desktop has ${r.marksRef}`);
+  }
+  check(errors.length === 0, `pictures: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+  if (opts.docs) {
+    fs.mkdirSync(opts.docs, { recursive: true });
+    for (const name of ['title', 'contents', `page${PICTURE_PAGES[2]}`]) {
+      fs.copyFileSync(path.join(dir, `web_${name}.png`), path.join(opts.docs, `${name}.png`));
+    }
+  }
+  return results;
+}
+
+(async () => {
+  const opts = args();
+  const server = await serve(opts.site, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  try {
+    for (const d of DEVICES) await device(browser, url, d);
+    await pictures(browser, url, opts);
+  } catch (e) {
+    check(false, `the run stopped: ${e.message}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures === 0 ? 'browser tests passed' : `${failures} browser check(s) failed`);
+  process.exit(failures === 0 ? 0 : 1);
+})();

@@ -47,3 +47,10 @@ endif()
 # Programs of this build run under node; node 20's own fetch confuses the
 # generated loader, so it is turned off.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${VOSTREL_NODE};--no-experimental-fetch")
+
+# The book's content is compiled with native tools (its text is measured by
+# the desktop's text engine), so the web build takes it from a native build:
+# scripts/run web and scripts/test build the default preset first. The
+# browser tests draw their reference pictures with that build's driver.
+set(VOSTREL_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/default" CACHE PATH
+    "A native build whose compiled book the web build packages")

@@ -74,6 +74,8 @@ Fit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHei
 //   Text:   the style (kStyleNumbers, as for measuring), focused, content offset, length
 //   Image:  file offset, file length, x, y, w, h
 //   Bitmap: key, width, height, pixels pointer, x, y, w, h
+//   BeginGroup, EndGroup: nothing more (a group's opacity and extents are
+//   the alpha and the clip)
 // A string is an offset and a length in the byte buffer.
 
 namespace {
@@ -135,7 +137,8 @@ void CanvasRenderer::encode(const runtime::DrawList& list) {
   numbers_.push_back(list.stageHeight);
   numbers_.push_back(static_cast<double>(list.background & 0xFFFFFFu));
   for (const DrawItem& item : list.items) {
-    if (item.alpha <= 0) continue;
+    const bool marker = item.kind == DrawKind::BeginGroup || item.kind == DrawKind::EndGroup;
+    if (item.alpha <= 0 && !marker) continue;
     const size_t start = numbers_.size();
     numbers_.insert(numbers_.end(),
                     {static_cast<double>(item.kind), item.m.a, item.m.b, item.m.c, item.m.d,
@@ -172,6 +175,9 @@ void CanvasRenderer::encode(const runtime::DrawList& list) {
         text(item.image->file);
         numbers_.insert(numbers_.end(), {item.image->box.x, item.image->box.y, item.image->box.w,
                                          item.image->box.h});
+        continue;
+      case DrawKind::BeginGroup:  // its alpha and extents (the clip) are all it has
+      case DrawKind::EndGroup:
         continue;
       case DrawKind::Bitmap: {
         const auto& b = item.bitmap;

@@ -346,6 +346,7 @@
   // ---- the draw list --------------------------------------------------
 
   function drawList(c, n, count, bytes, w, h) {
+    // `c` changes while a group's layer is drawn into.
     const str = (i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
     const stageW = n[0];
     const stageH = n[1];
@@ -362,9 +363,40 @@
     c.clip();
     c.fillStyle = css(n[2], 1);
     c.fillRect(0, 0, stageW, stageH);
+    // Groups: their items go into a layer of the canvas's size, which is
+    // composited at the group's opacity, inside its extents, at its end.
+    const outer = c;
+    const layers = [];
     let i = 3;
     while (i < count) {
       const kind = n[i];
+      if (kind === 5) {
+        const layer = groupLayer(layers.length, w, h);
+        layers.push({ layer, alpha: n[i + 7], clip: [n[i + 9], n[i + 10], n[i + 11], n[i + 12]], parent: c });
+        c = layer.getContext('2d');
+        c.setTransform(1, 0, 0, 1, 0, 0);
+        c.clearRect(0, 0, w, h);
+        c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+        i += 13;
+        continue;
+      }
+      if (kind === 6) {
+        const g = layers.pop();
+        if (g) {
+          c = g.parent;
+          c.save();
+          c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+          c.beginPath();
+          c.rect(g.clip[0], g.clip[1], g.clip[2], g.clip[3]);
+          c.clip();
+          c.setTransform(1, 0, 0, 1, 0, 0);
+          c.globalAlpha = Math.max(0, Math.min(1, g.alpha));
+          c.drawImage(g.layer, 0, 0);
+          c.restore();
+        }
+        i += 13;
+        continue;
+      }
       c.save();
       if (n[i + 8] === 1) {
         c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
@@ -418,7 +450,32 @@
       c.restore();
       i = j;
     }
+    while (layers.length) {
+      // A group left open ends with the list.
+      const g = layers.pop();
+      c = g.parent;
+      c.save();
+      c.setTransform(1, 0, 0, 1, 0, 0);
+      c.globalAlpha = Math.max(0, Math.min(1, g.alpha));
+      c.drawImage(g.layer, 0, 0);
+      c.restore();
+    }
+    c = outer;
     c.restore();
+  }
+
+  const groupLayers = [];
+  function groupLayer(depth, w, h) {
+    let l = groupLayers[depth];
+    if (!l) {
+      l = document.createElement('canvas');
+      groupLayers[depth] = l;
+    }
+    if (l.width !== w || l.height !== h) {
+      l.width = w;
+      l.height = h;
+    }
+    return l;
   }
 
   function draw(numbersPtr, count, bytesPtr, length) {

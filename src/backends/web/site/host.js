@@ -49,6 +49,7 @@
     fieldShown: false,
     idle: false,
     playing: () => audio.playing.size + audio.pending.size,
+    phases: { script: performance.now() },
   };
   window.vostrelTest = test;
 
@@ -908,12 +909,16 @@
       if (!r.ok) throw new Error(`HTTP ${r.status}`);
       return r.text();
     });
+    const mark = (name) => (value) => {
+      test.phases[name] = performance.now();
+      return value;
+    };
     const [, text, mod] = await Promise.all([
-      loadFonts(),
-      library.catch((e) => {
+      loadFonts().then(mark('fonts')),
+      library.then(mark('library'), (e) => {
         throw new Error(`the book's library content/app.json could not be read (${e.message})`);
       }),
-      createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }),
+      createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }).then(mark('module')),
     ]);
     Module = mod;
     Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, open, canShare, share, keepAwake, loadText, loadImage, log, field };
@@ -931,7 +936,7 @@
     }
     const art = new Set();
     for (const s of Object.values(symbols)) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
-    await Promise.all([...art].map((file) => picture(file).done));
+    const artLoaded = Promise.all([...art].map((file) => picture(file).done)).then(mark('art'));
     Module.FS.mkdir('/content');
     Module.FS.writeFile('/content/app.json', text);
     // The library reader checks that every file it names is there. The files
@@ -949,10 +954,13 @@
       if (!Module.FS.analyzePath('/content/' + file).exists) Module.FS.writeFile('/content/' + file, '');
     }
     const seed = Math.floor(Math.random() * 2 ** 32);
-    if (!Module._vostrel_start(Module.UTF8ToString === undefined ? 0 : toC('/content'), seed)) {
+    if (!Module._vostrel_start(toC('/content'), seed)) {
       fail('The book could not be opened. Please reload the page.');
       return;
     }
+    test.phases.started = performance.now();
+    // The first frame waits for the artwork, loaded while the app started.
+    await artLoaded;
     running = true;
     wake();
   }

@@ -100,7 +100,12 @@ std::vector<std::string> checkNamedChildren(const format::Library& lib) {
   for (const auto& [name, sym] : lib.symbols) {
     if (sym.kind != format::SymbolKind::Clip || sym.className.empty()) continue;
     auto it = byName.find(sym.className);
-    if (it == byName.end()) continue;
+    if (it == byName.end()) {
+      // Made as a plain clip, its behaviour would be silently missing.
+      problems.push_back(sym.file + ": symbol '" + name + "': class '" + sym.className +
+                         "' is not one of the app's classes");
+      continue;
+    }
     ChildNames needs;
     if (it->second->children) needs = *it->second->children;
     if (std::find(pads.begin(), pads.end(), sym.className) != pads.end()) {

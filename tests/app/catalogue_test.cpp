@@ -275,6 +275,15 @@ TEST_F(NamedChildren, PadDataThatDoesNotReadIsAFault) {
   }
 }
 
+TEST_F(NamedChildren, AClassTheAppLacksFailsTheBuildCheck) {
+  makeRuntimeOn([](format::Library& lib) { lib.symbols.at("pad_p15").className = "m1312b"; });
+  auto problems = app::checkNamedChildren(*library);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("'pad_p15': class 'm1312b' is not one of the app's classes"),
+            std::string::npos)
+      << problems[0];
+}
+
 // The controls that only silence the page: the first page's three under its
 // drag guard, and the game page's beside the game.
 class QuietControls : public vostrel::testing::AppFixture {

@@ -16,8 +16,9 @@ inline constexpr const char* kRootSymbol = "Brimlet";
 void registerClasses(runtime::Runtime& rt);
 
 // Every child the app's classes reach by name that the library does not
-// place, and every pad whose catalogue data cannot be read: one line each,
-// naming the file, the symbol, its class and the child or field.
+// place, every pad whose catalogue data cannot be read and every class the
+// library names that the app lacks: one line each, naming the file, the
+// symbol, its class and the child or field.
 std::vector<std::string> checkNamedChildren(const format::Library& lib);
 
 // Resets the shared values of the root class ("class load") and starts the

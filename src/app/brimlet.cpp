@@ -141,6 +141,8 @@ bool Brimlet::isNetworkReachable() {
   return reachable;
 }
 
+bool Brimlet::mayPlayVoice() { return Constants::playOffline || isNetworkReachable(); }
+
 void Brimlet::showFullScreen() {
   Brimlet* root = ROOT;
   runtime::Runtime* rt = rtOf(root);

@@ -39,6 +39,10 @@ class Brimlet : public runtime::MovieClip {
   static Brimlet* getInstance() { return ROOT; }
   static void stopAllSound();
   static bool isNetworkReachable();
+  // Whether a starter may play its bundled voice now: always with the
+  // offline setting, else only while the network is reachable (the notice
+  // shows when it is not).
+  static bool mayPlayVoice();
   static void showFullScreen();
   // Shows the reader's pause button: every start of a segment or sound by a tap does.
   static void showPauseButton();

@@ -230,3 +230,46 @@ TEST_F(Family, NumbersAreWrittenInHindiWords) {
 }
 
 }  // namespace
+
+namespace {
+
+class Offline : public vostrel::testing::AppFixture {
+ protected:
+  void TearDown() override { Constants::playOffline = false; }
+  bool voiceStarted() {
+    for (const auto& l : rt->log().takeSinceLast())
+      if (l.rfind("voice start ", 0) == 0) return true;
+    return false;
+  }
+};
+
+TEST_F(Offline, BundledVoicesPlayWithoutANetworkOnlyWithTheSetting) {
+  struct Case {
+    bool offline;
+    bool reachable;
+    bool plays;  // pads and boards alike
+  } cases[] = {{false, true, true}, {false, false, false}, {true, false, true}, {true, true, true}};
+  struct Starter {
+    int page;
+    const char* path;
+  } starters[] = {{7, "mcCon.clip.pad.btnCon1.btn3"}, {6, "mcCon.m4.mcRandomAlim.tile1"}};
+  for (const auto& c : cases) {
+    for (const auto& s : starters) {
+      makeRuntime();
+      Constants::playOffline = c.offline;
+      platform->network().setMode(c.reachable ? fakes::NetworkMode::Reachable
+                                              : fakes::NetworkMode::Unreachable);
+      boot();
+      enterReader();
+      book()->gotoAndStop(s.page);
+      rt->advance(100);
+      rt->log().takeSinceLast();
+      tap(s.path);
+      EXPECT_EQ(voiceStarted(), c.plays) << s.path << " offline " << c.offline;
+      // The notice shows only when a voice was refused for want of a network.
+      EXPECT_EQ(rt->root()->clip("mcNet")->currentFrame() != 1, !c.plays) << s.path;
+    }
+  }
+}
+
+}  // namespace

@@ -14,7 +14,7 @@ using runtime::MovieClip;
 void startSegmentFromTap(MovieClip* target, const std::string& label) {
   std::shared_ptr<runtime::DisplayObject> keep = target ? target->self() : nullptr;
   Brimlet::stopAllSound();
-  if (!Brimlet::isNetworkReachable()) return;
+  if (!Brimlet::mayPlayVoice()) return;
   if (target && !target->destroyed()) target->gotoAndPlay(label);
   Brimlet::showPauseButton();
   Brimlet::FRAME_STR = label;

@@ -50,7 +50,7 @@ void mcGameContainer::onConstruct() {
           [this](Event&) {
             auto keep = self();
             Brimlet::stopAllSound();
-            if (!Brimlet::isNetworkReachable() || destroyed()) return;
+            if (!Brimlet::mayPlayVoice() || destroyed()) return;
             Brimlet::showPauseButton();
           },
           this);

@@ -216,7 +216,7 @@ void PadClip::tap(runtime::DisplayObject* button, const PadSet& set) {
   // On any page that scrolls, a tap at the end of a drag is no tap.
   if (!dragGuardPasses()) return;
   Brimlet::stopAllSound();
-  if (config_.test == PadTest::Network && !Brimlet::isNetworkReachable()) return;
+  if (config_.test == PadTest::Network && !Brimlet::mayPlayVoice()) return;
   if (destroyed()) return;
   std::string label = segmentLabel(button->name());
   if (parents)
@@ -231,7 +231,7 @@ void PadClip::controlTap(const PadControl& c) {
   auto keep = self();
   if (c.test == PadTest::Drag && !dragGuardPasses()) return;
   Brimlet::stopAllSound();
-  if (c.test == PadTest::Network && !Brimlet::isNetworkReachable()) return;
+  if (c.test == PadTest::Network && !Brimlet::mayPlayVoice()) return;
   if (destroyed()) return;
   switch (c.routine) {
     case ControlRoutine::Icon:

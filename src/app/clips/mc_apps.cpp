@@ -218,6 +218,8 @@ void mcIcon::load(const std::string& source) {
 
 // ---- the row
 
+void AppIcon::onConstruct() { requireChildren(*this, kChildren); }
+
 void mcApps::onConstruct() {
   addFrameScript(1, [this] { frame1(); });
 }

@@ -58,6 +58,8 @@ class mcIcon : public runtime::MovieClip {
 
 class AppIcon : public runtime::MovieClip {
  public:
+  void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"mcBg", "mcIcons", "txtLabel"};
   std::string app_type;
   std::string app_url;
   int number = 0;

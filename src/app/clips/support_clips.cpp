@@ -77,6 +77,7 @@ void mcBankDetails::closeHandler() { setVisible(false); }
 // ---- links
 
 void LinkClip::onConstruct() {
+  requireChildren(*this, {control()});
   addFrameScript(1, [this] {
     stop();
     if (auto* c = getChildByName(control()))

@@ -70,29 +70,41 @@ class LinkClip : public runtime::MovieClip {
 
 class mcYouTube : public LinkClip {
  protected:
-  const char* control() const override { return "btnYoutube"; }
+  const char* control() const override { return kChildren[0].c_str(); }
+
+ public:
+  static inline const std::vector<std::string> kChildren = {"btnYoutube"};
   std::string link() const override;
 };
 
 class islamicApps : public LinkClip {
  protected:
-  const char* control() const override { return "btnIslamicApps"; }
+  const char* control() const override { return kChildren[0].c_str(); }
+
+ public:
+  static inline const std::vector<std::string> kChildren = {"btnIslamicApps"};
   std::string link() const override;
 };
 
 // Hidden on iOS.
 class kelvoApps : public LinkClip {
  protected:
-  const char* control() const override { return "btnKelvoApps"; }
+  const char* control() const override { return kChildren[0].c_str(); }
   std::string link() const override;
   void armed() override;
+
+ public:
+  static inline const std::vector<std::string> kChildren = {"btnKelvoApps"};
 };
 
 class mcDownloadPart2HindiVostrel : public LinkClip {
  protected:
-  const char* control() const override { return "btnDownload"; }
+  const char* control() const override { return kChildren[0].c_str(); }
   const char* input() const override { return runtime::events::kTap; }
   std::string link() const override;
+
+ public:
+  static inline const std::vector<std::string> kChildren = {"btnDownload"};
 };
 
 }  // namespace vostrel::app

@@ -1,8 +1,11 @@
 #include "ui/radio_button.h"
 
+#include "named_children.h"
+
 namespace vostrel::app {
 
 void RadioButton::onConstruct() {
+  requireChildren(*this, kChildren);
   const auto& data = def().data;
   if (auto it = data.find("label"); it != data.end()) label_ = it->second;
   if (auto it = data.find("value"); it != data.end()) value_ = it->second;

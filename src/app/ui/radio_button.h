@@ -16,6 +16,7 @@ namespace vostrel::app {
 class RadioButton : public runtime::MovieClip {
  public:
   void onConstruct() override;
+  static inline const std::vector<std::string> kChildren = {"dot", "txtLabel"};
   const std::string& label() const { return label_; }
   const std::string& value() const { return value_; }
   bool selected() const { return selected_; }

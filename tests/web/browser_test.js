@@ -202,6 +202,46 @@ async function device(browser, url, d) {
   await context.close();
 }
 
+// ---- bad input ----------------------------------------------------------
+
+// Files that fail: a font that does not load, artwork missing, a voice that
+// does not decode, storage refused (the offline list unreadable), and a
+// corrupt library. Each gives a developer-log line and the app goes on; a
+// library that cannot be read says so on the page rather than staying blank.
+async function badInput(browser, url) {
+  const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'allow' });
+  await context.route('**/fonts/NotoSans-Bold.woff2', (r) => r.abort());
+  await context.route('**/content/art/ring.svg', (r) => r.fulfill({ status: 404, body: '' }));
+  await context.route('**/precache.json', (r) => r.fulfill({ status: 500, body: '' }));
+  await context.route('**/content/voices/*', (r) => r.fulfill({ status: 200, contentType: 'audio/ogg', body: 'not a recording' }));
+  const page = await openApp(context, url, []);
+  const logged = (pattern) => page.waitForFunction((p) => window.vostrelTest.logs.some((l) => new RegExp(p).test(l)), pattern, { timeout: 15000 }).then(() => true, () => false);
+  check(await logged('^fonts: fonts/NotoSans-Bold\\.woff2 failed to load; the text uses a system face$'), 'bad input: a font that fails to load is named and a system face used');
+  check(await logged('^art: art/ring\\.svg: the picture could not be loaded'), 'bad input: missing artwork is named and left out');
+  check(await logged('^offline: the offline copy could not be stored'), 'bad input: storage refused is reported and the book runs from the network');
+  await shown(page, 'btnPlay');
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await shown(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  check(await logged("^sound: the voice '.*' \\(voices/.*\\) could not be decoded .*; it stays silent$"), 'bad input: a voice that does not decode is named and stays silent');
+  await tap(page, 'btnNext');
+  await waitFrame(page, 'mcCon', 3);
+  check(true, 'bad input: the book goes on after them');
+  await context.close();
+
+  const broken = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  await broken.route('**/content/app.json', (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"frameRate": 24, "symbols": {' }));
+  const p2 = await broken.newPage();
+  await p2.goto(url);
+  await p2.waitForFunction(() => document.getElementById('note').textContent !== '', null, { timeout: 20000 });
+  const logs = await p2.evaluate(() => window.vostrelTest.logs);
+  const named = logs.find((l) => l.startsWith('app.json'));
+  check(Boolean(named), `bad input: a corrupt library is named in the log and on the page (${named || logs.join(' | ')})`);
+  await broken.close();
+}
+
 // ---- pictures -----------------------------------------------------------
 
 function desktopPictures(sim, assets, dir) {
@@ -292,6 +332,7 @@ async function pictures(browser, url, opts) {
   const browser = await launch();
   try {
     for (const d of DEVICES) await device(browser, url, d);
+    await badInput(browser, url);
     await pictures(browser, url, opts);
   } catch (e) {
     check(false, `the run stopped: ${e.message}`);

@@ -979,8 +979,20 @@
     });
     navigator.serviceWorker
       .register('sw.js')
-      .then(() => navigator.serviceWorker.ready)
-      .then((reg) => reg.active && reg.active.postMessage({ type: 'precache', voices: opus ? 'opus' : 'm4a' }))
+      .then((reg) => {
+        if (!reg) return null; // service workers blocked: the book needs the network
+        // A worker that fails to install (storage refused, a file missing)
+        // becomes redundant; the app goes on from the network.
+        const watch = (w) =>
+          w &&
+          w.addEventListener('statechange', () => {
+            if (w.state === 'redundant') log('offline: the offline copy could not be stored; the book needs the network');
+          });
+        watch(reg.installing);
+        reg.addEventListener('updatefound', () => watch(reg.installing));
+        return navigator.serviceWorker.ready;
+      })
+      .then((reg) => reg && reg.active && reg.active.postMessage({ type: 'precache', voices: opus ? 'opus' : 'm4a' }))
       .catch((e) => log('offline: the offline copy is not available (' + e.message + ')'));
   }
 

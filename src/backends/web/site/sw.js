@@ -90,11 +90,18 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== self.location.origin) return;
   event.respondWith(
     (async () => {
-      const m = manifest || (await readManifest().catch(() => null));
-      const cache = m ? await caches.open(PREFIX + m.version) : null;
       let path = url.pathname.slice(new URL(self.registration.scope).pathname.length);
       if (req.mode === 'navigate' || path === '') path = 'index.html';
-      const hit = cache ? await cache.match(path) : null;
+      // Storage the browser refuses, or a stored copy gone missing, leaves
+      // the request to the network.
+      let hit = null;
+      try {
+        const m = manifest || (await readManifest().catch(() => null));
+        const cache = m ? await caches.open(PREFIX + m.version) : null;
+        hit = cache ? await cache.match(path) : null;
+      } catch (e) {
+        hit = null;
+      }
       if (hit) return hit;
       try {
         return await fetch(req);

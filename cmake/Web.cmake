@@ -54,3 +54,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR "${VOSTREL_NODE};--no-experimental-fetch")
 # browser tests draw their reference pictures with that build's driver.
 set(VOSTREL_NATIVE_BUILD "${CMAKE_SOURCE_DIR}/build/default" CACHE PATH
     "A native build whose compiled book the web build packages")
+if(NOT EXISTS "${VOSTREL_NATIVE_BUILD}/content/app.json")
+  message(FATAL_ERROR "web: the book is not compiled yet in ${VOSTREL_NATIVE_BUILD}; build the "
+                      "default preset first (cmake --preset default && cmake --build --preset default)")
+endif()

@@ -159,6 +159,14 @@ GAME_ACTIVITY = "mcGameContainer"
 GAME_LABEL = "_1_2"
 
 
+FIRST_LESSON_PAGE = 2  # after the contents page
+
+
+def lesson_pages(book):
+    """The book frames that hold lesson pages."""
+    return range(FIRST_LESSON_PAGE, support_page(book))
+
+
 def support_page(book):
     """The book's last page: after the contents page and the lesson pages of
     the chapter plan."""

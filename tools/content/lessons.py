@@ -7,7 +7,7 @@ a clip whose items an activity draws (content/lessons/clip_*.json: "clip",
 
 A page source:
 {
-  "page": 12,                      book frame, 2 to 57
+  "page": 12,                      book frame, a lesson page (2 to 57)
   "pad": "m1312",                  the pad's behaviour class (null: a page of text only)
   "sets": [                        one per button set of the pad, in order
     {"clip": "zabar_snd",          the recitation clip this set drives
@@ -548,8 +548,9 @@ class Builder:
         check_fields(path, src, PAGE_FIELDS)
         lib = self.lib
         page = src.get("page")
-        if not isinstance(page, int) or not 2 <= page <= 57:
-            fail(path, "page", "expected a page number from 2 to 57")
+        pages = cat.lesson_pages(self.ctx.book)
+        if not isinstance(page, int) or page not in pages:
+            fail(path, "page", f"expected a page number from {pages.start} to {pages.stop - 1}")
         pad = src.get("pad")
         if pad is None:
             # a page of text only (the page that keeps the pause button shows none)
@@ -761,8 +762,9 @@ class Builder:
         check_fields(path, src, CLIP_FIELDS)
         clip = src.get("clip")
         page = src.get("page")
-        if not isinstance(page, int) or not 2 <= page <= 57:
-            fail(path, "page", "expected a page number from 2 to 57")
+        pages = cat.lesson_pages(self.ctx.book)
+        if not isinstance(page, int) or page not in pages:
+            fail(path, "page", f"expected a page number from {pages.start} to {pages.stop - 1}")
         self.recitation_clip(path, clip, src.get("items") or [], [], with_rings=False)
         self.ctx.on_page(page, place(clip, name=src.get("name", "mcSound1")))
 

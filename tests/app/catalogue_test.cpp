@@ -275,6 +275,22 @@ TEST_F(NamedChildren, PadDataThatDoesNotReadIsAFault) {
   }
 }
 
+// A page's recitation clips are the page's, not the pad's: the content
+// validator checks them at build, the pad again when its page shows.
+TEST_F(NamedChildren, APadWhosePageLacksTheClipOfASetIsAFault) {
+  makeRuntimeOn([](format::Library& lib) {
+    auto& kids = lib.symbols.at("mcCon").clip.children;
+    kids.erase(std::remove_if(
+                   kids.begin(), kids.end(),
+                   [](const format::Placement& p) { return p.name == "mcSound2" && p.from == 15; }),
+               kids.end());
+  });
+  visit(15);
+  EXPECT_TRUE(
+      faulted("'pad_p15' (class m1312)", "page 15 holds no recitation clip for the set 'btnCon2'"))
+      << ::testing::PrintToString(rt->faults());
+}
+
 TEST_F(NamedChildren, AClassTheAppLacksFailsTheBuildCheck) {
   makeRuntimeOn([](format::Library& lib) { lib.symbols.at("pad_p15").className = "m1312b"; });
   auto problems = app::checkNamedChildren(*library);

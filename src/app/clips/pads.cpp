@@ -145,12 +145,8 @@ std::string segmentLabel(const std::string& buttonName) {
 void PadClip::onConstruct() {
   std::vector<std::string> errors;
   config_ = readPadConfig(def().data, errors);
-  if (runtime::Runtime* rt = runtime()) {
-    const format::SymbolDef* sym = symbol();
-    const std::string who =
-        sym ? sym->file + ": symbol '" + sym->name + "' (class " + sym->className + "): " : "";
-    for (const auto& e : errors) rt->fault(who + e);
-  }
+  if (runtime::Runtime* rt = runtime())
+    for (const auto& e : errors) rt->fault(describe() + ": " + e);
   requireChildren(*this, config_.children());
   addFrameScript(1, [this] { appear(); });
 }
@@ -189,19 +185,24 @@ void PadClip::appear() {
 // taps then end with the one the page holds.
 void PadClip::checkTargets() {
   if (!parents || !runtime()) return;
-  for (const auto& name : config_.children()) {
-    bool drives = false, present = false;
+  std::vector<std::string> checked;
+  for (const auto& set : config_.sets) {
+    const std::string& container = set.container;
+    if (std::find(checked.begin(), checked.end(), container) != checked.end()) continue;
+    checked.push_back(container);
+    bool present = false;
     for (const auto& s : config_.sets)
-      if (s.container == name) {
-        drives = true;
-        present = present || parents->clip(s.target);
-      }
-    if (drives && !present)
-      runtime()->fault("symbol '" + (symbol() ? symbol()->name : name) + "' (class " +
-                       (symbol() ? symbol()->className : std::string()) + "): page " +
-                       std::to_string(parents->currentFrame()) +
-                       " holds no recitation clip for the set '" + name + "'");
+      if (s.container == container && parents->clip(s.target)) present = true;
+    if (!present)
+      runtime()->fault(describe() + ": page " + std::to_string(parents->currentFrame()) +
+                       " holds no recitation clip for the set '" + container + "'");
   }
+}
+
+std::string PadClip::describe() const {
+  const format::SymbolDef* sym = symbol();
+  return sym ? sym->file + ": symbol '" + sym->name + "' (class " + sym->className + ")"
+             : "pad '" + name() + "'";
 }
 
 void PadClip::playIntro() {

@@ -75,6 +75,7 @@ class PadClip : public runtime::MovieClip {
   bool dragGuardPasses() const;
   void playIntro();
   void checkTargets();
+  std::string describe() const;
   PadConfig config_;
 };
 

@@ -202,6 +202,56 @@ async function device(browser, url, d) {
   await context.close();
 }
 
+// ---- updates ------------------------------------------------------------
+
+// A new version of the site (another hash) is fetched while a child reads
+// the old one: the session goes on from the old copy, and the next launch
+// opens the new version with only its own copy left.
+async function update(browser, site) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-site-'));
+  fs.cpSync(site, dir, { recursive: true });
+  const server = await serve(dir, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'allow' });
+  try {
+    const page = await openApp(context, url, []);
+    await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });
+    const listing = JSON.parse(fs.readFileSync(path.join(dir, 'precache.json'), 'utf8'));
+    const old = listing.version;
+
+    // The new version: host.js changed, so its hash and the list's do.
+    fs.appendFileSync(path.join(dir, 'host.js'), '\n// the next version\n');
+    listing.core.find((f) => f.url === 'host.js').hash = 'next';
+    listing.version = 'next' + old.slice(4);
+    fs.writeFileSync(path.join(dir, 'precache.json'), JSON.stringify(listing));
+    const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+    fs.writeFileSync(path.join(dir, 'sw.js'), worker.replace(old, listing.version));
+
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => Boolean(r && r.waiting)), null, { timeout: 60000 });
+    await shown(page, 'btnPlay');
+    await tap(page, 'btnPlay');
+    await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+    await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+    await shown(page, 'mcCon.clip.pad.mcBtnCon.btn3');
+    const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+    await tap(page, 'mcCon.clip.pad.mcBtnCon.btn3');
+    await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 10000 });
+    const during = await page.evaluate(() => caches.keys());
+    check(during.includes('vostrel-' + old), 'update: the session in progress goes on from its own copy while the new one waits');
+
+    await page.close();
+    const next = await openApp(context, url, []);
+    await next.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === 'vostrel-' + v), listing.version, { timeout: 60000 });
+    await shown(next, 'btnPlay');
+    check(true, 'update: the next launch opens the new version and drops the old copy');
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // ---- bad input ----------------------------------------------------------
 
 // Files that fail: a font that does not load, artwork missing, a voice that
@@ -212,7 +262,7 @@ async function badInput(browser, url) {
   const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'allow' });
   await context.route('**/fonts/NotoSans-Bold.woff2', (r) => r.abort());
   await context.route('**/content/art/ring.svg', (r) => r.fulfill({ status: 404, body: '' }));
-  await context.route('**/precache.json', (r) => r.fulfill({ status: 500, body: '' }));
+  await context.route('**/precache.json*', (r) => r.fulfill({ status: 500, body: '' }));
   await context.route('**/content/voices/*', (r) => r.fulfill({ status: 200, contentType: 'audio/ogg', body: 'not a recording' }));
   const page = await openApp(context, url, []);
   const logged = (pattern) => page.waitForFunction((p) => window.vostrelTest.logs.some((l) => new RegExp(p).test(l)), pattern, { timeout: 15000 }).then(() => true, () => false);
@@ -333,6 +383,7 @@ async function pictures(browser, url, opts) {
   try {
     for (const d of DEVICES) await device(browser, url, d);
     await badInput(browser, url);
+    await update(browser, opts.site);
     await pictures(browser, url, opts);
   } catch (e) {
     check(false, `the run stopped: ${e.message}`);

@@ -122,7 +122,7 @@ def main():
     out = args.out
     out.mkdir(parents=True, exist_ok=True)
 
-    for name in ["index.html", "host.js", "sw.js"]:
+    for name in ["index.html", "host.js"]:
         copy_if_changed(args.site / name, out / name)
     for name in ["vostrel-web.js", "vostrel-web.wasm"]:
         if not (args.wasm / name).exists():
@@ -207,6 +207,10 @@ def main():
     listing["version"] = hashlib.sha256(
         json.dumps(listing, sort_keys=True).encode()).hexdigest()[:16]
     (out / "precache.json").write_text(json.dumps(listing, indent=1) + "\n")
+    worker = (args.site / "sw.js").read_text(encoding="utf-8")
+    if "@VERSION@" not in worker:
+        fail("sw.js has no @VERSION@ to fill in")
+    (out / "sw.js").write_text(worker.replace("@VERSION@", listing["version"]), encoding="utf-8")
     print(f"package_site: {out} (version {listing['version']})")
 
 

@@ -6,13 +6,18 @@
 'use strict';
 
 const PREFIX = 'vostrel-';
+// Written by the build: the browser installs a new worker only when this
+// file changes, so each version of the site has a worker of its own.
+const VERSION = '@VERSION@';
 let manifest = null;
 
 async function readManifest() {
   if (manifest) return manifest;
-  const r = await fetch('precache.json', { cache: 'no-store' });
+  const r = await fetch(`precache.json?v=${VERSION}`, { cache: 'no-store' });
   if (!r.ok) throw new Error(`precache.json: HTTP ${r.status}`);
-  manifest = await r.json();
+  const m = await r.json();
+  if (m.version !== VERSION) throw new Error(`precache.json is of version ${m.version}, not ${VERSION}`);
+  manifest = m;
   return manifest;
 }
 

@@ -314,7 +314,12 @@ clip) on a headless runtime. The script is read from standard input when
                     from SEED instead of a script, checking the app's
                     invariants after each; --events N of them (default 1000),
                     --long-waits WEIGHT (default 2) for how often waits of up
-                    to 5 s come
+                    to 5 s come; prints CPU time, wall time and resident
+                    memory per --block N events (default 100000, 0: never);
+                    --max-block-ratio R fails a block that takes more than R
+                    times the first block's CPU time, --max-growth-mb MB one
+                    that ends with resident memory more than MB above its
+                    level after the first block
 
 Fake platform options (each can also be changed by a script line
 "set NAME VALUE", e.g. "set network off"):
@@ -353,8 +358,12 @@ Exit status: 0 when every expect held, 1 when one failed, 2 on an error
 
 runtime::SoundHandle RecordingSound::start(const std::string& name, const format::SoundDef& def,
                                            double offsetMs) {
+  // The clock never goes back, so a sound that has ended stays ended: its
+  // entry can go, and the map holds only what may still sound.
+  const double now = clock_();
+  std::erase_if(playing_, [now](const auto& entry) { return entry.second.endsAt <= now; });
   runtime::SoundHandle h = next_++;
-  playing_[h] = {name, clock_() + std::max(0.0, def.durationMs - offsetMs)};
+  playing_[h] = {name, now + std::max(0.0, def.durationMs - offsetMs)};
   return h;
 }
 

@@ -69,6 +69,7 @@ std::string formatNumber(double v);
 
 // A sound backend that plays nothing: it keeps handles and reports a sound
 // as ended once the clock has passed its start plus the rest of its length.
+// Ended sounds are forgotten when the next one starts.
 class RecordingSound : public runtime::SoundBackend {
  public:
   explicit RecordingSound(std::function<double()> clock) : clock_(std::move(clock)) {}

@@ -13,19 +13,28 @@
 namespace {
 
 // Takes the monkey's own options out of `args`: --monkey SEED, --events N,
-// --long-waits WEIGHT. Returns an error message, empty on success.
+// --long-waits WEIGHT, --block N, --max-block-ratio R, --max-growth-mb MB.
+// Returns an error message, empty on success.
 std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
                               vostrel::sim::MonkeyOptions& m) {
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a != "--monkey" && a != "--events" && a != "--long-waits") {
+    if (a != "--monkey" && a != "--events" && a != "--long-waits" && a != "--block" &&
+        a != "--max-block-ratio" && a != "--max-growth-mb") {
       rest.push_back(a);
       continue;
     }
     if (i + 1 >= args.size()) return "option " + a + " needs a value";
     const std::string& v = args[++i];
     char* end = nullptr;
+    if (a == "--max-block-ratio" || a == "--max-growth-mb") {
+      double d = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(d >= 0) || d > 1e9)
+        return "bad value '" + v + "' for " + a + " (expected a number of at least 0)";
+      (a == "--max-block-ratio" ? m.maxBlockRatio : m.maxGrowthMb) = d;
+      continue;
+    }
     unsigned long long n = std::strtoull(v.c_str(), &end, 10);
     if (v.empty() || v[0] == '-' || *end != '\0')
       return "bad value '" + v + "' for " + a + " (expected a whole number)";
@@ -34,6 +43,8 @@ std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
       m.seed = n;
     } else if (a == "--events") {
       m.events = n;
+    } else if (a == "--block") {
+      m.blockEvents = n;
     } else {
       m.longWaitWeight = static_cast<int>(std::min(n, 1000ull));
     }
@@ -53,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool monkey = false;
   sim::MonkeyOptions monkeyOptions;
-  monkeyOptions.progressEvery = 100000;
+  monkeyOptions.blockEvents = 100000;
   std::string why = takeMonkeyOptions(args, monkey, monkeyOptions);
   if (why.empty()) why = sim::parseArguments(args, options);
   if (!why.empty()) {

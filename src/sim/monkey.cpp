@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -11,6 +13,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef __unix__
+#include <unistd.h>
+#endif
 
 #ifdef VOSTREL_HAVE_APP
 #include "vostrel/app/app.h"
@@ -74,6 +80,18 @@ Counts liveCounts(const Runtime& rt) {
   return {c.timers, c.tweens, c.tickListeners, c.voices};
 }
 
+// Figures of one block of events.
+struct Block {
+  std::uint64_t first = 0;  // index of the event before the block
+  std::clock_t cpuStart = 0;
+  std::chrono::steady_clock::time_point wallStart;
+  void start(std::uint64_t before) {
+    first = before;
+    cpuStart = std::clock();
+    wallStart = std::chrono::steady_clock::now();
+  }
+};
+
 class Monkey {
  public:
   Monkey(const Options& options, const MonkeyOptions& m, std::ostream& out, std::ostream& err)
@@ -90,6 +108,10 @@ class Monkey {
   std::string pageEntry();
   std::string wait(double ms);
   std::string script(const std::string& line);
+
+  // Prints the figures of the block that ends with event `last` and applies
+  // the soak checks; an empty string when they hold.
+  std::string endBlock(const Block& block, std::uint64_t last);
 
   // Invariants; an empty string when all hold.
   std::string check(const std::string& event);
@@ -123,6 +145,10 @@ class Monkey {
   std::set<int> pagesSeen_;
   std::uint64_t titleReturns_ = 0;
   std::uint64_t creditsOpened_ = 0;
+  // The first full block's CPU time and the resident memory after it.
+  double firstBlockCpu_ = 0;
+  std::uint64_t warmResident_ = 0;
+  int blocks_ = 0;
 };
 
 MovieClip* Monkey::book() const {
@@ -356,6 +382,38 @@ std::string Monkey::check(const std::string&) {
   return {};
 }
 
+std::string Monkey::endBlock(const Block& block, std::uint64_t last) {
+  double cpu = static_cast<double>(std::clock() - block.cpuStart) / CLOCKS_PER_SEC;
+  double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - block.wallStart).count();
+  std::uint64_t resident = residentBytes();
+  double mb = static_cast<double>(resident) / (1024.0 * 1024.0);
+  ++blocks_;
+  std::uint64_t events = last - block.first;
+  out_ << "monkey: block " << blocks_ << ", events " << block.first + 1 << "-" << last << ": "
+       << formatNumber(cpu) << " s cpu, " << formatNumber(wall) << " s wall, resident "
+       << formatNumber(std::round(mb * 10) / 10) << " MB, " << pagesSeen_.size() << " pages seen\n";
+  out_.flush();
+  if (blocks_ == 1) {
+    firstBlockCpu_ = cpu;
+    warmResident_ = resident;
+    return {};
+  }
+  // A short last block says little about the cost per event.
+  if (m_.maxBlockRatio > 0 && events == m_.blockEvents && firstBlockCpu_ > 0 &&
+      cpu > m_.maxBlockRatio * firstBlockCpu_)
+    return "block " + std::to_string(blocks_) + " took " + formatNumber(cpu) +
+           " s of CPU time, more than " + formatNumber(m_.maxBlockRatio) + " times the first (" +
+           formatNumber(firstBlockCpu_) + " s)";
+  if (m_.maxGrowthMb > 0 && resident > warmResident_) {
+    double grown = static_cast<double>(resident - warmResident_) / (1024.0 * 1024.0);
+    if (grown > m_.maxGrowthMb)
+      return "resident memory grew by " + formatNumber(std::round(grown * 10) / 10) +
+             " MB since the first block, more than " + formatNumber(m_.maxGrowthMb) + " MB";
+  }
+  return {};
+}
+
 int Monkey::run() {
   std::istringstream none("");
   if (int status = driver_.runScript(none, out_, err_); status != kExitOk) return kExitError;
@@ -375,6 +433,8 @@ int Monkey::run() {
   if (std::string why = check("start"); !why.empty()) return fail(0, "start", why);
 
   using Clock = std::chrono::steady_clock;
+  Block block;
+  block.start(0);
   for (std::uint64_t i = 1; i <= m_.events; ++i) {
     DisplayObject* pause = book() ? child("btnPause") : nullptr;
     pauseBefore_ = pause && pause->visible();
@@ -400,8 +460,16 @@ int Monkey::run() {
     if (why.empty() && seconds > m_.stepLimitSeconds)
       why = "the step took " + formatNumber(seconds) + " s of wall time";
     if (!why.empty()) return fail(i, event, why);
-    if (m_.progressEvery && i % m_.progressEvery == 0)
-      out_ << "monkey: " << i << " events, " << pagesSeen_.size() << " pages seen\n";
+    // The records of the fake platform are only read by scripts: without
+    // draining them a long run would keep every line it ever logged.
+    rt->log().clear();
+    if (m_.blockEvents && (i % m_.blockEvents == 0 || i == m_.events)) {
+      if (std::string soak = endBlock(block, i); !soak.empty()) {
+        err_ << "monkey: FAIL seed " << m_.seed << " after event " << i << ": " << soak << "\n";
+        return kExitExpectFailed;
+      }
+      block.start(i);
+    }
   }
   out_ << "monkey: seed " << m_.seed << ", " << m_.events << " events passed; " << pagesSeen_.size()
        << " pages seen, " << titleReturns_ << " returns to the title, " << creditsOpened_
@@ -411,6 +479,19 @@ int Monkey::run() {
 }
 
 }  // namespace
+
+std::uint64_t residentBytes() {
+  // Linux: the second field of /proc/self/statm is the resident set in pages.
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+#ifdef __unix__
+  long page = sysconf(_SC_PAGESIZE);
+  return resident * static_cast<std::uint64_t>(page > 0 ? page : 4096);
+#else
+  return resident * 4096;
+#endif
+}
 
 int runMonkey(const Options& driverOptions, const MonkeyOptions& monkey, std::ostream& out,
               std::ostream& err) {

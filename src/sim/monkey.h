@@ -18,9 +18,19 @@ struct MonkeyOptions {
   int longWaitWeight = 2;
   // A step (one action and its checks) taking longer than this fails the run.
   double stepLimitSeconds = 5.0;
-  // Print a progress line every this many events (0: never).
-  std::uint64_t progressEvery = 0;
+  // Print a line with the CPU time, wall time and resident memory of every
+  // block of this many events (0: never).
+  std::uint64_t blockEvents = 0;
+  // Soak checks over the blocks (0: off). A block whose CPU time is more
+  // than maxBlockRatio times the first block's fails the run, and so does
+  // resident memory more than maxGrowthMb above its level after the first
+  // block (the warm-up: caches and pools filled).
+  double maxBlockRatio = 0;
+  double maxGrowthMb = 0;
 };
+
+// Resident memory of this process in bytes (0 where it cannot be read).
+std::uint64_t residentBytes();
 
 // Runs the monkey on the app started with `driverOptions`. Returns kExitOk
 // when every invariant held; otherwise writes the seed, the event's index,

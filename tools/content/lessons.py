@@ -138,6 +138,8 @@ def make_voice(ctx, key, text, voice, speed=None):
     .ogg, .flac) takes the place of the synthesized voice. The silence at
     either end is trimmed so a tap is heard at once. The same sources and the
     same tools give the same files, which are kept between builds."""
+    import tempfile
+
     out_dir = os.path.join(ctx.out, "voices")
     os.makedirs(out_dir, exist_ok=True)
     # Voices are made once into a cache shared by every build folder, then copied.
@@ -162,31 +164,54 @@ def make_voice(ctx, key, text, voice, speed=None):
         for tool in ("sox", "opusenc") + (() if recording else ("espeak-ng",)):
             if shutil.which(tool) is None:
                 raise ContentError(f"{tool} is needed to make the voices; run scripts/deps")
-        raw = path + ".raw.wav"
-        trimmed = path + ".trim.wav"
-        if recording:
-            run_tool(["sox", recording, "-r", "48000", "-c", "1", raw], f"reading {recording}")
-        else:
-            rate = speed or (110 if voice == "ar" else 140)
-            run_tool(["espeak-ng", "-v", voice, "-s", str(rate), "-w", raw, "--", text],
-                     f"espeak-ng speaking {text!r}")
-        run_tool(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
-                  "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
-                 f"trimming the voice of {key}")
-        with wave.open(trimmed, "rb") as w:
-            ms = 1000.0 * w.getnframes() / w.getframerate()
-        serial = str(int(digest[:7], 16))
-        run_tool(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", trimmed, path],
-                 f"encoding the voice of {key}")
-        with open(meta, "w") as f:
-            f.write(f"{ms:.1f}\n")
-        os.remove(raw)
-        os.remove(trimmed)
+        # Builds of several folders may make the same voice at once: each works
+        # on names of its own and renames the finished files into place, so a
+        # reader sees a whole file or none (the files are the same either way).
+        def scratch(suffix):
+            handle, name = tempfile.mkstemp(prefix=f".{fn}.", suffix=suffix, dir=cache_dir)
+            os.close(handle)
+            os.chmod(name, 0o644)  # mkstemp's 0600 would reach the installed files
+            return name
+        raw, trimmed, encoded, timing = (scratch(s) for s in (".raw.wav", ".trim.wav",
+                                                               ".opus", ".ms"))
+        try:
+            if recording:
+                run_tool(["sox", recording, "-r", "48000", "-c", "1", raw],
+                         f"reading {recording}")
+            else:
+                rate = speed or (110 if voice == "ar" else 140)
+                run_tool(["espeak-ng", "-v", voice, "-s", str(rate), "-w", raw, "--", text],
+                         f"espeak-ng speaking {text!r}")
+            run_tool(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
+                      "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
+                     f"trimming the voice of {key}")
+            with wave.open(trimmed, "rb") as w:
+                ms = 1000.0 * w.getnframes() / w.getframerate()
+            serial = str(int(digest[:7], 16))
+            run_tool(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", trimmed,
+                      encoded], f"encoding the voice of {key}")
+            with open(timing, "w") as f:
+                f.write(f"{ms:.1f}\n")
+            # The voice first: its length is only trusted once the voice is there.
+            os.replace(encoded, path)
+            os.replace(timing, meta)
+        finally:
+            for name in (raw, trimmed, encoded, timing):
+                if os.path.exists(name):
+                    os.remove(name)
     with open(meta) as f:
         ms = float(f.read().strip())
     target = os.path.join(out_dir, fn)
     if cache_dir != out_dir and not os.path.exists(target):
-        shutil.copyfile(path, target)
+        handle, copy = tempfile.mkstemp(prefix=f".{fn}.", suffix=".opus", dir=out_dir)
+        os.close(handle)
+        os.chmod(copy, 0o644)
+        try:
+            shutil.copyfile(path, copy)
+            os.replace(copy, target)
+        finally:
+            if os.path.exists(copy):
+                os.remove(copy)
     return "voices/" + fn, ms
 
 

@@ -9,6 +9,34 @@
 
 #include "clips/mc_apps.h"
 
+namespace {
+
+// What every link the check lets through must be, checked apart from the
+// check itself: http or https with a host, and only printable ASCII without
+// blanks or backslashes (nothing that hides or turns the text around).
+void checkLink(std::string_view url) {
+  const bool ok = vostrel::app::isWebLink(url);
+  if (ok == vostrel::app::webLinkProblem(url).has_value()) std::abort();
+  if (!ok) return;
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F || c == '\\') std::abort();
+  }
+  std::string lower;
+  for (char ch : url) lower += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+  std::string_view rest;
+  if (lower.rfind("https://", 0) == 0)
+    rest = std::string_view(url).substr(8);
+  else if (lower.rfind("http://", 0) == 0)
+    rest = std::string_view(url).substr(7);
+  else
+    std::abort();
+  if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#')
+    std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace app = vostrel::app;
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -25,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            *inside == ".."))
         std::abort();
     }
-    (void)app::isWebLink(entry.appUrl);
+    checkLink(entry.appUrl);
   }
+  // The input as a link too: catalogue entries seldom reach the odd ones.
+  checkLink(text);
   return 0;
 }

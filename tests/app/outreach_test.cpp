@@ -440,8 +440,28 @@ TEST(Catalogue, SafeLinksAndPaths) {
                {"market://details?id=a", false},
                {"https://", false},
                {"https://exa mple.com", false},
-               {"", false}};
+               {"", false},
+               // Characters that disguise or break a link, wherever they stand.
+               {"https://example.org/\u202Egpj.exe", false},  // right-to-left override
+               {"https://example.org/\u2067x", false},        // right-to-left isolate
+               {"https://example.org/\u200Fx", false},        // right-to-left mark
+               {"https://example.org/\u061Cx", false},        // Arabic letter mark
+               {"https://exa\tmple.com", false},
+               {"https://example.com/\n", false},
+               {"https://example.com/\x7F", false},
+               {"https://example.com/\u0085", false},    // next line, a C1 control
+               {"https://example.com/\xFF", false},      // not UTF-8
+               {"https://example.com/\xC0\xAF", false},  // overlong '/'
+               {"https://example.com\\@evil.com", false},
+               // Other letters travel percent-encoded; raw, they could be look-alikes.
+               {"https://ex\u0430mple.com", false},  // Cyrillic a
+               {"https://example.com/caf\u00E9", false},
+               {"https://example.com/caf%C3%A9", true},
+               {"https://example.com/%E2%80%AE", true}};  // percent-encoded: shows as written
   for (const auto& l : links) EXPECT_EQ(app::isWebLink(l.url), l.ok) << l.url;
+  EXPECT_EQ(app::webLinkProblem("https://example.org/\u202Egpj.exe"),
+            "holds the direction control U+202E");
+  EXPECT_EQ(app::webLinkProblem("https://example.com/\x7F"), "holds the control character U+007F");
   struct Path {
     const char* path;
     bool ok;
@@ -532,6 +552,8 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
          "<app title=\"Fine\" type=\"free\" logo=\"self_advert/logo/ok.png\">"
          "<app_url><![CDATA[https://example.com/fine]]></app_url></app>"
          "<app title=\"Lacks\" type=\"free\"/>"
+         "<app title=\"Disguised\" type=\"free\" logo=\"self_advert/logo/ok.png\">"
+         "<app_url><![CDATA[https://example.org/\u202Egpj.exe]]></app_url></app>"
          "</root>";
   platform->files().setBase(dir);
   platform->images().setBase(dir);
@@ -539,7 +561,7 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
   supportPage();
   auto* container =
       static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
-  ASSERT_EQ(container->numChildren(), 2);
+  ASSERT_EQ(container->numChildren(), 3);
   auto* bad = static_cast<runtime::MovieClip*>(container->childAt(0));
   EXPECT_EQ(bad->child<app::mcIcon>("mcIcons")->getChildByName("pic"), nullptr);
   EXPECT_NE(static_cast<runtime::MovieClip*>(container->childAt(1))
@@ -548,6 +570,7 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
             nullptr);
   tap("mcCon.mcAppWithMask.mcApps.app_container.#1");
   tap("mcCon.mcAppWithMask.mcApps.app_container.#2");
+  tap("mcCon.mcAppWithMask.mcApps.app_container.#3");
   EXPECT_EQ(records("open"), std::vector<std::string>{"https://example.com/fine _blank"});
   EXPECT_EQ(records("devlog"),
             (std::vector<std::string>{
@@ -555,7 +578,10 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
                 "self_advert/app_list.xml: app 1: field 'logo' leaves the install directory; no "
                 "icon: ../outside.png",
                 "self_advert/app_list.xml: app 1: field 'app_url' is not an http or https "
-                "address; not opened: javascript:steal()"}));
+                "address; not opened: javascript:steal()",
+                // The line itself shows the link undisguised.
+                "self_advert/app_list.xml: app 4: field 'app_url' holds the direction control "
+                "U+202E; not opened: https://example.org/%E2%80%AEgpj.exe"}));
   fs::remove_all(dir);
 }
 

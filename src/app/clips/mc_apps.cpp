@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <pugixml.hpp>
 
 #include "constants.h"
@@ -34,42 +35,80 @@ std::string where(int number) {
   return std::string(kCataloguePath) + ": app " + std::to_string(number);
 }
 
-// Whether `s` is well-formed UTF-8: no stray or missing continuation bytes,
-// no overlong forms, surrogates or code points beyond U+10FFFF. pugixml
-// passes the bytes of a document without a declared encoding through as they
-// are, so a broken title would reach the text engine unchecked.
-bool wellFormedUtf8(std::string_view s) {
+// The code point that starts at s[i], advancing i past it; nothing (and i
+// unchanged) when the bytes there are not well-formed UTF-8: a stray or
+// missing continuation byte, an overlong form, a surrogate or a code point
+// beyond U+10FFFF.
+std::optional<std::uint32_t> decodeUtf8(std::string_view s, size_t& i) {
   static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t more = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      more = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= more) return false;
-    for (size_t k = 1; k <= more; ++k) {
-      const auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += more + 1;
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t more = 0;
+  std::uint32_t cp = 0;
+  if (c < 0x80) {
+    ++i;
+    return c;
+  } else if ((c & 0xE0) == 0xC0) {
+    more = 1;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    more = 2;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    more = 3;
+    cp = c & 0x07;
+  } else {
+    return std::nullopt;
   }
+  if (s.size() - i <= more) return std::nullopt;
+  for (size_t k = 1; k <= more; ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  i += more + 1;
+  return cp;
+}
+
+// Whether `s` is well-formed UTF-8. pugixml passes the bytes of a document
+// without a declared encoding through as they are, so a broken title would
+// reach the text engine unchecked.
+bool wellFormedUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size())
+    if (!decodeUtf8(s, i)) return false;
   return true;
+}
+
+// Characters that change the direction of the text around them, so that a
+// link reads otherwise than it goes ("https://example.org/\u202Egpj.exe"
+// shows as ".../exe.jpg").
+bool isBidiControl(std::uint32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string codePointName(std::uint32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  return buf;
+}
+
+// `s` with every byte outside printable ASCII written as %XX, so that a
+// refused link cannot disguise the log line that names it.
+std::string printable(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > 0x20 && c < 0x7F) {
+      out += ch;
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
 }
 
 // Why a field's text cannot be used, or nothing.
@@ -158,19 +197,34 @@ Catalogue parseCatalogue(std::string_view text) {
   return out;
 }
 
-bool isWebLink(std::string_view url) {
+std::optional<std::string> webLinkProblem(std::string_view url) {
+  // A web address is ASCII: other characters travel percent-encoded, and a
+  // host of another script as its ASCII (punycode) form. So anything else is
+  // refused, which keeps out control and direction characters, invisible
+  // ones and look-alike letters together; the message says which it was.
+  for (size_t i = 0; i < url.size();) {
+    const size_t at = i;
+    std::optional<std::uint32_t> cp = decodeUtf8(url, i);
+    if (!cp) return "holds bytes that are not UTF-8 at byte " + std::to_string(at);
+    if (*cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F))
+      return "holds the control character " + codePointName(*cp);
+    if (isBidiControl(*cp)) return "holds the direction control " + codePointName(*cp);
+    if (*cp >= 0x80)
+      return "holds " + codePointName(*cp) + ", which a web address carries percent-encoded";
+    if (*cp == ' ') return std::string("holds a blank");
+    if (*cp == '\\') return std::string("holds a backslash");
+  }
   std::string u = lower(std::string(url));
   for (std::string_view scheme : {"http://", "https://"}) {
     if (u.rfind(scheme, 0) != 0) continue;
     std::string rest = u.substr(scheme.size());
-    size_t hostEnd = rest.find_first_of("/?#");
-    std::string host = rest.substr(0, hostEnd);
-    if (host.empty()) return false;
-    return std::none_of(url.begin(), url.end(),
-                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == '\\'; });
+    if (rest.substr(0, rest.find_first_of("/?#")).empty()) return std::string("names no host");
+    return std::nullopt;
   }
-  return false;
+  return std::string("is not an http or https address");
 }
+
+bool isWebLink(std::string_view url) { return !webLinkProblem(url); }
 
 std::optional<std::string> insideInstallDir(std::string_view path) {
   if (path.empty() || path.front() == '/') return std::nullopt;
@@ -324,11 +378,9 @@ void mcApps::build(const std::string& text) {
 void mcApps::releaseOnItem(AppIcon& item, Event& e) {
   if (std::abs(e.stageX - _xx) > kTapTolerance) return;  // a drag, not a tap
   runtime::Runtime& rt = *runtime();
-  if (!isWebLink(item.app_url)) {
-    rt.devlog(where(item.number) +
-              ": field 'app_url' is not an http or https address; not "
-              "opened: " +
-              item.app_url);
+  if (auto problem = webLinkProblem(item.app_url)) {
+    rt.devlog(where(item.number) + ": field 'app_url' " + *problem +
+              "; not opened: " + printable(item.app_url));
     return;
   }
   std::string url = item.app_url;

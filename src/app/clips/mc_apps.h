@@ -41,8 +41,12 @@ struct Catalogue {
 // one problem line.
 Catalogue parseCatalogue(std::string_view text);
 
-// Whether a link may be opened from the catalogue: an http or https address.
+// Whether a link may be opened from the catalogue: an http or https address
+// with a host, of printable ASCII without blanks or backslashes.
 bool isWebLink(std::string_view url);
+// Why isWebLink refuses `url` ("holds the direction control U+202E", "is not
+// an http or https address", ...), or nothing when it does not.
+std::optional<std::string> webLinkProblem(std::string_view url);
 
 // `path` as a path inside the install directory, or nothing when it is
 // absolute, names a scheme or drive, climbs out with "..", or holds a

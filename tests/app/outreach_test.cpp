@@ -135,6 +135,24 @@ TEST_F(Outreach, AdvertSetUpBranches) {
   }
 }
 
+TEST_F(Outreach, StatusConsoleKeepsItsLastLines) {
+  boot();
+  auto* console = static_cast<runtime::TextField*>(at("txtStatus"));
+  for (int i = 0; i < 2000; ++i) AdManager::traceText("event " + std::to_string(i));
+  const std::string kept = console->text();
+  EXPECT_LE(kept.size(), AdManager::kConsoleLimit);
+  EXPECT_GT(kept.size(), AdManager::kConsoleLimit - 20);  // about full, not emptied
+  EXPECT_TRUE(kept.ends_with("event 1998\nevent 1999\n"));
+  EXPECT_EQ(kept.rfind("event ", 0), 0u) << "starts with a whole line";
+  // Every advert event is still recorded in full.
+  EXPECT_EQ(records("status").size(), 2000u + 2);
+  // A line longer than the console keeps its end, from a character's start.
+  std::string arabic;
+  while (arabic.size() < 3 * AdManager::kConsoleLimit) arabic += "\u0628";  // two bytes each
+  AdManager::traceText("x" + arabic);
+  EXPECT_EQ(console->text(), arabic.substr(arabic.size() - (AdManager::kConsoleLimit - 2)) + "\n");
+}
+
 TEST_F(Outreach, UnitIdentifiersAndBannerPlace) {
   using A = AdManager::Advert;
   struct Case {

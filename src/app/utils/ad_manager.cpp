@@ -22,6 +22,24 @@ runtime::Runtime* runtimeOfRoot() {
   return root ? root->runtime() : nullptr;
 }
 
+// The last lines of `text` that fit in `limit` bytes, cut at a line's
+// start; a last line longer than the limit keeps its end, cut at a
+// character's start.
+std::string lastLines(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t start = text.size() - limit;
+  if (text[start - 1] != '\n') {
+    std::size_t lineEnd = text.find('\n', start);
+    if (lineEnd != std::string::npos && lineEnd + 1 < text.size()) {
+      start = lineEnd + 1;
+    } else {
+      while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        ++start;
+    }
+  }
+  return text.substr(start);
+}
+
 void setTitlesVisible(bool visible) {
   if (Brimlet* root = Brimlet::getInstance())
     if (auto* titles = root->getChildByName("mcTitles")) titles->setVisible(visible);
@@ -161,7 +179,8 @@ void AdManager::traceText(const std::string& text) {
   runtime::Runtime* rt = runtimeOfRoot();
   if (!rt) return;
   rt->log().add("status " + text);
-  if (auto* status = root->child<runtime::TextField>("txtStatus")) status->appendText(text + "\n");
+  if (auto* status = root->child<runtime::TextField>("txtStatus"))
+    status->setText(lastLines(status->text() + text + "\n", kConsoleLimit));
 }
 
 void AdManager::errorHandler(const std::string& text) { traceText("errorHandler:" + text); }

@@ -3,6 +3,7 @@
 // nothing of its own: every outcome is one line on the root's status console.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "vostrel/runtime/services.h"
@@ -22,8 +23,11 @@ class AdManager {
   static void showInterstitialBanner();
   // The root's name for the call above.
   void showInterstitial() { showInterstitialBanner(); }
-  // Appends `text` and a line break to the root's status console.
+  // Appends `text` and a line break to the root's status console, which
+  // keeps only its last lines, at most kConsoleLimit bytes: a child may
+  // leave the app open all day, and each advert event adds a line.
   static void traceText(const std::string& text);
+  static constexpr std::size_t kConsoleLimit = 4096;
 
   // The unit identifier of an advert: the live units of the settings, or
   // the network's published sample units when not live. Only the exact name

@@ -369,6 +369,27 @@ TEST(Items, AlphaClipAndBitmap) {
   EXPECT_TRUE(near(pixelAt(bmp, 580, 50), 0x000080, 2));
 }
 
+TEST(Items, FlatItemsDrawNothingAndSpoilNothing) {
+  // Artwork animates through scale 0 (a pop-in, a card's flip): such an item
+  // covers nothing, and the rest of the frame still draws.
+  ShapeDef white{ShapeType::Rect, {0, 0, 100, 100}, 0, Colour{0xFFFFFF, 1}, {}, 0};
+  const Matrix flats[] = {at(0, 0, 0), Matrix{0, 0, 0, 1, 0, 0}, Matrix{1, 0, 0, 0, 0, 0},
+                          Matrix{1, 2, 0.5, 1, 0, 0}};  // the last has rows in line
+  for (const Matrix& flat : flats) {
+    for (double alpha : {1.0, 0.5}) {
+      DrawList list;
+      list.background = 0x000000;
+      list.items.push_back(shapeItem(white, flat, alpha));
+      list.items.push_back(shapeItem(white, at(200, 0)));
+      CairoRenderer renderer("");
+      Bitmap bmp;
+      ASSERT_TRUE(renderer.render(list, 750, 1334, bmp)) << flat.a << " " << alpha;
+      EXPECT_TRUE(near(pixelAt(bmp, 250, 50), 0xFFFFFF, 0)) << flat.a << " " << alpha;
+      EXPECT_TRUE(near(pixelAt(bmp, 50, 50), 0x000000, 0)) << flat.a << " " << alpha;
+    }
+  }
+}
+
 TEST(Text, FocusedInputShowsBoxAndCaret) {
   TextDef field;
   field.box = {0, 0, 400, 100};

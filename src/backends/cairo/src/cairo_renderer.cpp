@@ -718,6 +718,11 @@ struct CairoRenderer::Impl {
 
   void drawItem(cairo_t* cr, const cairo_matrix_t& stage, const DrawItem& item) {
     if (item.alpha <= 0) return;
+    // A flat item (scaled to 0 on one axis, as art passing through a pop-in
+    // is) covers nothing; given to cairo, its matrix would put the context in
+    // an error state and lose the rest of the frame.
+    cairo_matrix_t check{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
     cairo_save(cr);
     if (item.hasClip) {
       cairo_set_matrix(cr, &stage);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <functional>
@@ -40,6 +41,8 @@ constexpr double kSettleMs = 1000;
 constexpr double kReaderWiringMs = 50;
 constexpr const char* kCreditsSymbol = "CreditsScreen";
 constexpr int kPausePage = 44;  // its frame action keeps the pause button as it is
+// Events shown before the failing one in a failure report.
+constexpr size_t kRecentEvents = 6;
 
 bool takesInput(const DisplayObject& o) {
   if (auto* c = dynamic_cast<const MovieClip*>(&o); c && c->isButton()) return true;
@@ -328,8 +331,15 @@ std::string Monkey::checkPause() {
   if (rt->now() - readerEnteredAt_ < kReaderWiringMs) return {};
   if (con->currentFrame() == kPausePage) return {};
   if (tappedVisiblePause_ && visible) return "the pause button stayed visible after a tap on it";
-  if (lastWasWait_ && visible && !pauseBefore_)
-    return "the pause button appeared while the user did nothing";
+  // A loop's repeat shows it again (after a stop of all sound hid it): only a
+  // voice that started during the wait may bring it.
+  if (lastWasWait_ && visible && !pauseBefore_) {
+    const auto& records = rt->log().all();
+    bool repeated = std::any_of(records.begin(), records.end(), [](const std::string& r) {
+      return r.rfind("voice start ", 0) == 0;
+    });
+    if (!repeated) return "the pause button appeared while the user did nothing";
+  }
   // A page turn stops all audio, and with it hides the pause button.
   if (pageBefore_ != 0 && con->currentFrame() != pageBefore_ && singleTap_ && visible)
     return "the pause button stayed visible after turning from page " +
@@ -425,9 +435,14 @@ int Monkey::run() {
   rt->advance(kSettleMs);
   titleBaseline_ = liveCounts(*rt);
   wasOnTitle_ = onTitle();
+  std::deque<std::string> recent;  // the events before the current one
   auto fail = [&](std::uint64_t i, const std::string& event, const std::string& why) {
     err_ << "monkey: FAIL seed " << m_.seed << " event " << i << " (" << event << "): " << why
          << "\n";
+    for (size_t k = 0; k < recent.size(); ++k)
+      err_ << "  event " << i - recent.size() + k << ": " << recent[k] << "\n";
+    // The log holds only the records of the failing event: it is drained after each.
+    for (const auto& record : rt->log().all()) err_ << "  record: " << record << "\n";
     return kExitExpectFailed;
   };
   if (std::string why = check("start"); !why.empty()) return fail(0, "start", why);
@@ -460,6 +475,8 @@ int Monkey::run() {
     if (why.empty() && seconds > m_.stepLimitSeconds)
       why = "the step took " + formatNumber(seconds) + " s of wall time";
     if (!why.empty()) return fail(i, event, why);
+    recent.push_back(std::move(event));
+    if (recent.size() > kRecentEvents) recent.pop_front();
     // The records of the fake platform are only read by scripts: without
     // draining them a long run would keep every line it ever logged.
     rt->log().clear();

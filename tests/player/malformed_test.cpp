@@ -68,6 +68,31 @@ TEST(PlayerMalformed, PicturesNameTheFileAndTheReasonAndGoodOnesStillLoad) {
   }
 }
 
+TEST(PlayerMalformed, OversizedFilesAreRefusedBeforeTheyAreRead) {
+  malformed::ScratchDir scratch("player_big");
+  auto sparse = [&](const std::string& name, std::uintmax_t bytes) {
+    scratch.write(scratch.data() / name, "x");
+    fs::resize_file(scratch.data() / name, bytes);
+  };
+  sparse("voice.opus", 600ull << 20);  // as a 600 MB recording dropped in by mistake
+  sparse("list.xml", 20ull << 20);
+  std::string why;
+  EXPECT_FALSE(readAsset(scratch.data() / "voice.opus", format::AssetKind::Voice, &why));
+  EXPECT_EQ(why, "is 600 MB (629145600 bytes), more than the 8 MB a voice may be");
+  scratch.write(scratch.data() / "small.opus", "fits");
+  EXPECT_EQ(readAsset(scratch.data() / "small.opus", format::AssetKind::Voice), "fits");
+
+  runtime::EventLog log;
+  TaskQueue tasks;
+  DesktopFiles files(scratch.data(), &tasks, &log);
+  runtime::TextLoad got;
+  files.loadText("list.xml", [&](const runtime::TextLoad& r) { got = r; });
+  tasks.run();
+  EXPECT_EQ(got.status, runtime::LoadStatus::IoError);
+  EXPECT_EQ(log.all(), std::vector<std::string>{"devlog list.xml is 20 MB (20971520 bytes), more "
+                                                "than the 256 KB a catalogue may be; not read"});
+}
+
 TEST(PlayerMalformed, ALibraryNamingAMissingOrEscapingFileDoesNotLoad) {
   malformed::ScratchDir scratch("player_lib");
   scratch.linkOut("<svg xmlns='http://www.w3.org/2000/svg'/>");
@@ -147,7 +172,8 @@ TEST(PlayerLinkBuilding, TheAppsOwnLinksAreAllOpenable) {
   for (const std::string& amount : {std::string(app::mcPaypal::DEFAULT_AMOUNT), std::string()})
     links.push_back(
         runtime::appendQuery(app::mcPaypal::PAYPAL_URL, app::mcPaypal::requestVariables(amount)));
-  auto packaged = readAsset(fs::path(VOSTREL_CONTENT_DIR) / app::kCataloguePath);
+  auto packaged =
+      readAsset(fs::path(VOSTREL_CONTENT_DIR) / app::kCataloguePath, format::AssetKind::Catalogue);
   ASSERT_TRUE(packaged);
   app::Catalogue catalogue = app::parseCatalogue(*packaged);
   EXPECT_TRUE(catalogue.problems.empty());

@@ -156,6 +156,7 @@ Catalogue parseCatalogue(std::string_view text) {
   int number = 0;
   for (pugi::xml_node app : root.children("app")) {
     ++number;
+    if (number > kMaxCatalogueEntries) continue;  // counted, not read
     CatalogueEntry entry;
     entry.number = number;
     // pugixml keeps both of two equal attributes; which one was meant is
@@ -194,6 +195,11 @@ Catalogue parseCatalogue(std::string_view text) {
     out.apps.push_back(std::move(entry));
   }
   out.totalObjects = number;
+  if (number > kMaxCatalogueEntries)
+    out.problems.push_back(std::string(kCataloguePath) + ": " + std::to_string(number) +
+                           " apps, more than the " + std::to_string(kMaxCatalogueEntries) +
+                           " the strip takes; the first " + std::to_string(kMaxCatalogueEntries) +
+                           " kept");
   return out;
 }
 

@@ -19,6 +19,9 @@
 namespace vostrel::app {
 
 inline constexpr const char* kCataloguePath = "self_advert/app_list.xml";
+// Entries read from the catalogue; the rest are left out with a problem line.
+// The book ships eight; each entry becomes an item with a picture to hold.
+inline constexpr int kMaxCatalogueEntries = 64;
 
 struct CatalogueEntry {
   int number = 0;  // position among the catalogue's app elements, from 1
@@ -38,7 +41,8 @@ struct Catalogue {
 // without `logo` or `app_url`, with an attribute given twice or with text
 // that is not valid UTF-8 is left out with a problem line; a document that
 // does not parse or has more than one document element gives no apps and
-// one problem line.
+// one problem line. Apps after the first kMaxCatalogueEntries are counted in
+// totalObjects but not read, with one problem line.
 Catalogue parseCatalogue(std::string_view text);
 
 // Whether a link may be opened from the catalogue: an http or https address

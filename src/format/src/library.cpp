@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "vostrel/format/limits.h"
+
 namespace vostrel::format {
 
 using nlohmann::json;
@@ -648,6 +650,13 @@ LoadResult loadLibraryDir(const std::string& dir) {
   std::sort(files.begin(), files.end());
   if (files.empty()) result.errors.push_back({dir, "", "", "holds no .json library files"});
   for (const auto& f : files) {
+    // Refused before it is read: the parsed form takes many times the text.
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(f, sizeError);
+    if (auto tooLarge = assetSizeProblem(AssetKind::Library, size); tooLarge && !sizeError) {
+      result.errors.push_back({f.filename().string(), "", "", *tooLarge});
+      continue;
+    }
     std::ifstream in(f, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

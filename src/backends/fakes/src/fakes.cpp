@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "vostrel/format/limits.h"
 #include "vostrel/runtime/url.h"
 
 namespace vostrel::fakes {
@@ -70,9 +71,15 @@ Resolved resolveInside(const std::filesystem::path& base, const std::string& rel
   return {full, runtime::LoadStatus::Ok, {}};
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
+// The file's bytes; nothing when it is not a readable file, or (with
+// `tooLarge` set to why) when it is larger than its kind may be.
+std::optional<std::string> readFile(const std::filesystem::path& path, format::AssetKind kind,
+                                    std::optional<std::string>& tooLarge) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  if ((tooLarge = format::assetSizeProblem(kind, size))) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream bytes;
@@ -513,12 +520,14 @@ void FakeFileLoader::loadText(const std::string& relativePath,
   if (where.status != runtime::LoadStatus::Ok) {
     result.status = where.status;
     result.message = where.message;
-  } else if (auto bytes = readFile(where.path)) {
+  } else if (std::optional<std::string> tooLarge;
+             auto bytes = readFile(where.path, format::AssetKind::Catalogue, tooLarge)) {
     if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
     result.text = std::move(*bytes);
   } else {
     result.status = runtime::LoadStatus::IoError;
-    result.message = "cannot read: " + relativePath;
+    result.message = "cannot read: " + relativePath + (tooLarge ? " (" + *tooLarge + ")" : "");
+    if (tooLarge) record(log_, "devlog " + relativePath + " " + *tooLarge + "; not read");
   }
   deliver([done = std::move(done), result = std::move(result)] { call(done, result); });
 }
@@ -536,13 +545,15 @@ void FakeImageLoader::load(const std::string& source,
   } else {
     const Resolved where = resolveInside(base_, source);
     std::optional<std::string> bytes;
+    std::optional<std::string> tooLarge;
     std::optional<std::pair<int, int>> size;
     if (where.status != runtime::LoadStatus::Ok) {
       result.status = where.status;
       result.message = where.message;
-    } else if (!(bytes = readFile(where.path))) {
+    } else if (!(bytes = readFile(where.path, format::AssetKind::Picture, tooLarge))) {
       result.status = runtime::LoadStatus::IoError;
-      result.message = "cannot read: " + source;
+      result.message = "cannot read: " + source + (tooLarge ? " (" + *tooLarge + ")" : "");
+      if (tooLarge) record(log_, "devlog " + source + " " + *tooLarge + "; not read");
     } else if (!(size = pngSize(*bytes))) {
       result.status = runtime::LoadStatus::IoError;
       result.message = "not a picture: " + source;
@@ -573,8 +584,8 @@ FakePlatform::FakePlatform(EventLog* log, const std::filesystem::path& installDi
       playServices_(log),
       rating_(log, &queue_),
       share_(log),
-      files_(installDir, &queue_),
-      images_(installDir, &queue_) {}
+      files_(installDir, &queue_, log),
+      images_(installDir, &queue_, log) {}
 
 runtime::Services FakePlatform::services() {
   runtime::Services s;

@@ -10,7 +10,8 @@ namespace vostrel::player {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readAsset(const fs::path& path, std::string* why) {
+std::optional<std::string> readAsset(const fs::path& path, format::AssetKind kind,
+                                     std::string* why) {
   auto fail = [&](std::string message) -> std::optional<std::string> {
     if (why) *why = std::move(message);
     return std::nullopt;
@@ -19,13 +20,20 @@ std::optional<std::string> readAsset(const fs::path& path, std::string* why) {
                                                      SDL_RWclose);
   if (!rw) return fail(SDL_GetError());
   std::string data;
+  const std::uintmax_t limit = format::assetLimit(kind);
   Sint64 size = SDL_RWsize(rw.get());
-  if (size > 0) data.reserve(static_cast<size_t>(size));
+  if (size > 0) {
+    if (auto tooLarge = format::assetSizeProblem(kind, static_cast<std::uintmax_t>(size)))
+      return fail(*tooLarge);
+    data.reserve(static_cast<size_t>(size));
+  }
   char buf[64 * 1024];
   for (;;) {
     size_t n = SDL_RWread(rw.get(), buf, 1, sizeof buf);
     if (n == 0) break;
     data.append(buf, n);
+    // A stream of unknown size is read up to the limit only.
+    if (data.size() > limit) return fail(*format::assetSizeProblem(kind, data.size()));
   }
   if (size > 0 && static_cast<Sint64>(data.size()) != size) return fail("short read");
   return data;
@@ -48,7 +56,7 @@ format::LoadResult loadLibrary(const fs::path& dir) {
     result.errors.push_back({dir.string(), "", "", "holds no .json library files"});
   for (const auto& f : files) {
     std::string why;
-    auto text = readAsset(f, &why);
+    auto text = readAsset(f, format::AssetKind::Library, &why);
     if (!text) {
       result.errors.push_back({f.filename().string(), "", "", "cannot be read: " + why});
       continue;

@@ -76,6 +76,13 @@ bool plainMailHeaders(std::string_view rest) {
   }
 }
 
+// Whether the file is refused for its size (rather than missing or unreadable).
+bool tooLarge(const fs::path& path, format::AssetKind kind) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return !ec && format::assetSizeProblem(kind, size).has_value();
+}
+
 }  // namespace
 
 bool isOpenableLink(std::string_view url) {
@@ -127,12 +134,14 @@ void DesktopFiles::loadText(const std::string& relativePath,
   runtime::TextLoad result;
   if (auto path = insideFolder(base_, relativePath)) {
     std::string why;
-    if (auto bytes = readAsset(*path, &why)) {
+    if (auto bytes = readAsset(*path, format::AssetKind::Catalogue, &why)) {
       if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
       result.text = std::move(*bytes);
     } else {
       result.status = runtime::LoadStatus::IoError;
       result.message = "cannot read '" + relativePath + "': " + why;
+      if (log_ && tooLarge(*path, format::AssetKind::Catalogue))
+        log_->add("devlog " + relativePath + " " + why + "; not read");
     }
   } else {
     result.status = runtime::LoadStatus::SecurityError;
@@ -156,8 +165,10 @@ void DesktopImages::load(const std::string& source,
     fail(runtime::LoadStatus::SecurityError, "'" + source + "' is outside the install folder");
   } else {
     std::string why;
-    auto bytes = readAsset(*path, &why);
+    auto bytes = readAsset(*path, format::AssetKind::Picture, &why);
     auto bitmap = std::make_shared<runtime::Bitmap>();
+    if (!bytes && log_ && tooLarge(*path, format::AssetKind::Picture))
+      log_->add("devlog " + source + " " + why + "; not read");
     if (!bytes)
       fail(runtime::LoadStatus::IoError, "cannot read '" + source + "': " + why);
     else if (!render::decodePng(*bytes, source, *bitmap, &why))
@@ -171,7 +182,7 @@ void DesktopImages::load(const std::string& source,
 }
 
 DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& installDir)
-    : browser_(log), files_(installDir, &tasks_), images_(installDir, &tasks_) {}
+    : browser_(log), files_(installDir, &tasks_, log), images_(installDir, &tasks_, log) {}
 
 runtime::Services DesktopPlatform::services() {
   runtime::Services s;

@@ -90,7 +90,7 @@ Mix_Chunk* SdlSound::chunkFor(const std::string& file) {
   std::optional<std::string> bytes;
   if (!path) {
     why = "the path leaves the library folder";
-  } else if (!(bytes = readAsset(*path, &why))) {
+  } else if (!(bytes = readAsset(*path, format::AssetKind::Voice, &why))) {
     // why is set
   } else if (SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()))) {
     chunk = Mix_LoadWAV_RW(rw, 1);  // decodes into a buffer of its own

@@ -340,27 +340,33 @@ class FakeShare : public runtime::ShareService {
 // Reads real files below a base folder. Absolute paths, paths with a ".."
 // part, a backslash or a NUL and paths that resolve (through links) outside
 // the folder fail with SecurityError; a missing or unreadable file with
-// IoError.
+// IoError, and so does a file larger than a catalogue may be, which is also
+// named in a "devlog" record.
 class FakeFileLoader : public runtime::FileLoader, private Notifier {
  public:
-  explicit FakeFileLoader(std::filesystem::path base, NoticeQueue* queue = nullptr)
-      : Notifier(queue), base_(std::move(base)) {}
+  explicit FakeFileLoader(std::filesystem::path base, NoticeQueue* queue = nullptr,
+                          runtime::EventLog* log = nullptr)
+      : Notifier(queue), base_(std::move(base)), log_(log) {}
   void setBase(std::filesystem::path base) { base_ = std::move(base); }
   void loadText(const std::string& relativePath,
                 std::function<void(const runtime::TextLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
+  runtime::EventLog* log_;
 };
 
 // Pictures registered with addImage() are delivered as given. Other sources
 // are files below the base folder (same rules as FakeFileLoader); a PNG file
 // yields an opaque light grey bitmap of the size its header states, since
-// the fake decodes no pixels. Anything else fails with IoError.
+// the fake decodes no pixels. Anything else fails with IoError, and so does
+// a file larger than a picture may be, which is also named in a "devlog"
+// record.
 class FakeImageLoader : public runtime::ImageLoader, private Notifier {
  public:
-  explicit FakeImageLoader(std::filesystem::path base, NoticeQueue* queue = nullptr)
-      : Notifier(queue), base_(std::move(base)) {}
+  explicit FakeImageLoader(std::filesystem::path base, NoticeQueue* queue = nullptr,
+                           runtime::EventLog* log = nullptr)
+      : Notifier(queue), base_(std::move(base)), log_(log) {}
   void setBase(std::filesystem::path base) { base_ = std::move(base); }
   void addImage(const std::string& source, std::shared_ptr<const runtime::Bitmap> image);
   // Decodes the pixels of a picture file (null: not a picture). Without one a
@@ -373,6 +379,7 @@ class FakeImageLoader : public runtime::ImageLoader, private Notifier {
 
  private:
   std::filesystem::path base_;
+  runtime::EventLog* log_;
   Decoder decoder_;
   std::map<std::string, std::shared_ptr<const runtime::Bitmap>> images_;
 };

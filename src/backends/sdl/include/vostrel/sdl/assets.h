@@ -7,11 +7,14 @@
 #include <string>
 
 #include "vostrel/format/library.h"
+#include "vostrel/format/limits.h"
 
 namespace vostrel::player {
 
-// The whole file, or nullopt with `why` set.
-std::optional<std::string> readAsset(const std::filesystem::path& path, std::string* why = nullptr);
+// The whole file, or nullopt with `why` set; a file larger than the limit
+// of its kind is refused before it is read.
+std::optional<std::string> readAsset(const std::filesystem::path& path, format::AssetKind kind,
+                                     std::string* why = nullptr);
 
 // Every *.json file of `dir` (sorted by name) parsed from memory into one
 // library and checked as a whole.

@@ -136,28 +136,32 @@ class UnsupportedShare : public runtime::ShareService {
 // arrives through the task queue.
 class DesktopFiles : public runtime::FileLoader {
  public:
-  DesktopFiles(std::filesystem::path base, TaskQueue* queue)
-      : base_(std::move(base)), queue_(queue) {}
+  // A file refused for its size is also named in `log`'s developer lines.
+  DesktopFiles(std::filesystem::path base, TaskQueue* queue, runtime::EventLog* log = nullptr)
+      : base_(std::move(base)), queue_(queue), log_(log) {}
   void loadText(const std::string& relativePath,
                 std::function<void(const runtime::TextLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
   TaskQueue* queue_;
+  runtime::EventLog* log_;
 };
 
 // PNG pictures of the install folder, decoded by cairo. Remote sources are
 // not fetched.
 class DesktopImages : public runtime::ImageLoader {
  public:
-  DesktopImages(std::filesystem::path base, TaskQueue* queue)
-      : base_(std::move(base)), queue_(queue) {}
+  // A file refused for its size is also named in `log`'s developer lines.
+  DesktopImages(std::filesystem::path base, TaskQueue* queue, runtime::EventLog* log = nullptr)
+      : base_(std::move(base)), queue_(queue), log_(log) {}
   void load(const std::string& source,
             std::function<void(const runtime::ImageLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
   TaskQueue* queue_;
+  runtime::EventLog* log_;
 };
 
 // One of each, wired into a Services value. Play services and the native

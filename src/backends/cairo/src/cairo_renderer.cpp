@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "vostrel/format/limits.h"
 
 namespace vostrel::render {
 
@@ -527,9 +530,22 @@ struct CairoRenderer::Impl {
 
   // ---- artwork ------------------------------------------------------------
 
+  // Why `file` is not read at all for being too large, or nothing.
+  std::optional<std::string> sizeProblem(const std::string& file, format::AssetKind kind) const {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(resolve(file), ec);
+    if (ec) return std::nullopt;  // missing: the reader says so
+    return format::assetSizeProblem(kind, size);
+  }
+
   RsvgHandle* svgFor(const std::string& file) {
     auto it = svgs.find(file);
     if (it != svgs.end()) return it->second;
+    if (auto tooLarge = sizeProblem(file, format::AssetKind::Art)) {
+      report("art: " + file + ": " + *tooLarge + "; not drawn");
+      svgs.emplace(file, nullptr);
+      return nullptr;
+    }
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(resolve(file).c_str(), &error);
     if (handle == nullptr) {
@@ -541,16 +557,34 @@ struct CairoRenderer::Impl {
   }
 
   // Draws the SVG into `viewport` of cr's user space; false (and a report)
-  // when librsvg fails.
+  // when librsvg fails. A file that failed once is not tried again at any
+  // size: it draws nothing from then on, as an unreadable one does (librsvg
+  // may take long to give up on one, as on a nest of <use> references).
   bool drawSvg(cairo_t* cr, RsvgHandle* handle, const std::string& file,
                const RsvgRectangle& viewport) {
     GError* error = nullptr;
     const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
     if (!ok) {
       report("art: " + file + ": " + (error != nullptr ? error->message : "could not draw"));
+      forgetArt(file);
     }
     if (error != nullptr) g_error_free(error);
     return ok;
+  }
+
+  void forgetArt(const std::string& file) {
+    if (auto it = svgs.find(file); it != svgs.end() && it->second != nullptr) {
+      g_object_unref(it->second);
+      it->second = nullptr;
+    }
+    for (auto it = rasters.begin(); it != rasters.end();) {
+      if (it->first.file == file) {
+        if (it->second.surface != nullptr) cairo_surface_destroy(it->second.surface);
+        it = rasters.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   cairo_surface_t* rasterFor(RsvgHandle* handle, const std::string& file, int w, int h) {
@@ -623,6 +657,11 @@ struct CairoRenderer::Impl {
   cairo_surface_t* pngFor(const std::string& file) {
     auto it = pngs.find(file);
     if (it != pngs.end()) return it->second;
+    if (auto tooLarge = sizeProblem(file, format::AssetKind::Picture)) {
+      report("image: " + file + ": " + *tooLarge + "; not drawn");
+      pngs.emplace(file, nullptr);
+      return nullptr;
+    }
     cairo_surface_t* surface = cairo_image_surface_create_from_png(resolve(file).c_str());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       report("image: " + file + ": " + cairo_status_to_string(cairo_surface_status(surface)));

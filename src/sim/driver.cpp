@@ -319,7 +319,9 @@ clip) on a headless runtime. The script is read from standard input when
                     --max-block-ratio R fails a block that takes more than R
                     times the first block's CPU time, --max-growth-mb MB one
                     that ends with resident memory more than MB above its
-                    level after the first block
+                    level after the first block; --day makes each event an
+                    action and the rest of its minute idle (default 1440
+                    events, a block per 60: a day of the app left open)
 
 Fake platform options (each can also be changed by a script line
 "set NAME VALUE", e.g. "set network off"):

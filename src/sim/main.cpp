@@ -13,13 +13,19 @@
 namespace {
 
 // Takes the monkey's own options out of `args`: --monkey SEED, --events N,
-// --long-waits WEIGHT, --block N, --max-block-ratio R, --max-growth-mb MB.
+// --long-waits WEIGHT, --block N, --max-block-ratio R, --max-growth-mb MB,
+// --day.
 // Returns an error message, empty on success.
 std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
                               vostrel::sim::MonkeyOptions& m) {
   std::vector<std::string> rest;
+  bool day = false, eventsGiven = false, blockGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--day") {
+      day = true;
+      continue;
+    }
     if (a != "--monkey" && a != "--events" && a != "--long-waits" && a != "--block" &&
         a != "--max-block-ratio" && a != "--max-growth-mb") {
       rest.push_back(a);
@@ -43,13 +49,21 @@ std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
       m.seed = n;
     } else if (a == "--events") {
       m.events = n;
+      eventsGiven = true;
     } else if (a == "--block") {
       m.blockEvents = n;
+      blockGiven = true;
     } else {
       m.longWaitWeight = static_cast<int>(std::min(n, 1000ull));
     }
   }
   args = std::move(rest);
+  if (day) {
+    // Unless told otherwise: 24 hours, a block per hour.
+    m.minutePerEvent = true;
+    if (!eventsGiven) m.events = 24 * 60;
+    if (!blockGiven) m.blockEvents = 60;
+  }
   return {};
 }
 

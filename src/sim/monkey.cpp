@@ -43,6 +43,7 @@ constexpr const char* kCreditsSymbol = "CreditsScreen";
 constexpr int kPausePage = 44;  // its frame action keeps the pause button as it is
 // Events shown before the failing one in a failure report.
 constexpr size_t kRecentEvents = 6;
+constexpr double kMinuteMs = 60 * 1000;
 
 bool takesInput(const DisplayObject& o) {
   if (auto* c = dynamic_cast<const MovieClip*>(&o); c && c->isButton()) return true;
@@ -103,6 +104,8 @@ class Monkey {
   int run();
 
  private:
+  // Notes the state the checks compare with; before each step.
+  void beforeStep();
   // Actions; each returns a description of what it did.
   std::string act();
   std::string tapAt(double x, double y);
@@ -145,6 +148,7 @@ class Monkey {
   bool tappedVisiblePause_ = false;
   bool singleTap_ = false;  // the action was one tap or one page entry
   int pageBefore_ = 0;      // the book's page before the action, 0 outside the reader
+  double minuteStart_ = 0;  // clock time at the start of the event
   std::set<int> pagesSeen_;
   std::uint64_t titleReturns_ = 0;
   std::uint64_t creditsOpened_ = 0;
@@ -237,10 +241,16 @@ std::string Monkey::wait(double ms) {
   return "wait " + num(ms);
 }
 
-std::string Monkey::act() {
+void Monkey::beforeStep() {
+  DisplayObject* pause = book() ? child("btnPause") : nullptr;
+  pauseBefore_ = pause && pause->visible();
+  pageBefore_ = book() ? book()->currentFrame() : 0;
   lastWasWait_ = false;
   tappedVisiblePause_ = false;
   singleTap_ = false;
+}
+
+std::string Monkey::act() {
   enum Kind {
     kTapPoint,
     kTapInput,
@@ -448,19 +458,35 @@ int Monkey::run() {
   if (std::string why = check("start"); !why.empty()) return fail(0, "start", why);
 
   using Clock = std::chrono::steady_clock;
+  minuteStart_ = rt->now();
   Block block;
   block.start(0);
-  for (std::uint64_t i = 1; i <= m_.events; ++i) {
-    DisplayObject* pause = book() ? child("btnPause") : nullptr;
-    pauseBefore_ = pause && pause->visible();
-    pageBefore_ = book() ? book()->currentFrame() : 0;
+  // A simulated day starts once the app has been all through: every page and
+  // screen seen once, so that what its caches hold is there from the start.
+  const std::uint64_t warmup = m_.minutePerEvent ? m_.warmupEvents : 0;
+  const std::uint64_t total = warmup + m_.events;
+  for (std::uint64_t i = 1; i <= total; ++i) {
+    const bool minute = m_.minutePerEvent && i > warmup;
     auto began = Clock::now();
     std::string event;
     std::string why;
-#if defined(__cpp_exceptions)
-    try {
+    // One action and its checks; on a simulated day, then the rest of the
+    // minute idle, checked as a step of its own.
+    auto steps = [&] {
+      beforeStep();
       event = act();
       why = check(event);
+      if (why.empty() && minute) {
+        beforeStep();
+        double rest = std::max(0.0, kMinuteMs - (rt->now() - minuteStart_));
+        event += "; " + wait(rest);
+        why = check(event);
+      }
+      minuteStart_ = rt->now();
+    };
+#if defined(__cpp_exceptions)
+    try {
+      steps();
     } catch (const std::exception& e) {
       why = std::string("uncaught exception: ") + e.what();
     } catch (...) {
@@ -468,8 +494,7 @@ int Monkey::run() {
     }
 #else
     // Built without exceptions (the web build): a throw ends the program.
-    event = act();
-    why = check(event);
+    steps();
 #endif
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     if (why.empty() && seconds > m_.stepLimitSeconds)
@@ -480,7 +505,17 @@ int Monkey::run() {
     // The records of the fake platform are only read by scripts: without
     // draining them a long run would keep every line it ever logged.
     rt->log().clear();
-    if (m_.blockEvents && (i % m_.blockEvents == 0 || i == m_.events)) {
+    if (i <= warmup) {
+      if (i == warmup) {
+        out_ << "monkey: warm-up of " << warmup << " events, resident "
+             << formatNumber(std::round(residentBytes() / (1024.0 * 1024.0) * 10) / 10) << " MB, "
+             << pagesSeen_.size() << " pages seen\n";
+        block.start(i);
+      }
+      continue;
+    }
+    const std::uint64_t j = i - warmup;  // events since the warm-up
+    if (m_.blockEvents && (j % m_.blockEvents == 0 || j == m_.events)) {
       if (std::string soak = endBlock(block, i); !soak.empty()) {
         err_ << "monkey: FAIL seed " << m_.seed << " after event " << i << ": " << soak << "\n";
         return kExitExpectFailed;

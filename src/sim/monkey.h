@@ -18,6 +18,11 @@ struct MonkeyOptions {
   int longWaitWeight = 2;
   // A step (one action and its checks) taking longer than this fails the run.
   double stepLimitSeconds = 5.0;
+  // A simulated day: each event is one action and then idle time to the end
+  // of its minute, so that 1440 events are 24 hours of the app left open.
+  bool minutePerEvent = false;
+  // Ordinary events run first on a simulated day, not counted in its blocks.
+  std::uint64_t warmupEvents = 20000;
   // Print a line with the CPU time, wall time and resident memory of every
   // block of this many events (0: never).
   std::uint64_t blockEvents = 0;

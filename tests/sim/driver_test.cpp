@@ -200,6 +200,14 @@ TEST(DriverShot, WritesTheStageAsAPngOfStageSize) {
   Outcome bad = run(demoOptions(), "shot " + (dir / "no" / "such" / "x.png").string() + "\n");
   EXPECT_EQ(bad.status, kExitError);
   EXPECT_EQ(bad.err.rfind("line 1: cannot write", 0), 0u) << bad.err;
+  EXPECT_NE(bad.err.find("the folder '" + (dir / "no" / "such").string() + "' does not exist"),
+            std::string::npos)
+      << bad.err;
+  // A file standing where the folder should be.
+  std::ofstream(dir / "plain") << "x";
+  bad = run(demoOptions(), "shot " + (dir / "plain" / "x.png").string() + "\n");
+  EXPECT_NE(bad.err.find("'" + (dir / "plain").string() + "' is not a folder"), std::string::npos)
+      << bad.err;
 }
 
 TEST(RecordingSound, EndsOnceTheRestOfTheRecordingHasPassed) {

@@ -2,8 +2,11 @@
 
 #include <cairo.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -14,6 +17,25 @@ namespace {
 
 void setError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
+}
+
+// Why `file` cannot be opened for writing, from the system's error number:
+// a missing folder is named, since the bare "No such file or directory"
+// reads as if the picture itself were missing.
+std::string openProblem(const std::string& file, int number) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) folder = ".";
+  if (number == ENOENT && !std::filesystem::is_directory(folder, ec))
+    return "the folder '" + folder.string() + "' does not exist";
+  if (number == ENOTDIR) return "'" + folder.string() + "' is not a folder";
+  return std::strerror(number);
+}
+
+cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
+  return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length
+             ? CAIRO_STATUS_SUCCESS
+             : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -40,10 +62,25 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
                 bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width, rowBytes);
   }
   cairo_surface_mark_dirty(surface);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
+  // Opened here rather than by cairo, so that a failure can say why.
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (out == nullptr) {
+    const int number = errno;
+    cairo_surface_destroy(surface);
+    setError(error, file + ": " + openProblem(file, number));
+    return false;
+  }
+  errno = 0;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFile, out);
+  const int writeErrno = errno;
+  const bool closed = std::fclose(out) == 0;
+  const int closeErrno = errno;
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    setError(error, file + ": " + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS || !closed) {
+    const int number = status != CAIRO_STATUS_SUCCESS ? writeErrno : closeErrno;
+    setError(error,
+             file + ": " + (number != 0 ? std::strerror(number) : cairo_status_to_string(status)));
+    std::remove(file.c_str());  // no half-written picture left behind
     return false;
   }
   return true;

@@ -246,8 +246,9 @@ bool Player::draw(bool shoot) {
   fit_ = render::fitStage(list.stageWidth, list.stageHeight, pw, ph);
   cairo_t* cr = cairo_create(surface_);
   bool ok = renderer_->render(list, cr, pw, ph);
+  const cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
-  if (!ok) say("drawing the stage failed");
+  if (!ok) say(std::string("drawing the stage failed: ") + cairo_status_to_string(status));
   cairo_surface_flush(surface_);
   SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
                     cairo_image_surface_get_stride(surface_));
@@ -315,7 +316,14 @@ void Player::key(const SDL_KeyboardEvent& k) {
   if (action == KeyAction::FullScreen) {
     if (k.repeat) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!full) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // An X server without a window manager gives the window its old size
+    // back without SDL noticing, which would keep the full-screen fit (the
+    // stage zoomed and cropped): set the size again, so that SDL's size, and
+    // with it the stage's fit, is the window's.
+    if (full && windowedW_ > 0 && windowedH_ > 0)
+      SDL_SetWindowSize(window_, windowedW_, windowedH_);
     needRedraw_ = true;
     return;
   }
@@ -346,8 +354,11 @@ void Player::handle(const SDL_Event& e) {
       quit_ = true;
       break;
     case SDL_WINDOWEVENT:
+      // Every change of size or mode is drawn anew, with the fit of the new size.
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESIZED ||
+          e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
         needRedraw_ = true;
       break;

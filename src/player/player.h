@@ -66,6 +66,7 @@ class Player {
   SDL_Texture* texture_ = nullptr;
   cairo_surface_t* surface_ = nullptr;
   int pixelW_ = 0, pixelH_ = 0;
+  int windowedW_ = 0, windowedH_ = 0;  // the window's size before full screen
   render::StageFit fit_;
   bool sdlUp_ = false;
 

@@ -17,9 +17,6 @@ namespace ev = runtime::events;
 
 namespace {
 
-// Animation labels of a card's animation clip, in timeline order.
-const char* const kAnimations[] = {"scaleOut", "SpinFront", "SpinBack", "CardFadeOut"};
-
 struct Level {
   const char* label;
   int pairs;

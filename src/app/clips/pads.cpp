@@ -70,7 +70,7 @@ PadConfig readPadConfig(const std::map<std::string, std::string>& data,
     if (!readTest(*test, config.test) || config.test == PadTest::None)
       errors.push_back("data 'test': '" + *test + "' is not network or drag");
   } else {
-    errors.push_back("data 'test': missing; the pad's catalogue entry is not in the library");
+    errors.emplace_back("data 'test': missing; the pad's catalogue entry is not in the library");
   }
   if (const std::string* sets = field("sets")) {
     for (const auto& entry : split(*sets, ',')) {

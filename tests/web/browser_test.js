@@ -9,7 +9,7 @@
 // state. Every wait is for an event the page reports, never a fixed sleep.
 'use strict';
 
-const { chromium } = require('playwright-core');
+const { launch } = require('./chromium');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
@@ -42,30 +42,10 @@ function args() {
   return a;
 }
 
-function findChromium() {
-  if (process.env.VOSTREL_CHROMIUM) return process.env.VOSTREL_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const p = path.join(dir, name);
-      if (fs.existsSync(p)) return p;
-    }
-  }
-  throw new Error('no chromium on PATH (run scripts/deps, or set VOSTREL_CHROMIUM)');
-}
-
 let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
   if (!ok) failures++;
-}
-
-async function launch() {
-  // The flags keep Chromium off the network it would otherwise reach for.
-  return chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-  });
 }
 
 async function openApp(context, url, errors) {
@@ -134,6 +114,19 @@ async function goToPage(page, n) {
   await waitFrame(page, 'mcCon', n);
 }
 
+// From the title: the first lesson page, and a tap on a letter that starts
+// its voice.
+async function playFirstPage(page, letter = 'btn3') {
+  await shown(page, 'btnPlay');
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await shown(page, `mcCon.clip.pad.mcBtnCon.${letter}`);
+  const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, `mcCon.clip.pad.mcBtnCon.${letter}`);
+  await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 10000 });
+}
+
 async function device(browser, url, d) {
   const errors = [];
   const context = await browser.newContext({ ...d, serviceWorkers: 'allow' });
@@ -174,6 +167,18 @@ async function device(browser, url, d) {
   await waitFrame(page, 'mcLoop', loop);
   check(true, tag('the loop switch turns off and on'));
 
+  // A hidden page sleeps with its sound suspended, and wakes on return.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForFunction(() => window.vostrelTest.audioState() === 'suspended', null, { timeout: 10000 });
+  const framesHidden = await page.evaluate(() => window.vostrelTest.frames);
+  await setHidden(false);
+  await page.waitForFunction((f) => window.vostrelTest.audioState() === 'running' && window.vostrelTest.frames > f, framesHidden, { timeout: 10000 });
+  check(true, tag('a hidden page suspends its sound and draws again on return'));
+
   // Pages run right to left: a swipe to the right turns to the next page.
   const vw = d.viewport.width;
   const vh = d.viewport.height;
@@ -187,14 +192,7 @@ async function device(browser, url, d) {
   await context.setOffline(true);
   await page.reload();
   await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
-  await shown(page, 'btnPlay');
-  await tap(page, 'btnPlay');
-  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
-  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
-  await shown(page, 'mcCon.clip.pad.mcBtnCon.btn3');
-  const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
-  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn3');
-  await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 10000 });
+  await playFirstPage(page);
   check(true, tag('an offline reload opens the book and plays a voice'));
   await context.setOffline(false);
 
@@ -229,14 +227,7 @@ async function update(browser, site) {
 
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
     await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => Boolean(r && r.waiting)), null, { timeout: 60000 });
-    await shown(page, 'btnPlay');
-    await tap(page, 'btnPlay');
-    await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
-    await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
-    await shown(page, 'mcCon.clip.pad.mcBtnCon.btn3');
-    const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
-    await tap(page, 'mcCon.clip.pad.mcBtnCon.btn3');
-    await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 10000 });
+    await playFirstPage(page);
     const during = await page.evaluate(() => caches.keys());
     check(during.includes('vostrel-' + old), 'update: the session in progress goes on from its own copy while the new one waits');
 

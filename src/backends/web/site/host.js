@@ -49,6 +49,7 @@
     fieldShown: false,
     idle: false,
     playing: () => audio.playing.size + audio.pending.size,
+    audioState: () => (audio.ctx ? audio.ctx.state : 'none'),
     phases: { script: performance.now() },
   };
   window.vostrelTest = test;

@@ -16,6 +16,7 @@ import glob
 import json
 import math
 import os
+import re
 import sys
 import unicodedata
 
@@ -244,6 +245,11 @@ def check_lesson(path, src):
         for k, it in enumerate(s.get("items") or []):
             item(f"sets[{si}].items[{k}] (btn{k + 1})", it, bare)
         hindi(f"sets[{si}]", "title", s.get("title"))
+    show = src.get("show")
+    if isinstance(show, dict):
+        for k, it in enumerate(show.get("items") or []):
+            item(f"show.items[{k}]", it, show.get("kind") == "letter")
+        hindi("show", "title", show.get("title"))
     # a clip that stands alone: the reader's letters are bare on purpose
     bare = os.path.basename(path).startswith("reader_")
     for k, it in enumerate(src.get("items") or []):
@@ -709,6 +715,157 @@ def check_ink(lib_path, library, tool):
     return InkCheck(lib_path, library, tool).run()
 
 
+# ---- sounds: what each item's voice says against what its marks require
+
+SHADDA, DAMMATAN, KASRATAN = 0x0651, 0x064C, 0x064D
+TANWEEN = {FATHATAN, DAMMATAN, KASRATAN}
+SHORT = {FATHA: "a", KASRA: "i", DAMMA: "u"}
+STANDING = {0x0670, 0x0656, 0x0657, 0x0653}   # standing fatha, kasra, inverted damma, madda
+HAMZA_LETTERS = set("ءأإؤئآ")
+READING_MARKS = set(SHORT) | TANWEEN | STANDING | {SUKUN, SHADDA}
+# espeak-ng's Arabic consonants, as -x writes them
+CONSONANT = r"(?:dZ|dH|s\[|t\[|[bdfhjklmnqrstwzADHQRSTXZ?])"
+STRESS = re.compile(r"[',_|#]")
+
+
+def clusters(word):
+    """(letter, set of marks) for each letter of a word."""
+    out = []
+    for c in word:
+        if ord(c) in MARKS and out:
+            out[-1][1].add(ord(c))
+        elif ord(c) not in (ZWJ, ZWNJ):
+            out.append((c, set()))
+    return out
+
+
+def reads_as_arabic(ar):
+    """A letter carries a vowel or a reading sign: the item is read, not named."""
+    return any(letter != "\u0640" and marks & READING_MARKS
+               for w in ar.split() for letter, marks in clusters(w))
+
+
+def expected(ar, recited):
+    """What the marks require of an item's phonemes."""
+    words = [w for w in ar.split() if any(ord(c) in ARABIC_LETTERS for c in w)]
+    longs = glottal = 0
+    shaddas = []          # for each shadda: does a vowel follow the doubled letter
+    tanween_words = []    # index of each word read with a final n
+    for wi, w in enumerate(words):
+        cl = clusters(w)
+        for i, (letter, marks) in enumerate(cl):
+            nxt = cl[i + 1] if i + 1 < len(cl) else None
+            last = i == len(cl) - 1 or (i == len(cl) - 2 and cl[-1][0] in "اى" and not cl[-1][1])
+            line_end = recited and wi == len(words) - 1 and last
+            if letter in HAMZA_LETTERS:
+                glottal += 1
+            if i == 0 and letter == "ا" and marks & (set(SHORT) | TANWEEN | STANDING):
+                glottal += 1  # a hamza written on a bare alef
+            if i == 0 and wi == 0 and letter in "اٱ" and not marks:
+                glottal += 1  # a connecting hamza starts the item: it is heard
+            longs += len(marks & STANDING) + (letter == "آ")
+            for v, long_letter in ((FATHA, "اى"), (KASRA, "ي"), (DAMMA, "و")):
+                if v in marks and nxt and nxt[0] in long_letter and not (nxt[1] - {SUKUN}):
+                    longs += 1
+            if FATHATAN in marks and line_end:
+                longs += 1  # the pause form of -an is -ā
+            if SHADDA in marks:
+                shaddas.append(bool(marks & (set(SHORT) | TANWEEN)) and not line_end)
+            if marks & TANWEEN and last and not line_end:
+                tanween_words.append(wi)
+    final = clusters(words[-1])[-1] if words else None
+    return {"words": len(words), "longs": longs, "glottal": glottal, "shaddas": shaddas,
+            "tanween": tanween_words,
+            "pause": bool(recited and final and final[1] & (set(SHORT) | TANWEEN)),
+            "pause_an": bool(recited and words and any(
+                FATHATAN in m for _, m in clusters(words[-1])))}
+
+
+def sound_problems(ar, phonemes, recited=False):
+    """The rules a voice breaks, each as a short sentence."""
+    want = expected(ar, recited)
+    ph = STRESS.sub("", phonemes).strip()
+    words = ph.split()
+    out = []
+    gems = list(re.finditer(rf"({CONSONANT})(\1|:)", ph))
+    if len(gems) < len(want["shaddas"]):
+        out.append("a shadda doubles its letter: the doubled letter is voiced once")
+    else:
+        for vowel_follows, g in zip(want["shaddas"], gems):
+            if vowel_follows and not re.match(r"[aiueoI]", ph[g.end():]):
+                out.append("a shadda doubles its letter: the vowel after the doubled letter "
+                           "is lost")
+    long_vowels = len(re.findall(r"[aiueoIV]\.?:", ph))
+    if long_vowels > want["longs"]:
+        out.append(f"a short vowel is short: {long_vowels} long vowel(s) voiced where the "
+                   f"marks give {want['longs']}")
+    for wi in want["tanween"]:
+        word = words[wi] if len(words) == want["words"] else (words[-1] if words else "")
+        if not word.rstrip(".").endswith("n"):
+            out.append("tanween ends in n: the word is voiced without its n")
+            break
+    glottal = ph.count("?")
+    if glottal > want["glottal"]:
+        out.append("a connecting hamza after a vowel is silent: it is voiced as a glottal stop")
+    if want["pause"]:
+        end = ph.rstrip(".")
+        if re.search(r"[aiu]$", end) or (re.search(r"[aiu]n$", end) and not want["pause_an"]):
+            out.append("a line of a recited verse ends in its pause form: its last vowel or "
+                       "tanween is voiced")
+        elif want["pause_an"] and not re.search(r"a\.?:$", end):
+            out.append("a line of a recited verse ends in its pause form: -an is read -ā")
+    return out
+
+
+def phonemes_of(texts):
+    """espeak-ng's phonemes (-q -x) of each (voice, text), several at a time."""
+    import concurrent.futures
+    import subprocess
+
+    def one(q):
+        voice, text = q
+        r = subprocess.run(["espeak-ng", "-q", "-x", "-v", voice, "--", text],
+                           capture_output=True)
+        return " ".join(r.stdout.decode().split())
+    todo = sorted(set(texts))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        got = dict(zip(todo, pool.map(one, todo)))
+    return [got[q] for q in texts]
+
+
+def check_sounds(lessons):
+    """Every item read by the Arabic voice says what its marks require, and
+    no Arabic reading is left to the Hindi voice."""
+    problems, queries, where = [], [], []
+    for path, src in lessons:
+        if not isinstance(src, dict):
+            continue
+        pg = page_of(path, src)
+        sets = [s for s in src.get("sets") or [] if isinstance(s, dict)]
+        groups = [(f"sets[{si}]", s.get("items") or [], bool(s.get("recited")))
+                  for si, s in enumerate(sets)]
+        if src.get("items"):
+            groups.append(("", src.get("items"), False))
+        for prefix, items, recited in groups:
+            for k, it in enumerate(items):
+                if not isinstance(it, dict) or not isinstance(it.get("ar"), str):
+                    continue
+                name = f"{prefix}.items[{k}] (btn{k + 1})" if prefix else f"items[{k}]"
+                say = it.get("say") or it["ar"]
+                if it.get("voice", "ar") != "ar":
+                    if reads_as_arabic(it["ar"]):
+                        problems.append(f"{path}: {pg}: {name}: field 'voice' the Hindi voice "
+                                        f"reads the Arabic {it['ar']!r}: use the Arabic voice")
+                    continue
+                queries.append(("ar", say))
+                where.append((path, pg, name, it["ar"], say, recited))
+    for (path, pg, name, ar, say, recited), ph in zip(where, phonemes_of(queries)):
+        for rule in sound_problems(ar, ph, recited):
+            shown = f"{ar!r}" + (f" (said as {say!r})" if say != ar else "")
+            problems.append(f"{path}: {pg}: {name}: field 'say' {shown} is voiced [{ph}]: {rule}")
+    return problems
+
+
 # ---- running it
 
 def load(path):
@@ -721,7 +878,7 @@ def load(path):
         return None, f"{path}: not readable JSON text ({e})"
 
 
-def validate(book_path, lesson_paths, library_path=None, inkbox=None):
+def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=False):
     """All problems of the content, as lines of text."""
     problems = []
     book, err = load(book_path)
@@ -739,6 +896,8 @@ def validate(book_path, lesson_paths, library_path=None, inkbox=None):
             continue
         lessons.append((path, src))
         problems += check_lesson(path, src)
+    if sounds:
+        problems += check_sounds(lessons)
     if library_path:
         library, err = load(library_path)
         if err:
@@ -756,6 +915,8 @@ def main(argv):
     ap.add_argument("--lessons", help="the folder of lesson page sources")
     ap.add_argument("--library", help="the compiled library, app.json")
     ap.add_argument("--inkbox", help="the text measuring tool: check every tile's ink")
+    ap.add_argument("--sounds", action="store_true",
+                    help="check each item's phonemes (espeak-ng -q -x) against its marks")
     ap.add_argument("files", nargs="*", help="chapters.json and lesson sources (old form)")
     args = ap.parse_args(argv[1:])
     book, lessons = args.book, []
@@ -771,7 +932,7 @@ def main(argv):
             print(f"{args.lessons}: holds no lesson sources (*.json)")
             return 1
     lessons += files
-    problems = validate(book, lessons, args.library, args.inkbox)
+    problems = validate(book, lessons, args.library, args.inkbox, args.sounds)
     for p in problems:
         print(p)
     print(f"{1 + len(lessons) + (1 if args.library else 0)} file(s) checked, "

@@ -44,6 +44,23 @@ class Checks(unittest.TestCase):
         self.assertFalse([p for p in problems if "btn2: the ink" in p or "btn3: the ink" in p
                           or "btn1 (" in p], problems)
 
+    def test_voices_against_their_marks(self):
+        path = os.path.join(FIXTURES, "sounds_broken_page.json")
+        problems = vc.check_sounds([(path, read("sounds_broken_page.json"))])
+        cases = [
+            ("sets[0].items[0] (btn1)", "[?'ab:]", "the vowel after the doubled letter is lost"),
+            ("sets[0].items[1] (btn2)", "[j'i:]", "a short vowel is short"),
+            ("sets[0].items[2] (btn3)", "said as 'بُ'", "tanween ends in n"),
+            ("sets[0].items[3] (btn4)", "?alll'a:h", "connecting hamza after a vowel is silent"),
+            ("sets[0].items[4] (btn5)", "field 'voice'", "the Hindi voice reads the Arabic 'فِ'"),
+            ("sets[1].items[0] (btn1)", "?'aHadun", "ends in its pause form"),
+        ]
+        for item, shown, rule in cases:
+            with self.subTest(item=item):
+                self.assertNamed(problems, "page 40", item, shown, rule)
+        # what espeak-ng reads right, and a line read to its pause, pass
+        self.assertFalse([p for p in problems if "items[5]" in p or "sets[1].items[1]" in p],
+                         problems)
 
 if __name__ == "__main__":
     args = sys.argv[1:]

@@ -13,6 +13,7 @@ A page source:
     {"clip": "zabar_snd",          the recitation clip this set drives
      "title": "...",               optional Hindi line above the set
      "kind": "syllable",           letter | syllable | word | phrase
+     "recited": false,             optional: lines of a recited verse, each read to its pause
      "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar"}]}
   ],
   "intro": {"hindi": "..."},       text of the pad's intro sound, if its class has one
@@ -45,6 +46,11 @@ RING = "#F59E0B"
 TEAL = "#0F766E"
 GAP_FRAMES = 1           # frames between a segment's end and the next label
 TAIL_SEC = 0.45          # silence after each voice before the end frame
+# Letters, their names and syllables are spoken slowly for a young child,
+# with a longer breath before the next segment.
+SLOW_RATE = {"ar": 85, "hi": 105}
+SLOW_TAIL_SEC = 0.7
+SLOW_KINDS = ("letter", "syllable")
 MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between repeats
 
 
@@ -65,7 +71,7 @@ def fail(path, field, msg):
 ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
 PAGE_FIELDS = {
     "page": int, "pad": (str, type(None)),
-    "sets": [{"!clip": str, "title": str, "kind": str,
+    "sets": [{"!clip": str, "title": str, "kind": str, "recited": bool,
               "items": [ITEM_FIELDS]}],
     "intro": {"hindi": str},
     "heading": {"clip": str, "hindi": str},
@@ -132,6 +138,35 @@ def run_tool(args, what):
         raise ContentError(f"{what} failed: {r.stderr.decode(errors='replace')[:200]}")
 
 
+# Every voice is brought to one loudness, so that no letter is heard softer
+# than its neighbours: EBU R128 integrated loudness with a true-peak ceiling,
+# measured in a first pass and applied as one linear gain in a second.
+LOUDNESS = "|loudnorm I=-20 TP=-1.5"
+TARGET_LUFS, TRUE_PEAK = -20.0, -1.5
+
+
+def normalise_loudness(wav, key):
+    """Brings the voice in wav to TARGET_LUFS in place (ffmpeg's loudnorm)."""
+    if shutil.which("ffmpeg") is None:
+        raise ContentError("ffmpeg is needed to level the voices; run scripts/deps")
+    base = f"loudnorm=I={TARGET_LUFS}:TP={TRUE_PEAK}:LRA=11"
+    r = subprocess.run(["ffmpeg", "-hide_banner", "-nostats", "-i", wav, "-af",
+                        base + ":print_format=json", "-f", "null", "-"], capture_output=True)
+    err = r.stderr.decode(errors="replace")
+    if r.returncode != 0 or "{" not in err:
+        raise ContentError(f"measuring the loudness of {key} failed: {err[-200:]}")
+    m = json.loads(err[err.rindex("{"):err.rindex("}") + 1])
+    # A voice shorter than loudnorm's 3 s window: its measures still hold for one gain.
+    second = (f"{base}:measured_I={m['input_i']}:measured_TP={m['input_tp']}:"
+              f"measured_LRA={m['input_lra']}:measured_thresh={m['input_thresh']}:"
+              f"offset={m['target_offset']}:linear=true")
+    levelled = wav + ".level.wav"
+    run_tool(["ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y", "-i", wav,
+              "-af", second, "-ar", "48000", "-ac", "1", "-c:a", "pcm_s16le", levelled],
+             f"levelling the voice of {key}")
+    os.replace(levelled, wav)
+
+
 def make_voice(ctx, key, text, voice, speed=None):
     """The voice of one segment or intro as a compact Opus file under voices/;
     returns (file, ms). A teacher's recording content/recordings/KEY.wav (or
@@ -156,7 +191,7 @@ def make_voice(ctx, key, text, voice, speed=None):
             source_id = hashlib.sha1(f.read()).hexdigest()
     else:
         source_id = f"{voice}|{speed}|{text}"
-    digest = hashlib.sha1(source_id.encode()).hexdigest()[:12]
+    digest = hashlib.sha1((source_id + LOUDNESS).encode()).hexdigest()[:12]
     fn = f"{key}_{digest}.opus"
     path = os.path.join(cache_dir, fn)
     meta = path + ".ms"
@@ -185,6 +220,7 @@ def make_voice(ctx, key, text, voice, speed=None):
             run_tool(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
                       "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
                      f"trimming the voice of {key}")
+            normalise_loudness(trimmed, key)
             with wave.open(trimmed, "rb") as w:
                 ms = 1000.0 * w.getnframes() / w.getframerate()
             serial = str(int(digest[:7], 16))
@@ -485,7 +521,7 @@ class Builder:
         return name
 
     def recitation_clip(self, path, clip, items, rects, offset=(0, 0), with_rings=True,
-                        indicator=None):
+                        indicator=None, kind=None):
         """The clip's timeline: rest on frame 1, then one segment per item."""
         if clip not in cat.CLIPS:
             fail(path, "clip", f"'{clip}' is not a recitation clip of the book")
@@ -507,7 +543,9 @@ class Builder:
             say = it.get("say") or it.get("ar")
             if not say:
                 fail(path, f"items[{k}].ar", "missing")
-            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, it.get("voice") or "ar")
+            voice = it.get("voice") or "ar"
+            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, voice,
+                               SLOW_RATE.get(voice) if kind in SLOW_KINDS else None)
             sname = f"v_{clip}_{k + 1}"
             self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
             voices.append((sname, math.ceil(ms / 1000 * fps)))
@@ -517,7 +555,8 @@ class Builder:
         # Free segments follow their voices; when later end frames are fixed,
         # the free ones share the time before the first fixed segment evenly.
         min_len = math.ceil(MIN_SEGMENT_SEC * fps)
-        natural = [max(min_len, v + math.ceil(TAIL_SEC * fps)) for _, v in voices]
+        tail = SLOW_TAIL_SEC if kind in SLOW_KINDS else TAIL_SEC
+        natural = [max(min_len, v + math.ceil(tail * fps)) for _, v in voices]
         if fixed and free:
             budget = fixed[0] - GAP_FRAMES - 1 - natural[free] - (GAP_FRAMES + 1)
             total = sum(natural[:free]) + free * (GAP_FRAMES + 1)
@@ -650,7 +689,8 @@ class Builder:
             highlight = entry["highlight"]
             self.recitation_clip(f"{path} sets[{si}]", s["clip"], items, rects,
                                  with_rings=not highlight,
-                                 indicator=f"{s['clip']}_indicator" if highlight else None)
+                                 indicator=f"{s['clip']}_indicator" if highlight else None,
+                                 kind=s.get("kind", "syllable"))
             if highlight:
                 # under the tiles, as the rings of the other pages' clips are:
                 # a ring over a tile would take the tap that restarts its item
@@ -790,14 +830,15 @@ class Builder:
         pages = cat.lesson_pages(self.ctx.book)
         if not isinstance(page, int) or page not in pages:
             fail(path, "page", f"expected a page number from {pages.start} to {pages.stop - 1}")
-        self.recitation_clip(path, clip, src.get("items") or [], [], with_rings=False)
+        self.recitation_clip(path, clip, src.get("items") or [], [], with_rings=False,
+                             kind="syllable")
         self.ctx.on_page(page, place(clip, name=src.get("name", "mcSound1")))
 
     def reader_clip(self, path, src):
         check_fields(path, src, CLIP_FIELDS)
         clip = src.get("clip")
         items = src.get("items") or []
-        self.recitation_clip(path, clip, items, [], with_rings=False)
+        self.recitation_clip(path, clip, items, [], with_rings=False, kind="letter")
         self.ctx.reader_children.append(place(clip, name=src.get("name", clip)))
 
 

@@ -373,7 +373,8 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
             # the mask under the content, so that it takes no tap before it masks
             book_children.append(place(lib.shape([0, 176, W, BAR_Y - 176], fill="#FFFFFF00"),
                                        name="mcMask", frm=f))
-            book_children.append(place(f"LongPage{f}", name="clip", frm=f))
+            # placed over the page's recitation clips (below): their rings
+            # must not take the taps on the tiles they ring
             more_below.append(f)
         elif f != first:
             book_children.append(help_text)
@@ -403,8 +404,10 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
             place(lib.text(title, [0, 0, 500, 100], size=40, bold=True), 125, 620)]})
         book_children.append(place(name + "Panel", name=name, frm=sp, visible=False))
 
-    for f in sorted(ctx.page_children):
-        book_children += ctx.page_children[f]
+    for f in sorted(set(ctx.page_children) | set(more_below)):
+        book_children += ctx.page_children.get(f, [])
+        if f in more_below:
+            book_children.append(place(f"LongPage{f}", name="clip", frm=f))
     # above everything of a long page: the hint that it scrolls
     hint = lib.add("MoreBelow", {"kind": "clip", "children": [
         place(lib.shape([0, 0, 236, 52], fill="#0F766EE6", shape="roundrect", radius=26)),

@@ -160,11 +160,15 @@ def normalise_loudness(wav, key):
     second = (f"{base}:measured_I={m['input_i']}:measured_TP={m['input_tp']}:"
               f"measured_LRA={m['input_lra']}:measured_thresh={m['input_thresh']}:"
               f"offset={m['target_offset']}:linear=true")
-    levelled = wav + ".level.wav"
-    run_tool(["ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y", "-i", wav,
-              "-af", second, "-ar", "48000", "-ac", "1", "-c:a", "pcm_s16le", levelled],
-             f"levelling the voice of {key}")
-    os.replace(levelled, wav)
+    levelled = wav + ".level.wav"  # wav's name is the caller's own: so is this one
+    try:
+        run_tool(["ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y", "-i", wav,
+                  "-af", second, "-ar", "48000", "-ac", "1", "-c:a", "pcm_s16le", levelled],
+                 f"levelling the voice of {key}")
+        os.replace(levelled, wav)
+    finally:
+        if os.path.exists(levelled):
+            os.remove(levelled)
 
 
 def make_voice(ctx, key, text, voice, speed=None):

@@ -39,8 +39,7 @@ struct App {
     rt = std::make_unique<runtime::Runtime>(loaded.library);
     platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
     renderer = std::make_unique<render::CairoRenderer>(VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
-    rt->setRenderer(renderer.get());
+    rt->attach({.renderer = renderer.get(), .services = &platform->services()});
     app::registerClasses(*rt);
     return app::startApp(*rt) != nullptr;
   }
@@ -279,8 +278,7 @@ int startupSplit() {
   t = Clock::now();
   runtime::Runtime rt(loaded.library);
   fakes::FakePlatform platform(&rt.log(), VOSTREL_CONTENT_DIR);
-  rt.setServices(platform.services());
-  rt.setRenderer(&renderer);
+  rt.attach({.renderer = &renderer, .services = &platform.services()});
   app::registerClasses(rt);
   if (!app::startApp(rt)) return 1;
   rt.advance(500);

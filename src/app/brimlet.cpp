@@ -9,6 +9,7 @@
 #include "ui/parent_gate.h"
 #include "utils/ad_manager.h"
 #include "utils/rate_application.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 

@@ -21,7 +21,6 @@ constexpr int kDefaultW = 450;
 constexpr int kDefaultH = 800;
 constexpr int kMinW = 225;
 constexpr int kMinH = 400;
-constexpr double kPageIntervalMs = 400;
 const char* const kTitle = "Basic Vostrel in Arabic Part 1";
 
 void say(const std::string& line) { std::fprintf(stderr, "vostrel: %s\n", line.c_str()); }
@@ -46,23 +45,6 @@ void defaultWindowSize(int usableW, int usableH, int& w, int& h) {
   }
 }
 
-bool runtimeIdle(runtime::Runtime& rt) {
-  runtime::RuntimeCounts c = rt.counts();
-  if (c.timers || c.tweens || c.voices) return false;
-  if (!rt.idle()) return false;
-  std::function<bool(const runtime::DisplayObject*)> moving = [&](const runtime::DisplayObject* o) {
-    if (!o->visible() && o->kind() != runtime::ObjectKind::Clip) return false;
-    if (auto* m = dynamic_cast<const runtime::MovieClip*>(o);
-        m && m->playing() && m->totalFrames() > 1)
-      return true;
-    if (auto* k = dynamic_cast<const runtime::Container*>(o))
-      for (const auto& ch : k->children())
-        if (moving(ch.get())) return true;
-    return false;
-  };
-  return !moving(&rt.stage());
-}
-
 Player::Player(Options options, fs::path executable, Clock::time_point launched)
     : options_(std::move(options)), executable_(std::move(executable)), launched_(launched) {}
 
@@ -79,9 +61,7 @@ Player::~Player() {
   if (sdlUp_) SDL_Quit();
 }
 
-double Player::wallMs() const {
-  return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
-}
+double Player::wallMs() const { return clock_.nowMs(); }
 
 bool Player::loadApp() {
   const char* env = std::getenv("VOSTREL_ASSETS");
@@ -107,11 +87,13 @@ bool Player::loadApp() {
   std::string why;
   if (!sound_->open(&why)) say("no sound output (" + why + "); playing silently");
   sound_->planPreload(*library_);
-  rt_->sound().setBackend(sound_.get());
   renderer_ = std::make_unique<render::CairoRenderer>(libraryDir_.string());
-  rt_->setRenderer(renderer_.get());
   platform_ = std::make_unique<DesktopPlatform>(&rt_->log(), libraryDir_);
-  rt_->setServices(platform_->services());
+  rt_->attach({.renderer = renderer_.get(),
+               .snapshotter = renderer_.get(),
+               .sound = sound_.get(),
+               .clock = &clock_,
+               .services = &platform_->services()});
   rt_->seed(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   app::registerClasses(*rt_);
   if (!app::startApp(*rt_)) {
@@ -162,8 +144,16 @@ bool Player::init() {
 
 int Player::run() {
   if (!init()) return 1;
-  started_ = Clock::now();
-  double clockMs = 0;  // wall time already given to the runtime
+  clock_.restart();
+  if (!options_.testShot.empty()) {
+    SelfTest::Actions act;
+    act.click = [this](const StagePoint& p) { pushClick(p.x, p.y); };
+    act.nextPage = [this] { pushKey(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN); };
+    act.shoot = [this] {
+      if (!draw(true)) exitStatus_ = 1;
+    };
+    selfTest_ = std::make_unique<SelfTest>(options_, std::move(act));
+  }
   while (!quit_) {
     // Sleep until the runtime next has something to do (the next frame while
     // anything moves, else its next timer), or until input when nothing is
@@ -175,8 +165,8 @@ int Player::run() {
     } else if (std::isfinite(wake)) {
       timeout = std::max(0, static_cast<int>(std::ceil(wake - wallMs())));
     }
-    if (testPhase_ >= 0 && !options_.testShot.empty() && firstFrameMs_ >= 0) {
-      int test = std::max(0, static_cast<int>(std::ceil(testNextMs_ - wallMs())));
+    if (selfTest_ && std::isfinite(selfTest_->dueMs())) {
+      int test = std::max(0, static_cast<int>(std::ceil(selfTest_->dueMs() - wallMs())));
       timeout = timeout < 0 ? test : std::min(test, timeout);
     }
     SDL_Event e;
@@ -189,13 +179,12 @@ int Player::run() {
 
     Clock::time_point frameStart = Clock::now();
     platform_->tasks().run();
-    double now = wallMs();
-    if (now > clockMs) {
-      rt_->advance(now - clockMs);
-      clockMs = now;
-    }
+    rt_->advanceToClock();
     if (entry_.active() && !entry_.check()) updateTextInput();
-    if (!options_.testShot.empty() && firstFrameMs_ >= 0) testStep();
+    if (selfTest_) {
+      selfTest_->step(wallMs());
+      if (selfTest_->done()) quit_ = true;
+    }
     if (rt_->revision() != drawnRevision_ || needRedraw_) {
       if (!draw(false)) return 1;
       frameMs_.push_back(
@@ -280,7 +269,7 @@ bool Player::draw(bool shoot) {
   needRedraw_ = false;
   if (firstFrameMs_ < 0) {
     firstFrameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - launched_).count();
-    testNextMs_ = wallMs() + options_.testAfterMs;
+    if (selfTest_) selfTest_->begin(wallMs());
   }
   return true;
 }
@@ -297,6 +286,22 @@ void Player::pointer(int phase, double px, double py) {
     rt_->pointerMove(sx, sy);
   } else {
     rt_->pointerUp(sx, sy);
+  }
+}
+
+void Player::touch(int phase, SDL_FingerID finger, double px, double py) {
+  double sx = 0, sy = 0;
+  pixelToStage(fit_, px, py, sx, sy);
+  if (phase == 0) {
+    sound_->noteInput(SDL_GetPerformanceCounter());
+    if (!rt_->touchDown(finger, sx, sy)) return;
+    ++fingersDown_;
+    entry_.press(*rt_, sx, sy);
+    updateTextInput();
+  } else if (phase == 1) {
+    rt_->touchMove(finger, sx, sy);
+  } else if (rt_->touchUp(finger, sx, sy)) {
+    fingersDown_ = std::max(0, fingersDown_ - 1);
   }
 }
 
@@ -338,7 +343,7 @@ void Player::key(const SDL_KeyboardEvent& k) {
   }
   if (action == KeyAction::DeleteChar || k.repeat) return;
   if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
-  if (mouseDown_ || fingerDown_) return;  // a key tap would cut through a press in progress
+  if (mouseDown_ || fingersDown_ > 0) return;  // a key tap would cut through a press in progress
   sound_->noteInput(SDL_GetPerformanceCounter());
   tapByKey(*rt_, buttonOf(action));
 }
@@ -370,7 +375,7 @@ void Player::handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (mouseDown_ || fingerDown_) break;
+      if (mouseDown_ || fingersDown_ > 0) break;
       mouseDown_ = true;
       SDL_CaptureMouse(SDL_TRUE);
       pointer(0, e.button.x * kx, e.button.y * ky);
@@ -387,20 +392,15 @@ void Player::handle(const SDL_Event& e) {
       pointer(2, e.button.x * kx, e.button.y * ky);
       break;
     case SDL_FINGERDOWN:
-      // One touch point: further fingers are ignored until the first lifts.
-      if (fingerDown_ || mouseDown_) break;
-      fingerDown_ = true;
-      finger_ = e.tfinger.fingerId;
-      pointer(0, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      // The runtime keeps to the fingers its touch mode allows.
+      if (mouseDown_) break;
+      touch(0, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
       break;
     case SDL_FINGERMOTION:
-      if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
-      pointer(1, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      touch(1, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
       break;
     case SDL_FINGERUP:
-      if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
-      fingerDown_ = false;
-      pointer(2, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      touch(2, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
       break;
     case SDL_KEYDOWN:
       key(e.key);
@@ -435,33 +435,14 @@ void Player::pushClick(double sx, double sy) {
   }
 }
 
-// The self-test: 0 waits to click, 1 turns pages, 2 waits to shoot.
-void Player::testStep() {
-  if (testPhase_ < 0 || wallMs() < testNextMs_) return;
-  if (testPhase_ == 0) {
-    if (options_.testClick) pushClick(options_.testClick->x, options_.testClick->y);
-    testPagesLeft_ = options_.testPages;
-    testPhase_ = testPagesLeft_ > 0 ? 1 : 2;
-    testNextMs_ = wallMs() + (testPhase_ == 1 ? kPageIntervalMs * 2 : options_.testWaitMs);
-  } else if (testPhase_ == 1) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(window_);
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_PAGEDOWN;
-    e.key.keysym.scancode = SDL_SCANCODE_PAGEDOWN;
-    SDL_PushEvent(&e);
-    if (--testPagesLeft_ == 0) {
-      testPhase_ = 2;
-      testNextMs_ = wallMs() + options_.testWaitMs;
-    } else {
-      testNextMs_ = wallMs() + kPageIntervalMs;
-    }
-  } else {
-    if (!draw(true)) exitStatus_ = 1;
-    testPhase_ = -1;
-    quit_ = true;
-  }
+void Player::pushKey(SDL_Keycode key, SDL_Scancode scancode) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.windowID = SDL_GetWindowID(window_);
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = scancode;
+  SDL_PushEvent(&e);
 }
 
 void Player::printStats() {

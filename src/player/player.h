@@ -14,21 +14,18 @@
 
 #include "input.h"
 #include "options.h"
+#include "self_test.h"
 #include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/runtime/runtime.h"
 #include "vostrel/sdl/desktop_services.h"
 #include "vostrel/sdl/sdl_sound.h"
+#include "vostrel/sdl/steady_clock.h"
 
 namespace vostrel::player {
 
 // Opening size of the window in screen points: 450 x 800, made smaller in
 // proportion when the usable screen area is smaller.
 void defaultWindowSize(int usableW, int usableH, int& w, int& h);
-
-// The runtime has nothing that changes by itself: no clip playing through
-// frames, no timer, tween, frame listener or sounding voice. The player then
-// sleeps until input arrives (or a long timeout passes).
-bool runtimeIdle(runtime::Runtime& rt);
 
 class Player {
  public:
@@ -46,19 +43,20 @@ class Player {
   bool loadApp();
   void handle(const SDL_Event& e);
   void pointer(int phase, double px, double py);  // 0 down, 1 move, 2 up; output pixels
+  void touch(int phase, SDL_FingerID finger, double px, double py);
   void key(const SDL_KeyboardEvent& k);
   void updateTextInput();
   bool draw(bool shoot);
   void reportLogs();
-  void testStep();
   void pushClick(double sx, double sy);
+  void pushKey(SDL_Keycode key, SDL_Scancode scancode);
   double wallMs() const;
   void printStats();
 
   Options options_;
   std::filesystem::path executable_;
   Clock::time_point launched_;
-  Clock::time_point started_;
+  SteadyClock clock_;  // the runtime's time: wall time since the loop began
   std::filesystem::path libraryDir_;
 
   SDL_Window* window_ = nullptr;
@@ -81,8 +79,7 @@ class Player {
   TextEntry entry_;
   bool textInputOn_ = false;
   bool mouseDown_ = false;
-  bool fingerDown_ = false;
-  SDL_FingerID finger_ = 0;
+  int fingersDown_ = 0;  // fingers the runtime took as input
   std::uint64_t drawnRevision_ = 0;
   bool needRedraw_ = true;
   bool quit_ = false;
@@ -90,10 +87,7 @@ class Player {
   size_t faultsShown_ = 0;
   size_t renderErrorsShown_ = 0;
 
-  // Self-test state.
-  int testPhase_ = 0;
-  double testNextMs_ = 0;
-  int testPagesLeft_ = 0;
+  std::unique_ptr<SelfTest> selfTest_;  // with --test-shot
 
   // Timings.
   double firstFrameMs_ = -1;

@@ -205,7 +205,7 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
     return {};
   }
   if (name == "playservices") {
-    using PC = runtime::PlayServicesCode;
+    using PC = platform::PlayServicesCode;
     static const std::pair<const char*, PC> kCodes[] = {
         {"success", PC::Success},          {"missing", PC::ServiceMissing},
         {"updating", PC::ServiceUpdating}, {"update-required", PC::UpdateRequired},
@@ -229,7 +229,7 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
                     "optionally followed by ,fixable");
   }
   if (name == "installer") {
-    using IS = runtime::InstallerStore;
+    using IS = platform::InstallerStore;
     static const std::pair<const char*, IS> kStores[] = {
         {"apple", IS::AppleAppStore},
         {"google", IS::GooglePlay},
@@ -407,14 +407,11 @@ bool Driver::start(std::ostream& err) {
 
   rt_ = std::make_unique<runtime::Runtime>(library_);
   sound_ = std::make_unique<RecordingSound>([this] { return rt_->now(); });
-  rt_->sound().setBackend(sound_.get());
   renderer_ = std::make_unique<StageRenderer>(libraryDir.string());
-  rt_->setRenderer(renderer_.get());
-  rt_->setSnapshotter(renderer_.get());
-  rt_->setSnapshotter(renderer_.get());
   platform_ = std::make_unique<fakes::FakePlatform>(&rt_->log(), assets);
 #ifdef VOSTREL_HAVE_CAIRO
-  // Pictures the app loads are decoded, so that shots show them.
+  // Pictures the app loads (catalogue icons) are decoded for real, so that
+  // shots show them.
   platform_->images().setDecoder(
       [](const fs::path& file) -> std::shared_ptr<const runtime::Bitmap> {
         auto picture = std::make_shared<runtime::Bitmap>();
@@ -429,17 +426,11 @@ bool Driver::start(std::ostream& err) {
       return false;
     }
   }
-#ifdef VOSTREL_HAVE_CAIRO
-  // Pictures the app loads (catalogue icons) are decoded for real, so that
-  // shots show them.
-  platform_->images().setDecoder(
-      [](const fs::path& file) -> std::shared_ptr<const runtime::Bitmap> {
-        auto bitmap = std::make_shared<runtime::Bitmap>();
-        if (!render::readPng(file.string(), *bitmap, nullptr)) return nullptr;
-        return bitmap;
-      });
-#endif
-  rt_->setServices(platform_->services());
+  // The script moves time itself (`wait`), so there is no clock.
+  rt_->attach({.renderer = renderer_.get(),
+               .snapshotter = renderer_.get(),
+               .sound = sound_.get(),
+               .services = &platform_->services()});
   rt_->seed(options_.seed);
 
   if (!options_.root.empty()) {

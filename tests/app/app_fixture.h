@@ -35,7 +35,7 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(book) << "the compiled book at " << VOSTREL_CONTENT_DIR << " did not load";
     rt = std::make_unique<runtime::Runtime>(book);
     platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
+    rt->attach({.services = &platform->services()});
     app::registerClasses(*rt);
   }
   // Starts the app and lets the title screen wire itself.

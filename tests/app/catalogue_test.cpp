@@ -180,7 +180,7 @@ class NamedChildren : public vostrel::testing::AppFixture {
     library = lib;
     rt = std::make_unique<runtime::Runtime>(lib);
     platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
-    rt->setServices(platform->services());
+    rt->attach({.services = &platform->services()});
     app::registerClasses(*rt);
   }
   void visit(int page) {

@@ -58,8 +58,8 @@ class Outreach : public vostrel::testing::AppFixture {
  protected:
   void SetUp() override {
     makeRuntime();
-    rt->setRenderer(&renderer);
-    rt->setSnapshotter(&snapshots);
+    rt->attach(
+        {.renderer = &renderer, .snapshotter = &snapshots, .services = &platform->services()});
   }
   void TearDown() override {
     Constants::isLive = true;
@@ -104,11 +104,13 @@ TEST_F(Outreach, AdvertSetUpBranches) {
       {"not supported", [](auto& p) { p.ads().setSupported(false); }, {"Adverts not supported"}},
       {"play services missing, not fixable",
        [](auto& p) {
-         p.playServices().setResult(runtime::PlayServicesCode::ServiceMissing, false);
+         p.playServices().setResult(platform::PlayServicesCode::ServiceMissing, false);
        },
        {"Google Play Services aren't available on this device", loaded, done}},
       {"play services missing, fixable",
-       [](auto& p) { p.playServices().setResult(runtime::PlayServicesCode::ServiceMissing, true); },
+       [](auto& p) {
+         p.playServices().setResult(platform::PlayServicesCode::ServiceMissing, true);
+       },
        {loaded, done},
        true},
       {"no AdMob",
@@ -252,7 +254,7 @@ TEST_F(Outreach, FailedBannerShowsTitles) {
 // ---- rating prompt
 
 TEST_F(Outreach, RatingSetUpByInstaller) {
-  using IS = runtime::InstallerStore;
+  using IS = platform::InstallerStore;
   struct Case {
     IS store;
     std::vector<std::string> rate;
@@ -268,7 +270,7 @@ TEST_F(Outreach, RatingSetUpByInstaller) {
     SetUp();
     platform->rating().setInstallerStore(c.store);
     boot();
-    EXPECT_EQ(records("rate"), c.rate) << runtime::installerStoreName(c.store);
+    EXPECT_EQ(records("rate"), c.rate) << platform::installerStoreName(c.store);
   }
   EXPECT_EQ(records("devlog"), std::vector<std::string>{"fake.application.id"});
 

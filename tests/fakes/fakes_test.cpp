@@ -14,9 +14,9 @@ namespace vostrel::fakes {
 namespace {
 
 namespace fs = std::filesystem;
-using runtime::AdError;
+using platform::AdError;
+using platform::LoadStatus;
 using runtime::EventLog;
-using runtime::LoadStatus;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -100,12 +100,12 @@ struct AdProbe {
   }
 
   static void setUp(FakeAdService& ads) {
-    ASSERT_TRUE(ads.setUp(runtime::AdNetwork::AdMob).ok);
+    ASSERT_TRUE(ads.setUp(platform::AdNetwork::AdMob).ok);
     ASSERT_TRUE(ads.initialise({}).ok);
     ASSERT_TRUE(ads.createBanner({.unitId = "ca-app-pub-1/2",
-                                  .size = runtime::BannerSize::Adaptive,
-                                  .vertical = runtime::BannerVertical::Bottom,
-                                  .horizontal = runtime::BannerHorizontal::Centre})
+                                  .size = platform::BannerSize::Adaptive,
+                                  .vertical = platform::BannerVertical::Bottom,
+                                  .horizontal = platform::BannerHorizontal::Centre})
                     .ok);
     ASSERT_TRUE(ads.loadBanner().ok);
     ASSERT_TRUE(ads.createInterstitial("ca-app-pub-1/3").ok);
@@ -227,8 +227,8 @@ TEST(FakeAdService, WithoutServiceOrNetworkNothingCanBeCreated) {
     } else {
       ads.setNetworkSupported(false);
     }
-    EXPECT_FALSE(ads.supportsNetwork(runtime::AdNetwork::AdMob));
-    EXPECT_FALSE(ads.setUp(runtime::AdNetwork::AdMob).ok);
+    EXPECT_FALSE(ads.supportsNetwork(platform::AdNetwork::AdMob));
+    EXPECT_FALSE(ads.setUp(platform::AdNetwork::AdMob).ok);
     EXPECT_FALSE(ads.createBanner({}).ok);
     EXPECT_FALSE(ads.createInterstitial("u").ok);
     const auto loaded = ads.isInterstitialLoaded();
@@ -273,7 +273,7 @@ TEST(FakePlatform, QueuedDeliveryWaitsForPump) {
   EXPECT_EQ(platform.pump(), 1u);
   EXPECT_EQ(probe.loaded, 2);
 
-  const runtime::Services s = platform.services();
+  const platform::Services s = platform.services();
   EXPECT_EQ(s.ads, &ads);
   EXPECT_NE(s.network, nullptr);
   EXPECT_NE(s.images, nullptr);
@@ -282,12 +282,12 @@ TEST(FakePlatform, QueuedDeliveryWaitsForPump) {
 TEST(FakePlayServices, ShowsTheDialogOnlyWhenAsked) {
   EventLog log;
   FakePlayServices play(&log);
-  EXPECT_EQ(play.availability(), runtime::PlayServicesCode::Success);
-  EXPECT_FALSE(play.isUserResolvable(runtime::PlayServicesCode::Success));
-  play.setResult(runtime::PlayServicesCode::ServiceMissing, true);
+  EXPECT_EQ(play.availability(), platform::PlayServicesCode::Success);
+  EXPECT_FALSE(play.isUserResolvable(platform::PlayServicesCode::Success));
+  play.setResult(platform::PlayServicesCode::ServiceMissing, true);
   EXPECT_TRUE(play.isUserResolvable(play.availability()));
   play.showErrorDialog(play.availability());
-  play.setResult(runtime::PlayServicesCode::ServiceInvalid, false);
+  play.setResult(platform::PlayServicesCode::ServiceInvalid, false);
   EXPECT_FALSE(play.isUserResolvable(play.availability()));
   EXPECT_THAT(log.all(), ElementsAre("ad playservices dialog service missing"));
 }
@@ -297,12 +297,12 @@ TEST(FakeBrowser, RecordsLinksAndRequestsAndNothingWhenOpeningFails) {
   FakeBrowser browser(&log);
   ASSERT_TRUE(browser.open("mailto:a@b.c", "_blank").ok);
   ASSERT_TRUE(browser
-                  .openRequest("https://pay.example/cgi-bin/webscr", runtime::HttpMethod::Get,
+                  .openRequest("https://pay.example/cgi-bin/webscr", platform::HttpMethod::Get,
                                {{"cmd", "_s-xclick"}, {"os0", "10 USD"}}, "_top")
                   .ok);
   browser.setOpenError("no browser");
   EXPECT_EQ(browser.open("https://x", "_blank").message, "no browser");
-  EXPECT_FALSE(browser.openRequest("https://x", runtime::HttpMethod::Get, {}, "_top").ok);
+  EXPECT_FALSE(browser.openRequest("https://x", platform::HttpMethod::Get, {}, "_top").ok);
   EXPECT_THAT(log.all(),
               ElementsAre("open mailto:a@b.c _blank",
                           "open GET https://pay.example/cgi-bin/webscr?cmd=_s-xclick&os0=10%20USD "
@@ -320,7 +320,7 @@ TEST(FakeRating, FailuresAndIdentifierNotices) {
             notices.push_back("error " + std::to_string(code) + " " + m);
           },
   });
-  EXPECT_EQ(rating.installerStore().value, runtime::InstallerStore::GooglePlay);
+  EXPECT_EQ(rating.installerStore().value, platform::InstallerStore::GooglePlay);
   ASSERT_TRUE(rating.findApplicationId().ok);
   rating.setFindError(7, "not found");
   ASSERT_TRUE(rating.findApplicationId().ok);
@@ -333,7 +333,7 @@ TEST(FakeRating, FailuresAndIdentifierNotices) {
   rating.setFailure(RatingCall::InstallerStore, "");
   EXPECT_TRUE(rating.installerStore().ok());
 
-  ASSERT_TRUE(rating.setApplicationId("", runtime::RatingPlatform::Ios).ok);
+  ASSERT_TRUE(rating.setApplicationId("", platform::RatingPlatform::Ios).ok);
   EXPECT_EQ(rating.applicationId(), "");
   rating.setSupported(false);
   EXPECT_FALSE(rating.showRateDialog().ok);
@@ -345,15 +345,15 @@ TEST(FakeRating, FailuresAndIdentifierNotices) {
 TEST(FakeShare, RecordsWhenSupportedOnly) {
   EventLog log;
   FakeShare share(&log);
-  auto image = std::make_shared<runtime::Bitmap>();
+  auto image = std::make_shared<platform::Bitmap>();
   ASSERT_TRUE(share
                   .share({.text = "Get it",
                           .image = image,
                           .link = "https://l",
                           .anchor = {375, 667, 0, 0},
-                          .arrow = runtime::ShareArrow::None})
+                          .arrow = platform::ShareArrow::None})
                   .ok);
-  runtime::MailMessage mail;
+  platform::MailMessage mail;
   mail.subject = "App";
   mail.to = "me@x.y";
   ASSERT_TRUE(share.mail(mail).ok);
@@ -376,10 +376,10 @@ TEST(FakeFileLoader, ReadsInsideBaseAndRefusesEscapes) {
 
   FakeFileLoader files(base);
   auto load = [&](const std::string& path) {
-    runtime::TextLoad got;
+    platform::TextLoad got;
     got.status = LoadStatus::Ok;
     got.text = "<not called>";
-    files.loadText(path, [&](const runtime::TextLoad& r) { got = r; });
+    files.loadText(path, [&](const platform::TextLoad& r) { got = r; });
     return got;
   };
 
@@ -410,13 +410,13 @@ TEST(FakeImageLoader, SizesPngsFromTheirHeaderAndRefusesTheRest) {
   dir.write("logo/a.png", png);
   dir.write("logo/b.png", "not a picture");
   FakeImageLoader images(dir.path());
-  auto registered = std::make_shared<runtime::Bitmap>();
+  auto registered = std::make_shared<platform::Bitmap>();
   images.addImage("memory:icon", registered);
 
   auto load = [&](const std::string& source) {
-    runtime::ImageLoad got;
+    platform::ImageLoad got;
     got.status = LoadStatus::Ok;
-    images.load(source, [&](const runtime::ImageLoad& r) { got = r; });
+    images.load(source, [&](const platform::ImageLoad& r) { got = r; });
     return got;
   };
   const auto a = load("logo/a.png");
@@ -452,7 +452,7 @@ TEST(SimpleFakes, AnswerAsConfigured) {
   FakeIdentity identity;
   EXPECT_EQ(identity.name(), "Android");
   identity.setName("iOS");
-  EXPECT_EQ(identity.name(), runtime::kPlatformIos);
+  EXPECT_EQ(identity.name(), platform::kPlatformIos);
   EXPECT_THAT(log.all(), ElementsAre("native init", "awake"));
 }
 

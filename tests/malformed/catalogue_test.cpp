@@ -137,7 +137,7 @@ TEST(MalformedCatalogue, TheStripShowsTheGoodAppsAndNamesTheRest) {
   ASSERT_TRUE(loaded.ok()) << loaded.errors[0].str();
   runtime::Runtime rt(loaded.library);
   fakes::FakePlatform platform(&rt.log(), install);
-  rt.setServices(platform.services());
+  rt.attach({.services = &platform.services()});
   app::registerClasses(rt);
   ASSERT_NE(rt.start("mcAppWithMask"), nullptr);
   for (int i = 0; i < 5; ++i) {

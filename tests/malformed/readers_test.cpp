@@ -78,19 +78,19 @@ TEST_F(MalformedPictures, TheFakeLoaderRefusesWithAndWithoutADecoder) {
         auto b = std::make_shared<runtime::Bitmap>();
         return render::readPng(file.string(), *b, nullptr) ? b : nullptr;
       });
-    std::vector<runtime::ImageLoad> got;
+    std::vector<platform::ImageLoad> got;
     for (const BadPicture& c : kBadPictures) {
       scratch.write(scratch.data() / "bad.png", c.bytes);
-      platform.images().load("bad.png", [&](const runtime::ImageLoad& r) { got.push_back(r); });
+      platform.images().load("bad.png", [&](const platform::ImageLoad& r) { got.push_back(r); });
       platform.pump();
       ASSERT_FALSE(got.empty());
-      EXPECT_EQ(got.back().status, runtime::LoadStatus::IoError) << c.what;
+      EXPECT_EQ(got.back().status, platform::LoadStatus::IoError) << c.what;
       EXPECT_EQ(got.back().image, nullptr) << c.what;
       EXPECT_NE(got.back().message.find("bad.png"), std::string::npos) << got.back().message;
 
-      platform.images().load("good.png", [&](const runtime::ImageLoad& r) { got.push_back(r); });
+      platform.images().load("good.png", [&](const platform::ImageLoad& r) { got.push_back(r); });
       platform.pump();
-      ASSERT_EQ(got.back().status, runtime::LoadStatus::Ok) << c.what << got.back().message;
+      ASSERT_EQ(got.back().status, platform::LoadStatus::Ok) << c.what << got.back().message;
       EXPECT_EQ(got.back().image->width, 2);
     }
   }
@@ -109,18 +109,18 @@ TEST(MalformedPaths, TheFakeLoadersKeepToTheDataFolder) {
   fakes::FakePlatform platform(&log, scratch.data());
 
   for (const std::string& path : malformed::kEscapingPaths) {
-    std::vector<runtime::LoadStatus> got;
-    platform.files().loadText(path, [&](const runtime::TextLoad& r) {
+    std::vector<platform::LoadStatus> got;
+    platform.files().loadText(path, [&](const platform::TextLoad& r) {
       got.push_back(r.status);
       EXPECT_TRUE(r.text.empty()) << path;
     });
-    platform.images().load(path, [&](const runtime::ImageLoad& r) { got.push_back(r.status); });
+    platform.images().load(path, [&](const platform::ImageLoad& r) { got.push_back(r.status); });
     platform.files().loadText("good.txt",
-                              [&](const runtime::TextLoad& r) { got.push_back(r.status); });
+                              [&](const platform::TextLoad& r) { got.push_back(r.status); });
     platform.images().load("good.png",
-                           [&](const runtime::ImageLoad& r) { got.push_back(r.status); });
+                           [&](const platform::ImageLoad& r) { got.push_back(r.status); });
     platform.pump();
-    using S = runtime::LoadStatus;
+    using S = platform::LoadStatus;
     EXPECT_EQ(got, (std::vector<S>{S::SecurityError, S::SecurityError, S::Ok, S::Ok})) << path;
   }
 }

@@ -34,36 +34,36 @@ TEST(PlayerMalformed, PicturesNameTheFileAndTheReasonAndGoodOnesStillLoad) {
 
   struct Case {
     std::string source;
-    runtime::LoadStatus status;
+    platform::LoadStatus status;
     std::string reason;
   };
   std::vector<Case> cases = {
-      {"magic.png", runtime::LoadStatus::IoError, "magic.png: not a PNG file (wrong signature)"},
-      {"huge.png", runtime::LoadStatus::IoError, "huge.png: picture of 100000 x 100000 pixels"},
+      {"magic.png", platform::LoadStatus::IoError, "magic.png: not a PNG file (wrong signature)"},
+      {"huge.png", platform::LoadStatus::IoError, "huge.png: picture of 100000 x 100000 pixels"},
   };
   for (const std::string& path : malformed::kEscapingPaths)
-    cases.push_back({path, runtime::LoadStatus::SecurityError, "outside the install folder"});
+    cases.push_back({path, platform::LoadStatus::SecurityError, "outside the install folder"});
 
   TaskQueue tasks;
   DesktopImages images(scratch.data(), &tasks);
   DesktopFiles files(scratch.data(), &tasks);
   for (const Case& c : cases) {
-    std::vector<runtime::ImageLoad> got;
-    images.load(c.source, [&](const runtime::ImageLoad& r) { got.push_back(r); });
-    images.load("good.png", [&](const runtime::ImageLoad& r) { got.push_back(r); });
+    std::vector<platform::ImageLoad> got;
+    images.load(c.source, [&](const platform::ImageLoad& r) { got.push_back(r); });
+    images.load("good.png", [&](const platform::ImageLoad& r) { got.push_back(r); });
     tasks.run();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].status, c.status) << c.source;
     EXPECT_EQ(got[0].image, nullptr) << c.source;
     EXPECT_NE(got[0].message.find(c.reason), std::string::npos)
         << c.source << ": " << got[0].message;
-    EXPECT_EQ(got[1].status, runtime::LoadStatus::Ok) << c.source << ": " << got[1].message;
+    EXPECT_EQ(got[1].status, platform::LoadStatus::Ok) << c.source << ": " << got[1].message;
   }
   for (const std::string& path : malformed::kEscapingPaths) {
-    runtime::TextLoad got;
-    files.loadText(path, [&](const runtime::TextLoad& r) { got = r; });
+    platform::TextLoad got;
+    files.loadText(path, [&](const platform::TextLoad& r) { got = r; });
     tasks.run();
-    EXPECT_EQ(got.status, runtime::LoadStatus::SecurityError) << path;
+    EXPECT_EQ(got.status, platform::LoadStatus::SecurityError) << path;
     EXPECT_TRUE(got.text.empty()) << path;
   }
 }

@@ -5,15 +5,18 @@
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input.h"
 #include "options.h"
 #include "runtime/test_library.h"
+#include "self_test.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/sdl/assets.h"
 #include "vostrel/sdl/desktop_services.h"
@@ -125,18 +128,18 @@ TEST_F(PlayerFiles, TextArrivesLaterWithoutByteOrderMarkAndEscapesAreRefused) {
   write(dir / "data/note.txt", "\xEF\xBB\xBFhello");
   TaskQueue tasks;
   DesktopFiles files(dir, &tasks);
-  std::vector<runtime::TextLoad> got;
-  auto keep = [&](const runtime::TextLoad& r) { got.push_back(r); };
+  std::vector<platform::TextLoad> got;
+  auto keep = [&](const platform::TextLoad& r) { got.push_back(r); };
   files.loadText("data/note.txt", keep);
   files.loadText("../secret", keep);
   files.loadText("data/missing.txt", keep);
   EXPECT_TRUE(got.empty());  // delivered by the main loop, not inside the call
   EXPECT_EQ(tasks.run(), 3u);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].status, runtime::LoadStatus::Ok);
+  EXPECT_EQ(got[0].status, platform::LoadStatus::Ok);
   EXPECT_EQ(got[0].text, "hello");
-  EXPECT_EQ(got[1].status, runtime::LoadStatus::SecurityError);
-  EXPECT_EQ(got[2].status, runtime::LoadStatus::IoError);
+  EXPECT_EQ(got[1].status, platform::LoadStatus::SecurityError);
+  EXPECT_EQ(got[2].status, platform::LoadStatus::IoError);
 }
 
 TEST(PlayerBrowser, OpensOnlyWebAndMailLinksAndLogsRefusals) {
@@ -165,10 +168,11 @@ TEST(PlayerBrowser, OpensOnlyWebAndMailLinksAndLogsRefusals) {
     opened.push_back(u);
     return true;
   });
-  EXPECT_TRUE(browser.openRequest("https://example.org/p", runtime::HttpMethod::Get, {{"q", "a b"}},
-                                  "_blank"));
+  EXPECT_TRUE(browser.openRequest("https://example.org/p", platform::HttpMethod::Get,
+                                  {{"q", "a b"}}, "_blank"));
   EXPECT_FALSE(browser.open("ftp://example.org", "_blank"));
-  EXPECT_FALSE(browser.openRequest("https://example.org", runtime::HttpMethod::Post, {}, "_blank"));
+  EXPECT_FALSE(
+      browser.openRequest("https://example.org", platform::HttpMethod::Post, {}, "_blank"));
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/p?q=a%20b"});
   ASSERT_EQ(log.all().size(), 2u);
   EXPECT_EQ(log.all()[0].rfind("devlog browser: refused", 0), 0u) << log.all()[0];
@@ -287,14 +291,52 @@ TEST(PlayerInput, DeletingRemovesAWholeCharacter) {
   EXPECT_EQ(s, "");
 }
 
-TEST_F(PlayerKeys, IdleOnlyWhenNothingMovesByItself) {
-  EXPECT_TRUE(runtimeIdle(*rt));
+// The loop sleeps until input only when the runtime has nothing scheduled.
+TEST_F(PlayerKeys, SleepsUntilInputOnlyWhenNothingMovesByItself) {
+  EXPECT_TRUE(std::isinf(rt->nextWakeMs()));
   rt->setTimeout(nullptr, 100, [] {});
-  EXPECT_FALSE(runtimeIdle(*rt));
+  EXPECT_DOUBLE_EQ(rt->nextWakeMs(), rt->now() + 100);
   rt->advance(200);
-  EXPECT_TRUE(runtimeIdle(*rt));
+  EXPECT_TRUE(std::isinf(rt->nextWakeMs()));
   rt->tween(at("btnNext"), {{runtime::TweenProp::X, 300}}, 100, runtime::Ease::Linear);
-  EXPECT_FALSE(runtimeIdle(*rt));
+  EXPECT_LE(rt->nextWakeMs(), rt->now() + 1000 / rt->frameRate() + 1e-9);
+}
+
+// The self-test's steps and their times: wait, click, pages by key, wait,
+// shot, done; without pages it shoots after the wait.
+TEST(PlayerSelfTest, StepsInOrderAtTheirTimes) {
+  struct Case {
+    int pages;
+    std::vector<std::pair<double, std::string>> want;  // time of each action
+  };
+  const Case cases[] = {
+      {0, {{1000, "click"}, {2500, "shot"}}},
+      {2, {{1000, "click"}, {1800, "page"}, {2200, "page"}, {3700, "shot"}}},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    o.testShot = "shot.png";
+    o.testClick = StagePoint{10, 20};
+    o.testPages = c.pages;
+    std::vector<std::pair<double, std::string>> got;
+    double now = 0;
+    SelfTest test(o,
+                  {[&](const StagePoint& p) {
+                     EXPECT_EQ(p.x, 10);
+                     got.emplace_back(now, "click");
+                   },
+                   [&] { got.emplace_back(now, "page"); }, [&] { got.emplace_back(now, "shot"); }});
+    test.step(5000);  // nothing happens before the first frame
+    EXPECT_TRUE(std::isinf(test.dueMs()));
+    test.begin(0);
+    while (!test.done() && now < 10000) {
+      now = test.dueMs();
+      test.step(now - 1);  // not yet due
+      test.step(now);
+    }
+    EXPECT_EQ(got, c.want) << c.pages << " pages";
+    EXPECT_TRUE(std::isinf(test.dueMs()));
+  }
 }
 
 }  // namespace

@@ -189,6 +189,36 @@ TEST_F(Events, StageHearsPointerEventsEverywhere) {
                                "release btn @<stage>", "press a @<stage>", "release a @<stage>"));
 }
 
+// In single-touch mode a second finger is dropped until the first lifts;
+// in the other mode every finger reaches the stage.
+TEST_F(Events, SingleTouchPassesOnlyThePrimaryFinger) {
+  for (const char* type :
+       {runtime::events::kPress, runtime::events::kMove, runtime::events::kRelease})
+    record(&h.rt.stage(), type);
+  record(at("a"), runtime::events::kTap);
+
+  h.rt.setSingleTouch(true);
+  EXPECT_TRUE(h.rt.touchDown(1, 50, 50));
+  EXPECT_FALSE(h.rt.touchDown(2, 250, 50));
+  EXPECT_FALSE(h.rt.touchMove(2, 260, 50));
+  EXPECT_FALSE(h.rt.touchUp(2, 260, 50));
+  EXPECT_TRUE(h.rt.touchMove(1, 55, 50));
+  EXPECT_TRUE(h.rt.touchUp(1, 55, 50));
+  EXPECT_TRUE(h.rt.touchDown(2, 250, 50));  // the next finger down is the primary one
+  EXPECT_TRUE(h.rt.touchUp(2, 250, 50));
+  EXPECT_THAT(got, ElementsAre("press a @<stage>", "move a @<stage>", "release a @<stage>",
+                               "tap a @a", "press b @<stage>", "release b @<stage>"));
+
+  got.clear();
+  h.rt.setSingleTouch(false);
+  EXPECT_TRUE(h.rt.touchDown(1, 50, 50));
+  EXPECT_TRUE(h.rt.touchDown(2, 250, 50));
+  EXPECT_TRUE(h.rt.touchUp(2, 250, 50));
+  EXPECT_TRUE(h.rt.touchUp(1, 50, 50));
+  EXPECT_THAT(got, ElementsAre("press a @<stage>", "press b @<stage>", "release b @<stage>",
+                               "release a @<stage>"));
+}
+
 TEST_F(Events, TapHandlerThatDestroysTargetGetsNoClick) {
   DisplayObject* a = at("a");
   auto hold = a->self();

@@ -88,7 +88,7 @@ class ScriptedClip : public runtime::MovieClip {
 // The log is declared first so that it outlives the runtime's teardown.
 struct Harness {
   explicit Harness(const std::string& json) : rt(makeLibrary(json)) {
-    rt.sound().setBackend(&backend);
+    rt.attach({.sound = &backend});
   }
   // Links `className` to ScriptedClip, recording under the class name.
   void scripted(const std::string& className, const ScriptedClip::Hook& hook = {}) {

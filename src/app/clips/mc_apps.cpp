@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "named_children.h"
 #include "ui/parent_gate.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 
@@ -256,12 +257,12 @@ std::optional<std::string> insideInstallDir(std::string_view path) {
 // ---- the icon
 
 void mcIcon::load(const std::string& source) {
-  runtime::ImageLoader* images = runtime()->services().images;
+  platform::ImageLoader* images = runtime()->services().images;
   if (!images) return;
   std::weak_ptr<runtime::DisplayObject> weak = self();
-  images->load(source, [weak](const runtime::ImageLoad& loaded) {
+  images->load(source, [weak](const platform::ImageLoad& loaded) {
     auto me = weak.lock();
-    if (!me || me->destroyed() || loaded.status != runtime::LoadStatus::Ok || !loaded.image)
+    if (!me || me->destroyed() || loaded.status != platform::LoadStatus::Ok || !loaded.image)
       return;  // the icon stays empty
     auto* icon = static_cast<mcIcon*>(me.get());
     auto* pic = icon->child<runtime::Graphic>("pic");
@@ -289,24 +290,24 @@ void mcApps::frame1() {
   totalObjects = 0;
   _xx = 0;
   runtime::Runtime& rt = *runtime();
-  runtime::FileLoader* files = rt.services().files;
+  platform::FileLoader* files = rt.services().files;
   if (!files) {
     rt.devlog("IO Error: Unable to load xml file.");
     return;
   }
   std::weak_ptr<runtime::DisplayObject> weak = self();
-  files->loadText(kCataloguePath, [weak](const runtime::TextLoad& loaded) {
+  files->loadText(kCataloguePath, [weak](const platform::TextLoad& loaded) {
     auto me = weak.lock();
     if (!me || me->destroyed()) return;
     auto* row = static_cast<mcApps*>(me.get());
     switch (loaded.status) {
-      case runtime::LoadStatus::Ok:
+      case platform::LoadStatus::Ok:
         row->build(loaded.text);
         break;
-      case runtime::LoadStatus::IoError:
+      case platform::LoadStatus::IoError:
         row->runtime()->devlog("IO Error: Unable to load xml file.");
         break;
-      case runtime::LoadStatus::SecurityError:
+      case platform::LoadStatus::SecurityError:
         row->runtime()->devlog("Security Error: Unable to load xml file.");
         break;
     }

@@ -4,6 +4,7 @@
 #include "named_children.h"
 #include "ui/parent_gate.h"
 #include "ui/radio_button.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 
@@ -49,10 +50,10 @@ std::vector<runtime::QueryVariable> mcPaypal::requestVariables(const std::string
 
 void mcPaypal::submitHandler() {
   ParentGate::guard(this, [this] {
-    runtime::Browser* browser = runtime()->services().browser;
+    platform::Browser* browser = runtime()->services().browser;
     if (!browser) return;
     // The browser encodes the values: the amounts hold a space.
-    auto status = browser->openRequest(PAYPAL_URL, runtime::HttpMethod::Get,
+    auto status = browser->openRequest(PAYPAL_URL, platform::HttpMethod::Get,
                                        requestVariables(strDonate), "_top");
     if (!status) return;  // the form stays up
     setVisible(false);
@@ -101,14 +102,14 @@ void LinkClip::open() {
 std::string mcYouTube::link() const { return Constants::strYouTube; }
 
 std::string islamicApps::link() const {
-  return platform() == runtime::kPlatformAndroid ? Constants::strMoreApps
-                                                 : Constants::strMoreApps_IOS;
+  return platform() == platform::kPlatformAndroid ? Constants::strMoreApps
+                                                  : Constants::strMoreApps_IOS;
 }
 
 std::string kelvoApps::link() const { return Constants::strMoreApps2; }
 
 void kelvoApps::armed() {
-  if (platform() == runtime::kPlatformIos) setVisible(false);
+  if (platform() == platform::kPlatformIos) setVisible(false);
 }
 
 std::string mcDownloadPart2HindiVostrel::link() const { return Constants::APP_DOWNLOAD_URL; }

@@ -6,6 +6,7 @@
 #include "ui/parent_gate.h"
 #include "utils/rate_application.h"
 #include "utils/share_coding.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 
@@ -98,8 +99,8 @@ void CreditsScreen::sendFeedbackHandler() {
 
 void CreditsScreen::ourWorkHandler() {
   ParentGate::guard(this, [this] {
-    const runtime::Services& s = runtime()->services();
-    bool ios = s.identity && s.identity->name() == runtime::kPlatformIos;
+    const platform::Services& s = runtime()->services();
+    bool ios = s.identity && s.identity->name() == platform::kPlatformIos;
     if (s.browser)
       (void)s.browser->open(ios ? Constants::FB_APPS_URL_IOS : Constants::FB_APPS_URL, "_blank");
   });

@@ -5,8 +5,8 @@
 
 namespace vostrel::app {
 
-using runtime::AdError;
-using runtime::AdNetwork;
+using platform::AdError;
+using platform::AdNetwork;
 
 namespace {
 // The advert network's published sample units, for test builds.
@@ -46,7 +46,7 @@ void setTitlesVisible(bool visible) {
 }
 }  // namespace
 
-runtime::AdService* AdManager::service() {
+platform::AdService* AdManager::service() {
   runtime::Runtime* rt = runtimeOfRoot();
   return rt ? rt->services().ads : nullptr;
 }
@@ -58,7 +58,7 @@ std::string AdManager::platformName() {
 }
 
 std::string AdManager::unitId(Advert advert, bool live, const std::string& platform) {
-  bool android = platform == runtime::kPlatformAndroid;
+  bool android = platform == platform::kPlatformAndroid;
   if (advert == Advert::Banner) {
     if (live) return android ? Constants::bannerIDAndroid : Constants::bannerIDiOS;
     return android ? kSampleBannerAndroid : kSampleBannerIos;
@@ -70,7 +70,7 @@ std::string AdManager::unitId(Advert advert, bool live, const std::string& platf
 AdManager::AdManager(Brimlet&) {
   adView = false;
   interstitial = false;
-  runtime::AdService* ads = service();
+  platform::AdService* ads = service();
   // A device without an advertising service shows no adverts, and says so.
   if (!ads || !ads->isSupported()) {
     traceText("Adverts not supported");
@@ -80,8 +80,8 @@ AdManager::AdManager(Brimlet&) {
   // the adverts are tried either way.
   runtime::Runtime* rt = runtimeOfRoot();
   if (auto* play = rt->services().playServices) {
-    runtime::PlayServicesCode code = play->availability();
-    if (code != runtime::PlayServicesCode::Success) {
+    platform::PlayServicesCode code = play->availability();
+    if (code != platform::PlayServicesCode::Success) {
       if (play->isUserResolvable(code))
         play->showErrorDialog(code);
       else
@@ -114,14 +114,14 @@ AdManager::AdManager(Brimlet&) {
 }
 
 void AdManager::bannnerAds() {
-  runtime::AdService* ads = service();
-  runtime::BannerOptions options;
+  platform::AdService* ads = service();
+  platform::BannerOptions options;
   options.unitId = unitId(Advert::Banner, Constants::isLive, platformName());
-  options.size = runtime::BannerSize::Adaptive;
+  options.size = platform::BannerSize::Adaptive;
   options.vertical =
-      Constants::isTopAlign ? runtime::BannerVertical::Top : runtime::BannerVertical::Bottom;
-  options.horizontal = runtime::BannerHorizontal::Centre;
-  runtime::BannerListener listener;
+      Constants::isTopAlign ? platform::BannerVertical::Top : platform::BannerVertical::Bottom;
+  options.horizontal = platform::BannerHorizontal::Centre;
+  platform::BannerListener listener;
   listener.onLoaded = [] { loadedBannerHandler(); };
   listener.onFailedToLoad = [](const AdError& e) { errorBannerHandler(e); };
   listener.onOpened = [] { openedBannerHandler(); };
@@ -135,8 +135,8 @@ void AdManager::bannnerAds() {
 }
 
 void AdManager::interstitialAds() {
-  runtime::AdService* ads = service();
-  runtime::InterstitialListener listener;
+  platform::AdService* ads = service();
+  platform::InterstitialListener listener;
   listener.onLoaded = [] { loadedInterstitialHandler(); };
   listener.onFailedToLoad = [](const AdError& e) { errorInterstitialHandler(e); };
   listener.onDismissed = [] { dismissedInterstitialHandler(); };
@@ -148,7 +148,7 @@ void AdManager::interstitialAds() {
 }
 
 void AdManager::initInterstitialAd() {
-  runtime::AdService* ads = service();
+  platform::AdService* ads = service();
   std::string unit = unitId(Advert::Interstitial, Constants::isLive, platformName());
   if (auto status = ads->createInterstitial(unit); !status) {
     errorHandler(status.message);
@@ -158,7 +158,7 @@ void AdManager::initInterstitialAd() {
 }
 
 void AdManager::showInterstitialBanner() {
-  runtime::AdService* ads = service();
+  platform::AdService* ads = service();
   if (!ads || !ads->isSupported()) return;
   if (!interstitial) {
     traceText("showInterstitialBanner:there is no interstitial");

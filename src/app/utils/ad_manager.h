@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "vostrel/runtime/services.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 
@@ -39,7 +39,7 @@ class AdManager {
   static bool hasInterstitial() { return interstitial; }
 
  private:
-  static runtime::AdService* service();
+  static platform::AdService* service();
   static std::string platformName();
 
   void bannnerAds();
@@ -48,12 +48,12 @@ class AdManager {
 
   static void errorHandler(const std::string& text);
   static void loadedBannerHandler();
-  static void errorBannerHandler(const runtime::AdError& error);
+  static void errorBannerHandler(const platform::AdError& error);
   static void openedBannerHandler();
   static void loadedInterstitialHandler();
-  static void errorInterstitialHandler(const runtime::AdError& error);
+  static void errorInterstitialHandler(const platform::AdError& error);
   static void dismissedInterstitialHandler();
-  static void failedToShowHandler(const runtime::AdError& error);
+  static void failedToShowHandler(const platform::AdError& error);
 
   // The banner view and the interstitial live in the advertising service;
   // these say whether they have been made.

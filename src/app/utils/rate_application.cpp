@@ -2,12 +2,13 @@
 
 #include "brimlet.h"
 #include "constants.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 
-using runtime::InstallerStore;
-using runtime::RatingPlatform;
-using runtime::ServiceStatus;
+using platform::InstallerStore;
+using platform::RatingPlatform;
+using platform::ServiceStatus;
 
 namespace {
 runtime::Runtime* runtimeOfRoot() {
@@ -29,13 +30,13 @@ RateApplication::RateApplication(Brimlet& root)
     if (rt) rt->devlog("rating prompt off for children");
     return;
   }
-  runtime::RatingService* rating = rt ? rt->services().rating : nullptr;
+  platform::RatingService* rating = rt ? rt->services().rating : nullptr;
   // Every step runs under one guard: the first failure skips the rest.
   auto run = [&]() -> ServiceStatus {
     if (!rating) return ServiceStatus::failure("no rating service");
     auto store = rating->installerStore();
     if (!store) return ServiceStatus::failure(store.message);
-    runtime::RatingListener listener;
+    platform::RatingListener listener;
     listener.onIdRetrieved = [](const std::string& id) {
       devlog(id);
       runtime::Runtime* now = runtimeOfRoot();
@@ -70,7 +71,7 @@ RateApplication::RateApplication(Brimlet& root)
 
 void RateApplication::showRateUs() {
   runtime::Runtime* rt = runtimeOfRoot();
-  runtime::RatingService* rating = rt ? rt->services().rating : nullptr;
+  platform::RatingService* rating = rt ? rt->services().rating : nullptr;
   if (!rating || !rating->isSupported()) return;
   if (auto status = rating->showRateDialog(); !status)
     rt->devlog("ERROR showRateUs::" + status.message);

@@ -2,6 +2,7 @@
 
 #include "brimlet.h"
 #include "constants.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::app {
 
@@ -18,48 +19,48 @@ std::string platformName(runtime::Runtime* rt) {
 }  // namespace
 
 std::string ShareCoding::shareLink(const std::string& platform) {
-  return platform == runtime::kPlatformAndroid ? Constants::strApplicationURL
-                                               : Constants::strApplicationURL_IOS;
+  return platform == platform::kPlatformAndroid ? Constants::strApplicationURL
+                                                : Constants::strApplicationURL_IOS;
 }
 
 std::string ShareCoding::shareText(const std::string& platform) {
   // Each platform's text names its own store and links to it.
-  return platform == runtime::kPlatformAndroid ? Constants::strShareTextAndroid
-                                               : Constants::strShareTextIOS;
+  return platform == platform::kPlatformAndroid ? Constants::strShareTextAndroid
+                                                : Constants::strShareTextIOS;
 }
 
 std::string ShareCoding::mailSubject(const std::string& platform) {
-  return platform == runtime::kPlatformAndroid ? Constants::strMailSubjectAndroid
-                                               : Constants::strMailSubjectIOS;
+  return platform == platform::kPlatformAndroid ? Constants::strMailSubjectAndroid
+                                                : Constants::strMailSubjectIOS;
 }
 
 std::string ShareCoding::mailBody(const std::string& platform) {
-  return platform == runtime::kPlatformAndroid ? Constants::strMailBodyAndroid
-                                               : Constants::strMailBodyIOS;
+  return platform == platform::kPlatformAndroid ? Constants::strMailBodyAndroid
+                                                : Constants::strMailBodyIOS;
 }
 
 std::string ShareCoding::platform() { return platformName(runtimeOfRoot()); }
 
 void ShareCoding::shareGenericMessageWithImage(std::shared_ptr<const runtime::Bitmap> image) {
   runtime::Runtime* rt = runtimeOfRoot();
-  runtime::ShareService* share = rt ? rt->services().share : nullptr;
+  platform::ShareService* share = rt ? rt->services().share : nullptr;
   if (!share || !share->isSupported()) return;
   std::string platform = platformName(rt);
-  runtime::ShareRequest request;
+  platform::ShareRequest request;
   request.text = shareText(platform);
   request.image = std::move(image);
   request.link = shareLink(platform);
   request.anchor = {Constants::STAGE_WIDTH / 2, Constants::STAGE_HEIGHT / 2, 0, 0};
-  request.arrow = runtime::ShareArrow::None;
+  request.arrow = platform::ShareArrow::None;
   (void)share->share(request);
 }
 
 void ShareCoding::showEmailComposer(const std::string& subject, const std::string& body) {
   runtime::Runtime* rt = runtimeOfRoot();
   if (!rt) return;
-  runtime::ShareService* share = rt->services().share;
+  platform::ShareService* share = rt->services().share;
   if (share && share->isSupported()) {
-    runtime::MailMessage message;
+    platform::MailMessage message;
     message.subject = subject;
     message.body = body;
     message.to = Constants::strEmail;

@@ -251,8 +251,8 @@ bool WebSound::isPlaying(runtime::SoundHandle h) const {
 
 namespace {
 
-using runtime::ServiceResult;
-using runtime::ServiceStatus;
+using platform::ServiceResult;
+using platform::ServiceStatus;
 
 // Answers the page delivers later; run between frames.
 std::deque<std::function<void()>>& tasks() {
@@ -260,35 +260,35 @@ std::deque<std::function<void()>>& tasks() {
   return queue;
 }
 
-std::map<int, std::function<void(const runtime::TextLoad&)>>& textRequests() {
-  static std::map<int, std::function<void(const runtime::TextLoad&)>> requests;
+std::map<int, std::function<void(const platform::TextLoad&)>>& textRequests() {
+  static std::map<int, std::function<void(const platform::TextLoad&)>> requests;
   return requests;
 }
 
-std::map<int, std::function<void(const runtime::ImageLoad&)>>& imageRequests() {
-  static std::map<int, std::function<void(const runtime::ImageLoad&)>> requests;
+std::map<int, std::function<void(const platform::ImageLoad&)>>& imageRequests() {
+  static std::map<int, std::function<void(const platform::ImageLoad&)>> requests;
   return requests;
 }
 
 int nextRequest = 1;
 
-class WebKeepAwake : public runtime::KeepAwake {
+class WebKeepAwake : public platform::KeepAwake {
  public:
   void request() override { vostrel_page_keep_awake(); }
 };
 
-class WebIdentity : public runtime::PlatformIdentity {
+class WebIdentity : public platform::PlatformIdentity {
  public:
   std::string name() const override { return "Web"; }
 };
 
-class WebNetwork : public runtime::NetworkInfo {
+class WebNetwork : public platform::NetworkInfo {
  public:
   bool isSupported() const override { return true; }
   bool isReachable() override { return vostrel_page_online() != 0; }
 };
 
-class WebBrowser : public runtime::Browser {
+class WebBrowser : public platform::Browser {
  public:
   explicit WebBrowser(runtime::EventLog* log) : log_(log) {}
   ServiceStatus open(const std::string& url, const std::string& window) override {
@@ -298,10 +298,10 @@ class WebBrowser : public runtime::Browser {
       return refuse("browser: refused to open '" + url + "' (only http, https and mailto links)");
     return ServiceStatus::success();
   }
-  ServiceStatus openRequest(const std::string& url, runtime::HttpMethod method,
+  ServiceStatus openRequest(const std::string& url, platform::HttpMethod method,
                             const std::vector<runtime::QueryVariable>& variables,
                             const std::string& window) override {
-    if (method == runtime::HttpMethod::Post)
+    if (method == platform::HttpMethod::Post)
       return refuse("browser: cannot post to '" + url + "' (the browser opens only links)");
     return open(runtime::appendQuery(url, variables), window);
   }
@@ -316,21 +316,21 @@ class WebBrowser : public runtime::Browser {
 
 constexpr const char* kNoAds = "adverts are not supported in a browser";
 
-class WebAds : public runtime::AdService {
+class WebAds : public platform::AdService {
  public:
   bool isSupported() const override { return false; }
-  bool supportsNetwork(runtime::AdNetwork) const override { return false; }
-  ServiceStatus setUp(runtime::AdNetwork) override { return no(); }
+  bool supportsNetwork(platform::AdNetwork) const override { return false; }
+  ServiceStatus setUp(platform::AdNetwork) override { return no(); }
   void setErrorHandler(std::function<void(const std::string&)>) override {}
   ServiceStatus initialise(std::function<void()>) override { return no(); }
-  void setBannerListener(runtime::BannerListener) override {}
-  ServiceStatus createBanner(const runtime::BannerOptions&) override { return no(); }
+  void setBannerListener(platform::BannerListener) override {}
+  ServiceStatus createBanner(const platform::BannerOptions&) override { return no(); }
   ServiceStatus loadBanner() override { return no(); }
   ServiceStatus showBanner() override { return no(); }
   ServiceStatus hideBanner() override { return no(); }
   ServiceStatus removeBanner() override { return no(); }
   bool supportsInterstitials() const override { return false; }
-  void setInterstitialListener(runtime::InterstitialListener) override {}
+  void setInterstitialListener(platform::InterstitialListener) override {}
   ServiceStatus createInterstitial(const std::string&) override { return no(); }
   ServiceStatus loadInterstitial() override { return no(); }
   ServiceResult<bool> isInterstitialLoaded() const override {
@@ -344,14 +344,14 @@ class WebAds : public runtime::AdService {
 
 constexpr const char* kNoRating = "the rating prompt is not supported in a browser";
 
-class WebRating : public runtime::RatingService {
+class WebRating : public platform::RatingService {
  public:
   bool isSupported() const override { return false; }
-  ServiceResult<runtime::InstallerStore> installerStore() override {
-    return ServiceResult<runtime::InstallerStore>::failure(kNoRating);
+  ServiceResult<platform::InstallerStore> installerStore() override {
+    return ServiceResult<platform::InstallerStore>::failure(kNoRating);
   }
-  void setListener(runtime::RatingListener) override {}
-  ServiceStatus setApplicationId(const std::string&, runtime::RatingPlatform) override {
+  void setListener(platform::RatingListener) override {}
+  ServiceStatus setApplicationId(const std::string&, platform::RatingPlatform) override {
     return no();
   }
   ServiceStatus findApplicationId() override { return no(); }
@@ -366,11 +366,11 @@ class WebRating : public runtime::RatingService {
 
 // The Web Share API where the browser has it (phones and tablets do); the
 // composer becomes a mailto link, which cannot carry attachments.
-class WebShare : public runtime::ShareService {
+class WebShare : public platform::ShareService {
  public:
   explicit WebShare(runtime::EventLog* log) : log_(log) {}
   bool isSupported() const override { return vostrel_page_can_share() != 0; }
-  ServiceStatus share(const runtime::ShareRequest& r) override {
+  ServiceStatus share(const platform::ShareRequest& r) override {
     if (!isSupported()) return fail("sharing is not supported by this browser");
     const auto& img = r.image;
     const bool picture = img && img->width > 0 && img->height > 0 &&
@@ -380,7 +380,7 @@ class WebShare : public runtime::ShareService {
       return fail("the browser refused to share");
     return ServiceStatus::success();
   }
-  ServiceStatus mail(const runtime::MailMessage& m) override {
+  ServiceStatus mail(const platform::MailMessage& m) override {
     if (!m.attachments.empty()) return fail("a mail link cannot carry attachments");
     std::vector<runtime::QueryVariable> headers;
     auto add = [&headers](const char* name, const std::string& value) {
@@ -425,13 +425,13 @@ bool insideSite(const std::string& path) {
   return true;
 }
 
-class WebFiles : public runtime::FileLoader {
+class WebFiles : public platform::FileLoader {
  public:
   void loadText(const std::string& relativePath,
-                std::function<void(const runtime::TextLoad&)> done) override {
+                std::function<void(const platform::TextLoad&)> done) override {
     if (!insideSite(relativePath)) {
-      runtime::TextLoad refused;
-      refused.status = runtime::LoadStatus::SecurityError;
+      platform::TextLoad refused;
+      refused.status = platform::LoadStatus::SecurityError;
       refused.message = "'" + relativePath + "' is outside the app's files";
       tasks().push_back([done = std::move(done), refused] {
         if (done) done(refused);
@@ -444,13 +444,13 @@ class WebFiles : public runtime::FileLoader {
   }
 };
 
-class WebImages : public runtime::ImageLoader {
+class WebImages : public platform::ImageLoader {
  public:
   void load(const std::string& source,
-            std::function<void(const runtime::ImageLoad&)> done) override {
+            std::function<void(const platform::ImageLoad&)> done) override {
     if (source.find("://") != std::string::npos || !insideSite(source)) {
-      runtime::ImageLoad refused;
-      refused.status = runtime::LoadStatus::SecurityError;
+      platform::ImageLoad refused;
+      refused.status = platform::LoadStatus::SecurityError;
       refused.message = "'" + source + "': only the app's own pictures are loaded";
       tasks().push_back([done = std::move(done), refused] {
         if (done) done(refused);
@@ -481,8 +481,8 @@ struct WebPlatform::Impl {
 WebPlatform::WebPlatform(runtime::EventLog* log) : impl_(std::make_unique<Impl>(log)) {}
 WebPlatform::~WebPlatform() = default;
 
-runtime::Services WebPlatform::services() {
-  runtime::Services s;
+platform::Services WebPlatform::services() {
+  platform::Services s;
   s.keepAwake = &impl_->keepAwake;
   s.identity = &impl_->identity;
   s.network = &impl_->network;
@@ -516,12 +516,12 @@ EMSCRIPTEN_KEEPALIVE void vostrel_text_loaded(int request, int ok, const char* t
   auto& requests = vostrel::web::textRequests();
   auto it = requests.find(request);
   if (it == requests.end()) return;
-  vostrel::runtime::TextLoad result;
+  vostrel::platform::TextLoad result;
   if (ok) {
     result.text.assign(text, static_cast<size_t>(std::max(0, length)));
     if (result.text.starts_with("\xEF\xBB\xBF")) result.text.erase(0, 3);
   } else {
-    result.status = vostrel::runtime::LoadStatus::IoError;
+    result.status = vostrel::platform::LoadStatus::IoError;
     result.message = message ? message : "cannot read the file";
   }
   vostrel::web::tasks().push_back([done = std::move(it->second), result = std::move(result)] {
@@ -536,7 +536,7 @@ EMSCRIPTEN_KEEPALIVE void vostrel_image_loaded(int request, const unsigned* pixe
   auto& requests = vostrel::web::imageRequests();
   auto it = requests.find(request);
   if (it == requests.end()) return;
-  vostrel::runtime::ImageLoad result;
+  vostrel::platform::ImageLoad result;
   if (pixels && width > 0 && height > 0) {
     auto bitmap = std::make_shared<vostrel::runtime::Bitmap>();
     bitmap->width = width;
@@ -544,7 +544,7 @@ EMSCRIPTEN_KEEPALIVE void vostrel_image_loaded(int request, const unsigned* pixe
     bitmap->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
     result.image = std::move(bitmap);
   } else {
-    result.status = vostrel::runtime::LoadStatus::IoError;
+    result.status = vostrel::platform::LoadStatus::IoError;
     result.message = message ? message : "cannot load the picture";
   }
   vostrel::web::tasks().push_back([done = std::move(it->second), result = std::move(result)] {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "vostrel/platform/services.h"
 #include "vostrel/runtime/renderer.h"
 #include "vostrel/runtime/runtime.h"
-#include "vostrel/runtime/services.h"
 #include "vostrel/runtime/sound.h"
 
 // A line for the page's developer log (the browser console).
@@ -73,7 +73,7 @@ class WebPlatform {
  public:
   explicit WebPlatform(runtime::EventLog* log);
   ~WebPlatform();
-  runtime::Services services();
+  platform::Services services();
   // Runs the answers that arrived from the page since the last call.
   void runTasks();
 

@@ -36,6 +36,7 @@ struct Host {
   std::unique_ptr<web::CanvasRenderer> renderer;
   std::unique_ptr<web::WebSound> sound;
   std::unique_ptr<web::WebPlatform> platform;
+  vostrel::platform::Services services;
   web::Fit fit;
   int pixelW = 0, pixelH = 0;
   double clockMs = -1;  // page time already given to the runtime
@@ -145,12 +146,14 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed) {
   host->library = loaded.library;
   host->runtime = std::make_unique<rt::Runtime>(host->library);
   host->sound = std::make_unique<web::WebSound>(host->runtime.get());
-  host->runtime->sound().setBackend(host->sound.get());
   host->renderer = std::make_unique<web::CanvasRenderer>();
-  host->runtime->setRenderer(host->renderer.get());
-  host->runtime->setSnapshotter(host->renderer.get());
   host->platform = std::make_unique<web::WebPlatform>(&host->runtime->log());
-  host->runtime->setServices(host->platform->services());
+  host->services = host->platform->services();
+  // The page's frames move time (vostrel_frame), so there is no clock.
+  host->runtime->attach({.renderer = host->renderer.get(),
+                         .snapshotter = host->renderer.get(),
+                         .sound = host->sound.get(),
+                         .services = &host->services});
   host->runtime->seed(static_cast<std::uint64_t>(seed));
   vostrel::app::registerClasses(*host->runtime);
   if (!vostrel::app::startApp(*host->runtime)) {

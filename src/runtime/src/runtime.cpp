@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+// Only for the empty set of services() when the host attached none; the
+// runtime never calls a service.
+#include "vostrel/platform/services.h"
+
 namespace vostrel::runtime {
 
 // ---- Timer objects
@@ -71,6 +75,22 @@ Runtime::~Runtime() {
   tweens_.clear();
   tickListeners_.clear();
   if (stage_) stage_->destroy();
+}
+
+void Runtime::attach(const platform::Platform& platform) {
+  platform_ = platform;
+  sound_.setBackend(platform.sound);
+}
+
+const platform::Services& Runtime::services() const {
+  static const platform::Services none;
+  return platform_.services ? *platform_.services : none;
+}
+
+void Runtime::advanceToClock() {
+  if (!platform_.clock) return;
+  const double t = platform_.clock->nowMs();
+  if (t > now_) advance(t - now_);
 }
 
 double Runtime::random() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
@@ -540,6 +560,29 @@ void Runtime::pointerUp(double x, double y) {
   if (!keep->destroyed()) sendPointer(keep.get(), events::kClick, x, y);
 }
 
+bool Runtime::touchDown(std::int64_t id, double x, double y) {
+  if (!primaryTouch_)
+    primaryTouch_ = id;
+  else if (singleTouch_)
+    return false;
+  pointerDown(x, y);
+  return true;
+}
+
+bool Runtime::touchMove(std::int64_t id, double x, double y) {
+  if (singleTouch_ && primaryTouch_ != id) return false;
+  pointerMove(x, y);
+  return true;
+}
+
+bool Runtime::touchUp(std::int64_t id, double x, double y) {
+  const bool primary = primaryTouch_ == id;
+  if (primary) primaryTouch_.reset();
+  if (singleTouch_ && !primary) return false;
+  pointerUp(x, y);
+  return true;
+}
+
 // ---- drawing
 
 void Runtime::buildDrawList(DisplayObject* o, const Matrix& parentM, double alpha, bool hasClip,
@@ -667,8 +710,9 @@ void Runtime::closeGroup(size_t begin, DrawList& out) {
       continue;
     }
     TextSize measured;
-    const bool measure = it.kind == DrawKind::Text && it.text && renderer_ && !it.content.empty();
-    if (measure) measured = renderer_->measureText(*it.text, it.content);
+    Renderer* renderer = platform_.renderer;
+    const bool measure = it.kind == DrawKind::Text && it.text && renderer && !it.content.empty();
+    if (measure) measured = renderer->measureText(*it.text, it.content);
     members.emplace_back(i, stageExtents(it, measure ? &measured : nullptr));
   }
   bool overlaps = members.size() > kMaxOverlapChecks;

@@ -12,10 +12,10 @@
 
 namespace vostrel::fakes {
 
-using runtime::AdError;
+using platform::AdError;
+using platform::ServiceResult;
+using platform::ServiceStatus;
 using runtime::EventLog;
-using runtime::ServiceResult;
-using runtime::ServiceStatus;
 
 namespace {
 
@@ -35,40 +35,40 @@ void call(const F& callback, Args&&... args) {
 // The file below `base` that `relative` names, or why it may not be read.
 struct Resolved {
   std::filesystem::path path;
-  runtime::LoadStatus status = runtime::LoadStatus::Ok;
+  platform::LoadStatus status = platform::LoadStatus::Ok;
   std::string message;
 };
 
 Resolved resolveInside(const std::filesystem::path& base, const std::string& relative) {
   namespace fs = std::filesystem;
   const fs::path rel(relative);
-  if (relative.empty()) return {{}, runtime::LoadStatus::IoError, "empty path"};
+  if (relative.empty()) return {{}, platform::LoadStatus::IoError, "empty path"};
   // The system calls stop at a NUL, so "a.png\0x" would read "a.png".
   if (relative.find('\0') != std::string::npos) {
-    return {{}, runtime::LoadStatus::SecurityError, "path holds a NUL: " + relative};
+    return {{}, platform::LoadStatus::SecurityError, "path holds a NUL: " + relative};
   }
   if (relative.find('\\') != std::string::npos) {
-    return {{}, runtime::LoadStatus::SecurityError, "path holds a backslash: " + relative};
+    return {{}, platform::LoadStatus::SecurityError, "path holds a backslash: " + relative};
   }
   if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) {
-    return {{}, runtime::LoadStatus::SecurityError, "absolute path: " + relative};
+    return {{}, platform::LoadStatus::SecurityError, "absolute path: " + relative};
   }
   for (const fs::path& part : rel) {
     if (part == "..") {
-      return {{}, runtime::LoadStatus::SecurityError, "path leaves base: " + relative};
+      return {{}, platform::LoadStatus::SecurityError, "path leaves base: " + relative};
     }
   }
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(base, ec);
-  if (ec) return {{}, runtime::LoadStatus::IoError, "bad base folder"};
+  if (ec) return {{}, platform::LoadStatus::IoError, "bad base folder"};
   const fs::path full = fs::weakly_canonical(root / rel, ec);
-  if (ec) return {{}, runtime::LoadStatus::IoError, "cannot resolve: " + relative};
+  if (ec) return {{}, platform::LoadStatus::IoError, "cannot resolve: " + relative};
   // A link inside the folder may still point elsewhere.
   const fs::path inside = full.lexically_relative(root);
   if (inside.empty() || *inside.begin() == "..") {
-    return {{}, runtime::LoadStatus::SecurityError, "path leaves base: " + relative};
+    return {{}, platform::LoadStatus::SecurityError, "path leaves base: " + relative};
   }
-  return {full, runtime::LoadStatus::Ok, {}};
+  return {full, platform::LoadStatus::Ok, {}};
 }
 
 // The file's bytes; nothing when it is not a readable file, or (with
@@ -109,29 +109,29 @@ std::optional<std::pair<int, int>> pngSize(const std::string& bytes) {
   return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
 }
 
-const char* verticalName(runtime::BannerVertical v) {
-  return v == runtime::BannerVertical::Top ? "top" : "bottom";
+const char* verticalName(platform::BannerVertical v) {
+  return v == platform::BannerVertical::Top ? "top" : "bottom";
 }
 
-const char* horizontalName(runtime::BannerHorizontal h) {
+const char* horizontalName(platform::BannerHorizontal h) {
   switch (h) {
-    case runtime::BannerHorizontal::Left:
+    case platform::BannerHorizontal::Left:
       return "left";
-    case runtime::BannerHorizontal::Centre:
+    case platform::BannerHorizontal::Centre:
       return "centre";
-    case runtime::BannerHorizontal::Right:
+    case platform::BannerHorizontal::Right:
       return "right";
   }
   return "centre";
 }
 
-const char* ratingPlatformName(runtime::RatingPlatform p) {
+const char* ratingPlatformName(platform::RatingPlatform p) {
   switch (p) {
-    case runtime::RatingPlatform::None:
+    case platform::RatingPlatform::None:
       return "none";
-    case runtime::RatingPlatform::Ios:
+    case platform::RatingPlatform::Ios:
       return "ios";
-    case runtime::RatingPlatform::Android:
+    case platform::RatingPlatform::Android:
       return "android";
   }
   return "none";
@@ -190,11 +190,11 @@ ServiceStatus FakeBrowser::open(const std::string& url, const std::string& windo
   return ServiceStatus::success();
 }
 
-ServiceStatus FakeBrowser::openRequest(const std::string& url, runtime::HttpMethod method,
-                                       const std::vector<runtime::QueryVariable>& variables,
+ServiceStatus FakeBrowser::openRequest(const std::string& url, platform::HttpMethod method,
+                                       const std::vector<platform::QueryVariable>& variables,
                                        const std::string& window) {
   if (!error_.empty()) return ServiceStatus::failure(error_);
-  if (method == runtime::HttpMethod::Get) {
+  if (method == platform::HttpMethod::Get) {
     record(log_, "open GET " + runtime::appendQuery(url, variables) + " " + window);
   } else {
     record(log_, "open POST " + url + " " + window + " " + runtime::encodeQuery(variables));
@@ -204,11 +204,11 @@ ServiceStatus FakeBrowser::openRequest(const std::string& url, runtime::HttpMeth
 
 // ---------------------------------------------------------------------------
 
-bool FakeAdService::supportsNetwork(runtime::AdNetwork) const {
+bool FakeAdService::supportsNetwork(platform::AdNetwork) const {
   return supported_ && networkSupported_;
 }
 
-ServiceStatus FakeAdService::setUp(runtime::AdNetwork network) {
+ServiceStatus FakeAdService::setUp(platform::AdNetwork network) {
   if (!supported_) return ServiceStatus::failure("adverts not supported");
   if (!supportsNetwork(network)) return ServiceStatus::failure("advert network not supported");
   setUp_ = true;
@@ -226,7 +226,7 @@ ServiceStatus FakeAdService::initialise(std::function<void()> onComplete) {
   return ServiceStatus::success();
 }
 
-ServiceStatus FakeAdService::setRequestOptions(const runtime::AdRequestOptions& options) {
+ServiceStatus FakeAdService::setRequestOptions(const platform::AdRequestOptions& options) {
   if (auto status = ready(); !status) return status;
   requestOptions_ = options;
   record(log_, "ad request" + (requestTags().empty() ? std::string(" untagged") : requestTags()));
@@ -266,18 +266,18 @@ std::size_t FakeAdService::releaseLoads() {
   return batch.size();
 }
 
-void FakeAdService::setBannerListener(runtime::BannerListener listener) {
+void FakeAdService::setBannerListener(platform::BannerListener listener) {
   bannerListener_ = std::move(listener);
 }
 
-ServiceStatus FakeAdService::createBanner(const runtime::BannerOptions& options) {
+ServiceStatus FakeAdService::createBanner(const platform::BannerOptions& options) {
   if (auto status = ready(); !status) return status;
   banner_ = options;
   bannerLoaded_ = false;
   bannerVisible_ = false;
   record(log_, std::string("ad banner create ") + verticalName(options.vertical) + " " +
                    horizontalName(options.horizontal) + " " +
-                   (options.size == runtime::BannerSize::Adaptive ? "adaptive" : "standard"));
+                   (options.size == platform::BannerSize::Adaptive ? "adaptive" : "standard"));
   return ServiceStatus::success();
 }
 
@@ -329,7 +329,7 @@ void FakeAdService::openBanner() {
 
 bool FakeAdService::supportsInterstitials() const { return supported_ && interstitialsSupported_; }
 
-void FakeAdService::setInterstitialListener(runtime::InterstitialListener listener) {
+void FakeAdService::setInterstitialListener(platform::InterstitialListener listener) {
   interstitialListener_ = std::move(listener);
 }
 
@@ -406,12 +406,12 @@ void FakeAdService::finishDismissal() {
 
 // ---------------------------------------------------------------------------
 
-bool FakePlayServices::isUserResolvable(runtime::PlayServicesCode code) const {
-  return code != runtime::PlayServicesCode::Success && code == code_ && userResolvable_;
+bool FakePlayServices::isUserResolvable(platform::PlayServicesCode code) const {
+  return code != platform::PlayServicesCode::Success && code == code_ && userResolvable_;
 }
 
-void FakePlayServices::showErrorDialog(runtime::PlayServicesCode code) {
-  record(log_, "ad playservices dialog " + std::string(runtime::playServicesCodeName(code)));
+void FakePlayServices::showErrorDialog(platform::PlayServicesCode code) {
+  record(log_, "ad playservices dialog " + std::string(platform::playServicesCodeName(code)));
 }
 
 // ---------------------------------------------------------------------------
@@ -441,17 +441,17 @@ ServiceStatus FakeRating::check(RatingCall call) const {
   return ServiceStatus::success();
 }
 
-ServiceResult<runtime::InstallerStore> FakeRating::installerStore() {
+ServiceResult<platform::InstallerStore> FakeRating::installerStore() {
   if (auto status = check(RatingCall::InstallerStore); !status) {
-    return ServiceResult<runtime::InstallerStore>::failure(status.message);
+    return ServiceResult<platform::InstallerStore>::failure(status.message);
   }
-  return ServiceResult<runtime::InstallerStore>::success(store_);
+  return ServiceResult<platform::InstallerStore>::success(store_);
 }
 
-void FakeRating::setListener(runtime::RatingListener listener) { listener_ = std::move(listener); }
+void FakeRating::setListener(platform::RatingListener listener) { listener_ = std::move(listener); }
 
 ServiceStatus FakeRating::setApplicationId(const std::string& id,
-                                           runtime::RatingPlatform platform) {
+                                           platform::RatingPlatform platform) {
   if (auto status = check(RatingCall::SetApplicationId); !status) return status;
   id_ = id;
   platform_ = platform;
@@ -497,14 +497,14 @@ ServiceStatus FakeRating::showRateDialog() {
 
 // ---------------------------------------------------------------------------
 
-ServiceStatus FakeShare::share(const runtime::ShareRequest& request) {
+ServiceStatus FakeShare::share(const platform::ShareRequest& request) {
   if (!supported_) return ServiceStatus::failure("share service not supported");
   lastShare_ = request;
   record(log_, "share " + request.text + "|" + request.link);
   return ServiceStatus::success();
 }
 
-ServiceStatus FakeShare::mail(const runtime::MailMessage& message) {
+ServiceStatus FakeShare::mail(const platform::MailMessage& message) {
   if (!supported_) return ServiceStatus::failure("share service not supported");
   lastMail_ = message;
   record(log_, "mail " + message.to + " " + message.subject);
@@ -514,10 +514,10 @@ ServiceStatus FakeShare::mail(const runtime::MailMessage& message) {
 // ---------------------------------------------------------------------------
 
 void FakeFileLoader::loadText(const std::string& relativePath,
-                              std::function<void(const runtime::TextLoad&)> done) {
-  runtime::TextLoad result;
+                              std::function<void(const platform::TextLoad&)> done) {
+  platform::TextLoad result;
   const Resolved where = resolveInside(base_, relativePath);
-  if (where.status != runtime::LoadStatus::Ok) {
+  if (where.status != platform::LoadStatus::Ok) {
     result.status = where.status;
     result.message = where.message;
   } else if (std::optional<std::string> tooLarge;
@@ -525,7 +525,7 @@ void FakeFileLoader::loadText(const std::string& relativePath,
     if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
     result.text = std::move(*bytes);
   } else {
-    result.status = runtime::LoadStatus::IoError;
+    result.status = platform::LoadStatus::IoError;
     result.message = "cannot read: " + relativePath + (tooLarge ? " (" + *tooLarge + ")" : "");
     if (tooLarge) record(log_, "devlog " + relativePath + " " + *tooLarge + "; not read");
   }
@@ -533,13 +533,13 @@ void FakeFileLoader::loadText(const std::string& relativePath,
 }
 
 void FakeImageLoader::addImage(const std::string& source,
-                               std::shared_ptr<const runtime::Bitmap> image) {
+                               std::shared_ptr<const platform::Bitmap> image) {
   images_[source] = std::move(image);
 }
 
 void FakeImageLoader::load(const std::string& source,
-                           std::function<void(const runtime::ImageLoad&)> done) {
-  runtime::ImageLoad result;
+                           std::function<void(const platform::ImageLoad&)> done) {
+  platform::ImageLoad result;
   if (auto it = images_.find(source); it != images_.end()) {
     result.image = it->second;
   } else {
@@ -547,24 +547,24 @@ void FakeImageLoader::load(const std::string& source,
     std::optional<std::string> bytes;
     std::optional<std::string> tooLarge;
     std::optional<std::pair<int, int>> size;
-    if (where.status != runtime::LoadStatus::Ok) {
+    if (where.status != platform::LoadStatus::Ok) {
       result.status = where.status;
       result.message = where.message;
     } else if (!(bytes = readFile(where.path, format::AssetKind::Picture, tooLarge))) {
-      result.status = runtime::LoadStatus::IoError;
+      result.status = platform::LoadStatus::IoError;
       result.message = "cannot read: " + source + (tooLarge ? " (" + *tooLarge + ")" : "");
       if (tooLarge) record(log_, "devlog " + source + " " + *tooLarge + "; not read");
     } else if (!(size = pngSize(*bytes))) {
-      result.status = runtime::LoadStatus::IoError;
+      result.status = platform::LoadStatus::IoError;
       result.message = "not a picture: " + source;
     } else if (decoder_) {
       result.image = decoder_(where.path);
       if (!result.image) {
-        result.status = runtime::LoadStatus::IoError;
+        result.status = platform::LoadStatus::IoError;
         result.message = "cannot decode: " + source;
       }
     } else {
-      auto bitmap = std::make_shared<runtime::Bitmap>();
+      auto bitmap = std::make_shared<platform::Bitmap>();
       bitmap->width = size->first;
       bitmap->height = size->second;
       bitmap->pixels.assign(static_cast<std::size_t>(size->first) * size->second, 0xFFD0D0D0);
@@ -585,10 +585,8 @@ FakePlatform::FakePlatform(EventLog* log, const std::filesystem::path& installDi
       rating_(log, &queue_),
       share_(log),
       files_(installDir, &queue_, log),
-      images_(installDir, &queue_, log) {}
-
-runtime::Services FakePlatform::services() {
-  runtime::Services s;
+      images_(installDir, &queue_, log) {
+  platform::Services& s = services_;
   s.nativeCore = &nativeCore_;
   s.keepAwake = &keepAwake_;
   s.network = &network_;
@@ -600,7 +598,6 @@ runtime::Services FakePlatform::services() {
   s.share = &share_;
   s.files = &files_;
   s.images = &images_;
-  return s;
 }
 
 }  // namespace vostrel::fakes

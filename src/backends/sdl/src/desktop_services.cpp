@@ -17,7 +17,7 @@
 namespace vostrel::player {
 
 namespace fs = std::filesystem;
-using runtime::ServiceStatus;
+using platform::ServiceStatus;
 
 size_t TaskQueue::run() {
   // Tasks posted while running wait for the next round.
@@ -121,30 +121,30 @@ ServiceStatus DesktopBrowser::open(const std::string& url, const std::string&) {
   return ServiceStatus::success();
 }
 
-ServiceStatus DesktopBrowser::openRequest(const std::string& url, runtime::HttpMethod method,
-                                          const std::vector<runtime::QueryVariable>& variables,
+ServiceStatus DesktopBrowser::openRequest(const std::string& url, platform::HttpMethod method,
+                                          const std::vector<platform::QueryVariable>& variables,
                                           const std::string& window) {
-  if (method == runtime::HttpMethod::Post)
+  if (method == platform::HttpMethod::Post)
     return refuse("browser: cannot post to '" + url + "' (the system browser takes only links)");
   return open(runtime::appendQuery(url, variables), window);
 }
 
 void DesktopFiles::loadText(const std::string& relativePath,
-                            std::function<void(const runtime::TextLoad&)> done) {
-  runtime::TextLoad result;
+                            std::function<void(const platform::TextLoad&)> done) {
+  platform::TextLoad result;
   if (auto path = insideFolder(base_, relativePath)) {
     std::string why;
     if (auto bytes = readAsset(*path, format::AssetKind::Catalogue, &why)) {
       if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
       result.text = std::move(*bytes);
     } else {
-      result.status = runtime::LoadStatus::IoError;
+      result.status = platform::LoadStatus::IoError;
       result.message = "cannot read '" + relativePath + "': " + why;
       if (log_ && tooLarge(*path, format::AssetKind::Catalogue))
         log_->add("devlog " + relativePath + " " + why + "; not read");
     }
   } else {
-    result.status = runtime::LoadStatus::SecurityError;
+    result.status = platform::LoadStatus::SecurityError;
     result.message = "'" + relativePath + "' is outside the install folder";
   }
   queue_->post([done = std::move(done), result = std::move(result)] {
@@ -153,26 +153,26 @@ void DesktopFiles::loadText(const std::string& relativePath,
 }
 
 void DesktopImages::load(const std::string& source,
-                         std::function<void(const runtime::ImageLoad&)> done) {
-  runtime::ImageLoad result;
-  auto fail = [&](runtime::LoadStatus status, std::string message) {
+                         std::function<void(const platform::ImageLoad&)> done) {
+  platform::ImageLoad result;
+  auto fail = [&](platform::LoadStatus status, std::string message) {
     result.status = status;
     result.message = std::move(message);
   };
   if (source.find("://") != std::string::npos) {
-    fail(runtime::LoadStatus::SecurityError, "'" + source + "': remote pictures are not fetched");
+    fail(platform::LoadStatus::SecurityError, "'" + source + "': remote pictures are not fetched");
   } else if (auto path = insideFolder(base_, source); !path) {
-    fail(runtime::LoadStatus::SecurityError, "'" + source + "' is outside the install folder");
+    fail(platform::LoadStatus::SecurityError, "'" + source + "' is outside the install folder");
   } else {
     std::string why;
     auto bytes = readAsset(*path, format::AssetKind::Picture, &why);
-    auto bitmap = std::make_shared<runtime::Bitmap>();
+    auto bitmap = std::make_shared<platform::Bitmap>();
     if (!bytes && log_ && tooLarge(*path, format::AssetKind::Picture))
       log_->add("devlog " + source + " " + why + "; not read");
     if (!bytes)
-      fail(runtime::LoadStatus::IoError, "cannot read '" + source + "': " + why);
+      fail(platform::LoadStatus::IoError, "cannot read '" + source + "': " + why);
     else if (!render::decodePng(*bytes, source, *bitmap, &why))
-      fail(runtime::LoadStatus::IoError, why);
+      fail(platform::LoadStatus::IoError, why);
     else
       result.image = std::move(bitmap);
   }
@@ -182,10 +182,8 @@ void DesktopImages::load(const std::string& source,
 }
 
 DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& installDir)
-    : browser_(log), files_(installDir, &tasks_, log), images_(installDir, &tasks_, log) {}
-
-runtime::Services DesktopPlatform::services() {
-  runtime::Services s;
+    : browser_(log), files_(installDir, &tasks_, log), images_(installDir, &tasks_, log) {
+  platform::Services& s = services_;
   s.keepAwake = &keepAwake_;
   s.identity = &identity_;
   s.network = &network_;
@@ -195,7 +193,6 @@ runtime::Services DesktopPlatform::services() {
   s.share = &share_;
   s.files = &files_;
   s.images = &images_;
-  return s;
 }
 
 }  // namespace vostrel::player

@@ -6,16 +6,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "vostrel/format/library.h"
+#include "vostrel/platform/platform.h"
 #include "vostrel/runtime/display.h"
 #include "vostrel/runtime/ease.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/renderer.h"
-#include "vostrel/runtime/services.h"
 #include "vostrel/runtime/sound.h"
 
 namespace vostrel::runtime {
@@ -88,13 +89,16 @@ class Runtime {
   Stage& stage() { return *stage_; }
   MovieClip* root() const { return root_.get(); }
 
-  // Collaborators; all optional except the sound backend, which defaults to silence.
-  void setServices(const Services& s) { services_ = s; }
-  const Services& services() const { return services_; }
-  void setRenderer(Renderer* r) { renderer_ = r; }
-  Renderer* renderer() const { return renderer_; }
-  void setSnapshotter(Snapshotter* s) { snapshotter_ = s; }
-  Snapshotter* snapshotter() const { return snapshotter_; }
+  // The host's platform: renderer, snapshotter, sound backend, clock and
+  // services (see vostrel/platform/platform.h), attached before the app
+  // starts. A later attach replaces all of it.
+  void attach(const platform::Platform& platform);
+  const platform::Platform& platform() const { return platform_; }
+  Renderer* renderer() const { return platform_.renderer; }
+  Snapshotter* snapshotter() const { return platform_.snapshotter; }
+  // The app's services; an empty set (no service present) when the host
+  // attached none.
+  const platform::Services& services() const;
   SoundManager& sound() { return sound_; }
   EventLog& log() { return log_; }
   void devlog(const std::string& line) { log_.add("devlog " + line); }
@@ -120,6 +124,9 @@ class Runtime {
   // Advances the clock by `ms`: frames and timers run in time order (a timer
   // due at the same moment as a frame runs first).
   void advance(double ms);
+  // Advances to the attached clock's time; nothing without a clock or when
+  // the clock has not passed `now`.
+  void advanceToClock();
   std::uint64_t tickCount() const { return tick_; }
   // True when no clip on the stage plays, no tween runs and no tick listener
   // is busy: only timers (or input) can change anything.
@@ -156,9 +163,18 @@ class Runtime {
   void pointerDown(double x, double y);
   void pointerMove(double x, double y);
   void pointerUp(double x, double y);
+  // Touch points, by the platform's id of each finger, in stage units. The
+  // first finger down while none is, until it lifts, is the primary point.
+  // In single-touch mode (which the app asks for at start) only the primary
+  // point is passed on as pointer input and other fingers are dropped;
+  // otherwise every point is. True when the point was passed on.
+  bool touchDown(std::int64_t id, double x, double y);
+  bool touchMove(std::int64_t id, double x, double y);
+  bool touchUp(std::int64_t id, double x, double y);
+  void setSingleTouch(bool on) { singleTouch_ = on; }
+  bool singleTouch() const { return singleTouch_; }
   // The topmost object that takes input at a stage point (the stage when none).
   DisplayObject* hitTest(double x, double y);
-  void setSingleTouch(bool) {}
 
   // Drawing.
   DrawList drawList();
@@ -221,9 +237,7 @@ class Runtime {
   std::shared_ptr<Stage> stage_;
   std::shared_ptr<MovieClip> root_;
   std::map<std::string, ClassFactory> classes_;
-  Services services_;
-  Renderer* renderer_ = nullptr;
-  Snapshotter* snapshotter_ = nullptr;
+  platform::Platform platform_;
   SoundManager sound_;
   EventLog log_;
   std::mt19937_64 rng_{1};
@@ -242,6 +256,8 @@ class Runtime {
 
   std::weak_ptr<DisplayObject> pressTarget_;
   bool pointerIsDown_ = false;
+  bool singleTouch_ = false;
+  std::optional<std::int64_t> primaryTouch_;
 };
 
 }  // namespace vostrel::runtime

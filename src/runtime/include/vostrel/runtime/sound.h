@@ -1,6 +1,6 @@
 // Sound in two layers: the manager knows which clip owns which voice, keeps
 // the channels of library sounds and implements the global stop; a backend
-// only starts and stops handles.
+// (vostrel/platform/sound.h) only starts and stops handles.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +9,15 @@
 #include <string>
 
 #include "vostrel/format/library.h"
+#include "vostrel/platform/sound.h"
 
 namespace vostrel::runtime {
 
 class EventLog;
+class Runtime;
 
-using SoundHandle = std::uint64_t;
-
-class SoundBackend {
- public:
-  virtual ~SoundBackend() = default;
-  // Starts `def` at `offsetMs` into the recording; returns a non-zero handle.
-  virtual SoundHandle start(const std::string& name, const format::SoundDef& def,
-                            double offsetMs) = 0;
-  virtual void stop(SoundHandle h) = 0;
-  virtual bool isPlaying(SoundHandle h) const = 0;
-};
+using platform::SoundBackend;
+using platform::SoundHandle;
 
 class SoundManager;
 
@@ -49,7 +42,6 @@ class SoundManager {
  public:
   SoundManager();
   ~SoundManager();
-  void setBackend(SoundBackend* b) { backend_ = b; }
   void setLog(EventLog* log) { log_ = log; }
   void setLibrary(const format::Library* lib) { lib_ = lib; }
 
@@ -70,6 +62,8 @@ class SoundManager {
 
  private:
   friend class SoundChannel;
+  friend class Runtime;  // the backend comes with the platform (Runtime::attach)
+  void setBackend(SoundBackend* b) { backend_ = b; }
   void stopChannel(SoundChannel& c);
   SoundBackend* backend_ = nullptr;
   EventLog* log_ = nullptr;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vostrel/platform/query.h"
+
 namespace vostrel::runtime {
 
 // Encodes every byte except the unreserved characters A-Z a-z 0-9 - . _ ~
@@ -19,10 +21,7 @@ std::string urlEncodeComponent(std::string_view text);
 std::optional<std::string> urlDecodeComponent(std::string_view text);
 
 // One name=value pair of a query string, in the order given.
-struct QueryVariable {
-  std::string name;
-  std::string value;
-};
+using platform::QueryVariable;
 
 // "n1=v1&n2=v2", names and values encoded with urlEncodeComponent.
 std::string encodeQuery(const std::vector<QueryVariable>& variables);

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "vostrel/platform/clock.h"
+#include "vostrel/platform/services.h"
 #include "vostrel/runtime/log.h"
-#include "vostrel/runtime/services.h"
 
 namespace vostrel::fakes {
 
@@ -58,7 +59,7 @@ class Notifier {
 
 enum class NetworkMode { Reachable, Unreachable, Unsupported };
 
-class FakeNetwork : public runtime::NetworkInfo {
+class FakeNetwork : public platform::NetworkInfo {
  public:
   void setMode(NetworkMode mode) { mode_ = mode; }
   bool isSupported() const override { return mode_ != NetworkMode::Unsupported; }
@@ -72,7 +73,7 @@ class FakeNetwork : public runtime::NetworkInfo {
 };
 
 // Records "awake" for each request.
-class FakeKeepAwake : public runtime::KeepAwake {
+class FakeKeepAwake : public platform::KeepAwake {
  public:
   explicit FakeKeepAwake(runtime::EventLog* log) : log_(log) {}
   void request() override;
@@ -83,24 +84,24 @@ class FakeKeepAwake : public runtime::KeepAwake {
   int requests_ = 0;
 };
 
-class FakeIdentity : public runtime::PlatformIdentity {
+class FakeIdentity : public platform::PlatformIdentity {
  public:
   void setName(std::string name) { name_ = std::move(name); }
   std::string name() const override { return name_; }
 
  private:
-  std::string name_{runtime::kPlatformAndroid};
+  std::string name_{platform::kPlatformAndroid};
 };
 
 // Records "native init" for each successful initialisation.
-class FakeNativeCore : public runtime::NativeCore {
+class FakeNativeCore : public platform::NativeCore {
  public:
   explicit FakeNativeCore(runtime::EventLog* log) : log_(log) {}
   void setSupported(bool supported) { supported_ = supported; }
   // A non-empty message makes initialise() fail with it.
   void setInitialiseError(std::string message) { error_ = std::move(message); }
   bool isSupported() const override { return supported_; }
-  runtime::ServiceStatus initialise() override;
+  platform::ServiceStatus initialise() override;
   int initialisations() const { return initialisations_; }
 
  private:
@@ -112,15 +113,15 @@ class FakeNativeCore : public runtime::NativeCore {
 
 // Records "open URL WINDOW"; a request "open GET URL?QUERY WINDOW", or
 // "open POST URL WINDOW QUERY". A failed opening records nothing.
-class FakeBrowser : public runtime::Browser {
+class FakeBrowser : public platform::Browser {
  public:
   explicit FakeBrowser(runtime::EventLog* log) : log_(log) {}
   // A non-empty message makes every opening fail with it.
   void setOpenError(std::string message) { error_ = std::move(message); }
-  runtime::ServiceStatus open(const std::string& url, const std::string& window) override;
-  runtime::ServiceStatus openRequest(const std::string& url, runtime::HttpMethod method,
-                                     const std::vector<runtime::QueryVariable>& variables,
-                                     const std::string& window) override;
+  platform::ServiceStatus open(const std::string& url, const std::string& window) override;
+  platform::ServiceStatus openRequest(const std::string& url, platform::HttpMethod method,
+                                      const std::vector<platform::QueryVariable>& variables,
+                                      const std::string& window) override;
 
  private:
   runtime::EventLog* log_;
@@ -136,7 +137,7 @@ class FakeBrowser : public runtime::Browser {
 // "ad banner remove", "ad interstitial load UNIT", "ad interstitial shown";
 // "ad request child-directed rating G" when requests are tagged, and every
 // later load record then ends in the same tags.
-class FakeAdService : public runtime::AdService, private Notifier {
+class FakeAdService : public platform::AdService, private Notifier {
  public:
   enum class ShowFailure {
     None,
@@ -155,8 +156,8 @@ class FakeAdService : public runtime::AdService, private Notifier {
   void setInterstitialLoadFails(bool fails) { interstitialLoadFails_ = fails; }
   void setShowFailure(ShowFailure failure) { showFailure_ = failure; }
   // The error of failing loads and of ShowFailure::Later; {3, "No fill"} by default.
-  void setLoadError(runtime::AdError error) { loadError_ = std::move(error); }
-  const runtime::AdError& loadError() const { return loadError_; }
+  void setLoadError(platform::AdError error) { loadError_ = std::move(error); }
+  const platform::AdError& loadError() const { return loadError_; }
   // Off: a shown interstitial stays open until dismissInterstitial().
   void setAutoDismiss(bool autoDismiss) { autoDismiss_ = autoDismiss; }
   // On: loads stay pending until releaseLoads(), which completes them (with
@@ -172,7 +173,7 @@ class FakeAdService : public runtime::AdService, private Notifier {
   // Inspection.
   bool isSetUp() const { return setUp_; }
   bool isInitialised() const { return initialised_; }
-  const std::optional<runtime::BannerOptions>& banner() const { return banner_; }
+  const std::optional<platform::BannerOptions>& banner() const { return banner_; }
   bool isBannerLoaded() const { return bannerLoaded_; }
   bool isBannerVisible() const { return bannerVisible_; }
   bool hasInterstitial() const { return interstitial_ != Interstitial::None; }
@@ -181,29 +182,29 @@ class FakeAdService : public runtime::AdService, private Notifier {
 
   // AdService.
   bool isSupported() const override { return supported_; }
-  bool supportsNetwork(runtime::AdNetwork network) const override;
-  runtime::ServiceStatus setUp(runtime::AdNetwork network) override;
+  bool supportsNetwork(platform::AdNetwork network) const override;
+  platform::ServiceStatus setUp(platform::AdNetwork network) override;
   void setErrorHandler(std::function<void(const std::string&)> handler) override;
-  runtime::ServiceStatus initialise(std::function<void()> onComplete) override;
-  runtime::ServiceStatus setRequestOptions(const runtime::AdRequestOptions& options) override;
-  const runtime::AdRequestOptions& requestOptions() const { return requestOptions_; }
-  void setBannerListener(runtime::BannerListener listener) override;
-  runtime::ServiceStatus createBanner(const runtime::BannerOptions& options) override;
-  runtime::ServiceStatus loadBanner() override;
-  runtime::ServiceStatus showBanner() override;
-  runtime::ServiceStatus hideBanner() override;
-  runtime::ServiceStatus removeBanner() override;
+  platform::ServiceStatus initialise(std::function<void()> onComplete) override;
+  platform::ServiceStatus setRequestOptions(const platform::AdRequestOptions& options) override;
+  const platform::AdRequestOptions& requestOptions() const { return requestOptions_; }
+  void setBannerListener(platform::BannerListener listener) override;
+  platform::ServiceStatus createBanner(const platform::BannerOptions& options) override;
+  platform::ServiceStatus loadBanner() override;
+  platform::ServiceStatus showBanner() override;
+  platform::ServiceStatus hideBanner() override;
+  platform::ServiceStatus removeBanner() override;
   bool supportsInterstitials() const override;
-  void setInterstitialListener(runtime::InterstitialListener listener) override;
-  runtime::ServiceStatus createInterstitial(const std::string& unitId) override;
-  runtime::ServiceStatus loadInterstitial() override;
-  runtime::ServiceResult<bool> isInterstitialLoaded() const override;
-  runtime::ServiceStatus showInterstitial() override;
+  void setInterstitialListener(platform::InterstitialListener listener) override;
+  platform::ServiceStatus createInterstitial(const std::string& unitId) override;
+  platform::ServiceStatus loadInterstitial() override;
+  platform::ServiceResult<bool> isInterstitialLoaded() const override;
+  platform::ServiceStatus showInterstitial() override;
 
  private:
   enum class Interstitial { None, Idle, Loading, Loaded, Showing };
 
-  runtime::ServiceStatus ready() const;
+  platform::ServiceStatus ready() const;
   std::string requestTags() const;
   void startLoad(std::function<void()> complete);
   void completeBannerLoad();
@@ -217,8 +218,8 @@ class FakeAdService : public runtime::AdService, private Notifier {
   bool bannerLoadFails_ = false;
   bool interstitialLoadFails_ = false;
   ShowFailure showFailure_ = ShowFailure::None;
-  runtime::AdError loadError_{3, "No fill"};
-  runtime::AdRequestOptions requestOptions_;
+  platform::AdError loadError_{3, "No fill"};
+  platform::AdRequestOptions requestOptions_;
   bool autoDismiss_ = true;
   bool holdLoads_ = false;
   std::vector<std::function<void()>> held_;
@@ -226,9 +227,9 @@ class FakeAdService : public runtime::AdService, private Notifier {
   bool setUp_ = false;
   bool initialised_ = false;
   std::function<void(const std::string&)> errorHandler_;
-  runtime::BannerListener bannerListener_;
-  runtime::InterstitialListener interstitialListener_;
-  std::optional<runtime::BannerOptions> banner_;
+  platform::BannerListener bannerListener_;
+  platform::InterstitialListener interstitialListener_;
+  std::optional<platform::BannerOptions> banner_;
   bool bannerLoaded_ = false;
   bool bannerVisible_ = false;
   std::string interstitialUnit_;
@@ -238,20 +239,20 @@ class FakeAdService : public runtime::AdService, private Notifier {
 
 // Success by default. Records "ad playservices dialog CODE" (e.g. "service
 // missing") when the fix dialog is shown.
-class FakePlayServices : public runtime::PlayServices {
+class FakePlayServices : public platform::PlayServices {
  public:
   explicit FakePlayServices(runtime::EventLog* log) : log_(log) {}
-  void setResult(runtime::PlayServicesCode code, bool userResolvable) {
+  void setResult(platform::PlayServicesCode code, bool userResolvable) {
     code_ = code;
     userResolvable_ = userResolvable;
   }
-  runtime::PlayServicesCode availability() override { return code_; }
-  bool isUserResolvable(runtime::PlayServicesCode code) const override;
-  void showErrorDialog(runtime::PlayServicesCode code) override;
+  platform::PlayServicesCode availability() override { return code_; }
+  bool isUserResolvable(platform::PlayServicesCode code) const override;
+  void showErrorDialog(platform::PlayServicesCode code) override;
 
  private:
   runtime::EventLog* log_;
-  runtime::PlayServicesCode code_ = runtime::PlayServicesCode::Success;
+  platform::PlayServicesCode code_ = platform::PlayServicesCode::Success;
   bool userResolvable_ = false;
 };
 
@@ -272,13 +273,13 @@ enum class RatingCall {
 // fails. Records: "rate id ID PLATFORM" (platform none, ios or android),
 // "rate find", "rate launches N", "rate remind N", "rate launched",
 // "rate dialog". A failed call records nothing.
-class FakeRating : public runtime::RatingService, private Notifier {
+class FakeRating : public platform::RatingService, private Notifier {
  public:
   explicit FakeRating(runtime::EventLog* log, NoticeQueue* queue = nullptr)
       : Notifier(queue), log_(log) {}
 
   void setSupported(bool supported) { supported_ = supported; }
-  void setInstallerStore(runtime::InstallerStore store) { store_ = store; }
+  void setInstallerStore(platform::InstallerStore store) { store_ = store; }
   // A non-empty message makes that call fail with it; empty clears it.
   void setFailure(RatingCall call, std::string message);
   // How findApplicationId() is answered.
@@ -286,53 +287,53 @@ class FakeRating : public runtime::RatingService, private Notifier {
   void setFindError(int code, std::string message);
 
   const std::optional<std::string>& applicationId() const { return id_; }
-  runtime::RatingPlatform applicationPlatform() const { return platform_; }
+  platform::RatingPlatform applicationPlatform() const { return platform_; }
   int launches() const { return launches_; }
 
   bool isSupported() const override { return supported_; }
-  runtime::ServiceResult<runtime::InstallerStore> installerStore() override;
-  void setListener(runtime::RatingListener listener) override;
-  runtime::ServiceStatus setApplicationId(const std::string& id,
-                                          runtime::RatingPlatform platform) override;
-  runtime::ServiceStatus findApplicationId() override;
-  runtime::ServiceStatus setLaunchesUntilPrompt(int launches) override;
-  runtime::ServiceStatus setTimeBeforeReminding(int interval) override;
-  runtime::ServiceStatus applicationLaunched() override;
-  runtime::ServiceStatus showRateDialog() override;
+  platform::ServiceResult<platform::InstallerStore> installerStore() override;
+  void setListener(platform::RatingListener listener) override;
+  platform::ServiceStatus setApplicationId(const std::string& id,
+                                           platform::RatingPlatform platform) override;
+  platform::ServiceStatus findApplicationId() override;
+  platform::ServiceStatus setLaunchesUntilPrompt(int launches) override;
+  platform::ServiceStatus setTimeBeforeReminding(int interval) override;
+  platform::ServiceStatus applicationLaunched() override;
+  platform::ServiceStatus showRateDialog() override;
 
  private:
-  runtime::ServiceStatus check(RatingCall call) const;
+  platform::ServiceStatus check(RatingCall call) const;
 
   runtime::EventLog* log_;
   bool supported_ = true;
-  runtime::InstallerStore store_ = runtime::InstallerStore::GooglePlay;
+  platform::InstallerStore store_ = platform::InstallerStore::GooglePlay;
   std::map<RatingCall, std::string> failures_;
   std::string foundId_ = "fake.application.id";
   std::optional<std::pair<int, std::string>> findError_;
-  runtime::RatingListener listener_;
+  platform::RatingListener listener_;
   std::optional<std::string> id_;
-  runtime::RatingPlatform platform_ = runtime::RatingPlatform::None;
+  platform::RatingPlatform platform_ = platform::RatingPlatform::None;
   int launches_ = 0;
 };
 
 // Supported by default. Records "share TEXT|LINK" and "mail TO SUBJECT";
 // when not supported both calls fail and record nothing.
-class FakeShare : public runtime::ShareService {
+class FakeShare : public platform::ShareService {
  public:
   explicit FakeShare(runtime::EventLog* log) : log_(log) {}
   void setSupported(bool supported) { supported_ = supported; }
-  const std::optional<runtime::ShareRequest>& lastShare() const { return lastShare_; }
-  const std::optional<runtime::MailMessage>& lastMail() const { return lastMail_; }
+  const std::optional<platform::ShareRequest>& lastShare() const { return lastShare_; }
+  const std::optional<platform::MailMessage>& lastMail() const { return lastMail_; }
 
   bool isSupported() const override { return supported_; }
-  runtime::ServiceStatus share(const runtime::ShareRequest& request) override;
-  runtime::ServiceStatus mail(const runtime::MailMessage& message) override;
+  platform::ServiceStatus share(const platform::ShareRequest& request) override;
+  platform::ServiceStatus mail(const platform::MailMessage& message) override;
 
  private:
   runtime::EventLog* log_;
   bool supported_ = true;
-  std::optional<runtime::ShareRequest> lastShare_;
-  std::optional<runtime::MailMessage> lastMail_;
+  std::optional<platform::ShareRequest> lastShare_;
+  std::optional<platform::MailMessage> lastMail_;
 };
 
 // ---------------------------------------------------------------------------
@@ -342,14 +343,14 @@ class FakeShare : public runtime::ShareService {
 // the folder fail with SecurityError; a missing or unreadable file with
 // IoError, and so does a file larger than a catalogue may be, which is also
 // named in a "devlog" record.
-class FakeFileLoader : public runtime::FileLoader, private Notifier {
+class FakeFileLoader : public platform::FileLoader, private Notifier {
  public:
   explicit FakeFileLoader(std::filesystem::path base, NoticeQueue* queue = nullptr,
                           runtime::EventLog* log = nullptr)
       : Notifier(queue), base_(std::move(base)), log_(log) {}
   void setBase(std::filesystem::path base) { base_ = std::move(base); }
   void loadText(const std::string& relativePath,
-                std::function<void(const runtime::TextLoad&)> done) override;
+                std::function<void(const platform::TextLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
@@ -362,29 +363,40 @@ class FakeFileLoader : public runtime::FileLoader, private Notifier {
 // the fake decodes no pixels. Anything else fails with IoError, and so does
 // a file larger than a picture may be, which is also named in a "devlog"
 // record.
-class FakeImageLoader : public runtime::ImageLoader, private Notifier {
+class FakeImageLoader : public platform::ImageLoader, private Notifier {
  public:
   explicit FakeImageLoader(std::filesystem::path base, NoticeQueue* queue = nullptr,
                            runtime::EventLog* log = nullptr)
       : Notifier(queue), base_(std::move(base)), log_(log) {}
   void setBase(std::filesystem::path base) { base_ = std::move(base); }
-  void addImage(const std::string& source, std::shared_ptr<const runtime::Bitmap> image);
+  void addImage(const std::string& source, std::shared_ptr<const platform::Bitmap> image);
   // Decodes the pixels of a picture file (null: not a picture). Without one a
   // PNG yields the grey bitmap described above.
   using Decoder =
-      std::function<std::shared_ptr<const runtime::Bitmap>(const std::filesystem::path& file)>;
+      std::function<std::shared_ptr<const platform::Bitmap>(const std::filesystem::path& file)>;
   void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
   void load(const std::string& source,
-            std::function<void(const runtime::ImageLoad&)> done) override;
+            std::function<void(const platform::ImageLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
   runtime::EventLog* log_;
   Decoder decoder_;
-  std::map<std::string, std::shared_ptr<const runtime::Bitmap>> images_;
+  std::map<std::string, std::shared_ptr<const platform::Bitmap>> images_;
 };
 
 // ---------------------------------------------------------------------------
+
+// A clock that moves only when told to.
+class FakeClock : public platform::Clock {
+ public:
+  double nowMs() const override { return now_; }
+  void set(double ms) { now_ = ms; }
+  void advance(double ms) { now_ += ms; }
+
+ private:
+  double now_ = 0;
+};
 
 // One fake of each service, sharing one log and one notice queue. Files and
 // images are read below `installDir`.
@@ -395,7 +407,7 @@ class FakePlatform {
   FakePlatform& operator=(const FakePlatform&) = delete;
 
   // Every service present.
-  runtime::Services services();
+  const platform::Services& services() const { return services_; }
 
   NoticeQueue& notices() { return queue_; }
   std::size_t pump() { return queue_.pump(); }
@@ -425,6 +437,7 @@ class FakePlatform {
   FakeShare share_;
   FakeFileLoader files_;
   FakeImageLoader images_;
+  platform::Services services_;
 };
 
 }  // namespace vostrel::fakes

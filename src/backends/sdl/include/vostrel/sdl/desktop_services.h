@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vostrel/runtime/services.h"
+#include "vostrel/platform/services.h"
 
 namespace vostrel::runtime {
 class EventLog;
@@ -31,19 +31,19 @@ class TaskQueue {
   std::deque<std::function<void()>> tasks_;
 };
 
-class DesktopKeepAwake : public runtime::KeepAwake {
+class DesktopKeepAwake : public platform::KeepAwake {
  public:
   void request() override;
 };
 
-class DesktopIdentity : public runtime::PlatformIdentity {
+class DesktopIdentity : public platform::PlatformIdentity {
  public:
   std::string name() const override;
 };
 
 // Reachable when an interface other than loopback is up and running with an
 // IPv4 or IPv6 address.
-class DesktopNetwork : public runtime::NetworkInfo {
+class DesktopNetwork : public platform::NetworkInfo {
  public:
   bool isSupported() const override { return true; }
   bool isReachable() override;
@@ -54,93 +54,93 @@ class DesktopNetwork : public runtime::NetworkInfo {
 // carry only the to, cc, bcc, subject and body headers (no attachments).
 bool isOpenableLink(std::string_view url);
 
-class DesktopBrowser : public runtime::Browser {
+class DesktopBrowser : public platform::Browser {
  public:
   // `opener` hands a checked link to the system (SDL_OpenURL by default);
   // refusals are written to `log` as developer-log lines.
   explicit DesktopBrowser(runtime::EventLog* log,
                           std::function<bool(const std::string&)> opener = {});
-  runtime::ServiceStatus open(const std::string& url, const std::string& window) override;
-  runtime::ServiceStatus openRequest(const std::string& url, runtime::HttpMethod method,
-                                     const std::vector<runtime::QueryVariable>& variables,
-                                     const std::string& window) override;
+  platform::ServiceStatus open(const std::string& url, const std::string& window) override;
+  platform::ServiceStatus openRequest(const std::string& url, platform::HttpMethod method,
+                                      const std::vector<platform::QueryVariable>& variables,
+                                      const std::string& window) override;
 
  private:
-  runtime::ServiceStatus refuse(const std::string& why);
+  platform::ServiceStatus refuse(const std::string& why);
   runtime::EventLog* log_;
   std::function<bool(const std::string&)> opener_;
 };
 
-class UnsupportedAds : public runtime::AdService {
+class UnsupportedAds : public platform::AdService {
  public:
   bool isSupported() const override { return false; }
-  bool supportsNetwork(runtime::AdNetwork) const override { return false; }
-  runtime::ServiceStatus setUp(runtime::AdNetwork) override { return no(); }
+  bool supportsNetwork(platform::AdNetwork) const override { return false; }
+  platform::ServiceStatus setUp(platform::AdNetwork) override { return no(); }
   void setErrorHandler(std::function<void(const std::string&)>) override {}
-  runtime::ServiceStatus initialise(std::function<void()>) override { return no(); }
-  void setBannerListener(runtime::BannerListener) override {}
-  runtime::ServiceStatus createBanner(const runtime::BannerOptions&) override { return no(); }
-  runtime::ServiceStatus loadBanner() override { return no(); }
-  runtime::ServiceStatus showBanner() override { return no(); }
-  runtime::ServiceStatus hideBanner() override { return no(); }
-  runtime::ServiceStatus removeBanner() override { return no(); }
+  platform::ServiceStatus initialise(std::function<void()>) override { return no(); }
+  void setBannerListener(platform::BannerListener) override {}
+  platform::ServiceStatus createBanner(const platform::BannerOptions&) override { return no(); }
+  platform::ServiceStatus loadBanner() override { return no(); }
+  platform::ServiceStatus showBanner() override { return no(); }
+  platform::ServiceStatus hideBanner() override { return no(); }
+  platform::ServiceStatus removeBanner() override { return no(); }
   bool supportsInterstitials() const override { return false; }
-  void setInterstitialListener(runtime::InterstitialListener) override {}
-  runtime::ServiceStatus createInterstitial(const std::string&) override { return no(); }
-  runtime::ServiceStatus loadInterstitial() override { return no(); }
-  runtime::ServiceResult<bool> isInterstitialLoaded() const override {
-    return runtime::ServiceResult<bool>::failure("adverts are not supported on a desktop");
+  void setInterstitialListener(platform::InterstitialListener) override {}
+  platform::ServiceStatus createInterstitial(const std::string&) override { return no(); }
+  platform::ServiceStatus loadInterstitial() override { return no(); }
+  platform::ServiceResult<bool> isInterstitialLoaded() const override {
+    return platform::ServiceResult<bool>::failure("adverts are not supported on a desktop");
   }
-  runtime::ServiceStatus showInterstitial() override { return no(); }
+  platform::ServiceStatus showInterstitial() override { return no(); }
 
  private:
-  static runtime::ServiceStatus no() {
-    return runtime::ServiceStatus::failure("adverts are not supported on a desktop");
+  static platform::ServiceStatus no() {
+    return platform::ServiceStatus::failure("adverts are not supported on a desktop");
   }
 };
 
-class UnsupportedRating : public runtime::RatingService {
+class UnsupportedRating : public platform::RatingService {
  public:
   bool isSupported() const override { return false; }
-  runtime::ServiceResult<runtime::InstallerStore> installerStore() override {
-    return runtime::ServiceResult<runtime::InstallerStore>::failure(kWhy);
+  platform::ServiceResult<platform::InstallerStore> installerStore() override {
+    return platform::ServiceResult<platform::InstallerStore>::failure(kWhy);
   }
-  void setListener(runtime::RatingListener) override {}
-  runtime::ServiceStatus setApplicationId(const std::string&, runtime::RatingPlatform) override {
+  void setListener(platform::RatingListener) override {}
+  platform::ServiceStatus setApplicationId(const std::string&, platform::RatingPlatform) override {
     return no();
   }
-  runtime::ServiceStatus findApplicationId() override { return no(); }
-  runtime::ServiceStatus setLaunchesUntilPrompt(int) override { return no(); }
-  runtime::ServiceStatus setTimeBeforeReminding(int) override { return no(); }
-  runtime::ServiceStatus applicationLaunched() override { return no(); }
-  runtime::ServiceStatus showRateDialog() override { return no(); }
+  platform::ServiceStatus findApplicationId() override { return no(); }
+  platform::ServiceStatus setLaunchesUntilPrompt(int) override { return no(); }
+  platform::ServiceStatus setTimeBeforeReminding(int) override { return no(); }
+  platform::ServiceStatus applicationLaunched() override { return no(); }
+  platform::ServiceStatus showRateDialog() override { return no(); }
 
  private:
   static constexpr const char* kWhy = "the rating prompt is not supported on a desktop";
-  static runtime::ServiceStatus no() { return runtime::ServiceStatus::failure(kWhy); }
+  static platform::ServiceStatus no() { return platform::ServiceStatus::failure(kWhy); }
 };
 
-class UnsupportedShare : public runtime::ShareService {
+class UnsupportedShare : public platform::ShareService {
  public:
   bool isSupported() const override { return false; }
-  runtime::ServiceStatus share(const runtime::ShareRequest&) override { return no(); }
-  runtime::ServiceStatus mail(const runtime::MailMessage&) override { return no(); }
+  platform::ServiceStatus share(const platform::ShareRequest&) override { return no(); }
+  platform::ServiceStatus mail(const platform::MailMessage&) override { return no(); }
 
  private:
-  static runtime::ServiceStatus no() {
-    return runtime::ServiceStatus::failure("sharing is not supported on a desktop");
+  static platform::ServiceStatus no() {
+    return platform::ServiceStatus::failure("sharing is not supported on a desktop");
   }
 };
 
 // Files of the install (assets) folder, read through SDL_RWops; the answer
 // arrives through the task queue.
-class DesktopFiles : public runtime::FileLoader {
+class DesktopFiles : public platform::FileLoader {
  public:
   // A file refused for its size is also named in `log`'s developer lines.
   DesktopFiles(std::filesystem::path base, TaskQueue* queue, runtime::EventLog* log = nullptr)
       : base_(std::move(base)), queue_(queue), log_(log) {}
   void loadText(const std::string& relativePath,
-                std::function<void(const runtime::TextLoad&)> done) override;
+                std::function<void(const platform::TextLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
@@ -150,13 +150,13 @@ class DesktopFiles : public runtime::FileLoader {
 
 // PNG pictures of the install folder, decoded by cairo. Remote sources are
 // not fetched.
-class DesktopImages : public runtime::ImageLoader {
+class DesktopImages : public platform::ImageLoader {
  public:
   // A file refused for its size is also named in `log`'s developer lines.
   DesktopImages(std::filesystem::path base, TaskQueue* queue, runtime::EventLog* log = nullptr)
       : base_(std::move(base)), queue_(queue), log_(log) {}
   void load(const std::string& source,
-            std::function<void(const runtime::ImageLoad&)> done) override;
+            std::function<void(const platform::ImageLoad&)> done) override;
 
  private:
   std::filesystem::path base_;
@@ -169,7 +169,9 @@ class DesktopImages : public runtime::ImageLoader {
 class DesktopPlatform {
  public:
   DesktopPlatform(runtime::EventLog* log, const std::filesystem::path& installDir);
-  runtime::Services services();
+  DesktopPlatform(const DesktopPlatform&) = delete;
+  DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+  const platform::Services& services() const { return services_; }
   TaskQueue& tasks() { return tasks_; }
 
  private:
@@ -183,6 +185,7 @@ class DesktopPlatform {
   UnsupportedShare share_;
   DesktopFiles files_;
   DesktopImages images_;
+  platform::Services services_;
 };
 
 }  // namespace vostrel::player

@@ -1,7 +1,8 @@
 // The system services the app talks to, as small abstract interfaces: device
 // state, links, adverts, rating, sharing and loading packaged files. A host
 // backend implements them for a real device; the fakes implement them for
-// tests and the headless driver.
+// tests and the headless driver. The runtime carries them to the app without
+// knowing them (platform.h); only the app and the backends include this.
 //
 // Everything runs on the one UI thread. A call returns at once; a result that
 // the platform produces later (an advert that has loaded, a file that has been
@@ -20,10 +21,10 @@
 #include <vector>
 
 #include "vostrel/format/library.h"
-#include "vostrel/runtime/renderer.h"
-#include "vostrel/runtime/url.h"
+#include "vostrel/platform/query.h"
+#include "vostrel/platform/renderer.h"
 
-namespace vostrel::runtime {
+namespace vostrel::platform {
 
 // Outcome of a call that can fail: ok, or a message saying why not.
 struct ServiceStatus {
@@ -198,7 +199,23 @@ enum class PlayServicesCode {
 };
 
 // "success", "service missing", ... for log lines.
-std::string_view playServicesCodeName(PlayServicesCode code);
+constexpr std::string_view playServicesCodeName(PlayServicesCode code) {
+  switch (code) {
+    case PlayServicesCode::Success:
+      return "success";
+    case PlayServicesCode::ServiceMissing:
+      return "service missing";
+    case PlayServicesCode::ServiceUpdating:
+      return "service updating";
+    case PlayServicesCode::UpdateRequired:
+      return "update required";
+    case PlayServicesCode::ServiceDisabled:
+      return "service disabled";
+    case PlayServicesCode::ServiceInvalid:
+      return "service invalid";
+  }
+  return "unknown";
+}
 
 class PlayServices {
  public:
@@ -217,7 +234,19 @@ enum class InstallerStore { AppleAppStore, GooglePlay, AmazonAppstore, Other };
 enum class RatingPlatform { None, Ios, Android };
 
 // "Apple App Store", "Google Play", "Amazon Appstore", "other".
-std::string_view installerStoreName(InstallerStore store);
+constexpr std::string_view installerStoreName(InstallerStore store) {
+  switch (store) {
+    case InstallerStore::AppleAppStore:
+      return "Apple App Store";
+    case InstallerStore::GooglePlay:
+      return "Google Play";
+    case InstallerStore::AmazonAppstore:
+      return "Amazon Appstore";
+    case InstallerStore::Other:
+      return "other";
+  }
+  return "other";
+}
 
 struct RatingListener {
   std::function<void(const std::string& applicationId)> onIdRetrieved;
@@ -327,4 +356,4 @@ struct Services {
   ImageLoader* images = nullptr;
 };
 
-}  // namespace vostrel::runtime
+}  // namespace vostrel::platform

@@ -1,0 +1,27 @@
+// The sound backend: it only starts and stops recordings by handle. Which
+// clip owns which voice, the channels of library sounds and the global stop
+// are the runtime's (SoundManager).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "vostrel/format/library.h"
+
+namespace vostrel::platform {
+
+using SoundHandle = std::uint64_t;
+
+class SoundBackend {
+ public:
+  virtual ~SoundBackend() = default;
+  // Starts `def` at `offsetMs` into the recording; returns a non-zero handle.
+  virtual SoundHandle start(const std::string& name, const format::SoundDef& def,
+                            double offsetMs) = 0;
+  // Stopping a handle that has ended, or one already stopped, does nothing.
+  virtual void stop(SoundHandle h) = 0;
+  // False once the recording has ended or been stopped.
+  virtual bool isPlaying(SoundHandle h) const = 0;
+};
+
+}  // namespace vostrel::platform

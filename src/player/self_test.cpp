@@ -1,0 +1,52 @@
+#include "self_test.h"
+
+#include <limits>
+#include <utility>
+
+namespace vostrel::player {
+
+SelfTest::SelfTest(const Options& options, Actions actions)
+    : options_(options), actions_(std::move(actions)) {}
+
+void SelfTest::begin(double nowMs) {
+  if (phase_ != Phase::NotBegun) return;
+  phase_ = Phase::Click;
+  dueMs_ = nowMs + options_.testAfterMs;
+}
+
+double SelfTest::dueMs() const {
+  if (phase_ == Phase::NotBegun || phase_ == Phase::Done)
+    return std::numeric_limits<double>::infinity();
+  return dueMs_;
+}
+
+void SelfTest::step(double nowMs) {
+  if (nowMs < dueMs()) return;
+  switch (phase_) {
+    case Phase::Click:
+      if (options_.testClick && actions_.click) actions_.click(*options_.testClick);
+      pagesLeft_ = options_.testPages;
+      // The first page waits twice as long, for the click's page to settle.
+      phase_ = pagesLeft_ > 0 ? Phase::Pages : Phase::Shoot;
+      dueMs_ = nowMs + (phase_ == Phase::Pages ? kPageIntervalMs * 2 : options_.testWaitMs);
+      break;
+    case Phase::Pages:
+      if (actions_.nextPage) actions_.nextPage();
+      if (--pagesLeft_ == 0) {
+        phase_ = Phase::Shoot;
+        dueMs_ = nowMs + options_.testWaitMs;
+      } else {
+        dueMs_ = nowMs + kPageIntervalMs;
+      }
+      break;
+    case Phase::Shoot:
+      if (actions_.shoot) actions_.shoot();
+      phase_ = Phase::Done;
+      break;
+    case Phase::NotBegun:
+    case Phase::Done:
+      break;
+  }
+}
+
+}  // namespace vostrel::player

@@ -49,18 +49,18 @@ TEST(OversizedAssets, EachReaderRefusesByNameAndReadsTheNextFile) {
   runtime::EventLog log;
   fakes::FakeFileLoader files(data, nullptr, &log);
   fakes::FakeImageLoader images(data, nullptr, &log);
-  std::vector<runtime::TextLoad> texts;
+  std::vector<platform::TextLoad> texts;
   for (const char* f : {"big.txt", "good.txt"})
-    files.loadText(f, [&](const runtime::TextLoad& r) { texts.push_back(r); });
-  std::vector<runtime::ImageLoad> pictures;
+    files.loadText(f, [&](const platform::TextLoad& r) { texts.push_back(r); });
+  std::vector<platform::ImageLoad> pictures;
   for (const char* f : {"big.png", "good.png"})
-    images.load(f, [&](const runtime::ImageLoad& r) { pictures.push_back(r); });
+    images.load(f, [&](const platform::ImageLoad& r) { pictures.push_back(r); });
   ASSERT_EQ(texts.size(), 2u);
   ASSERT_EQ(pictures.size(), 2u);
-  EXPECT_EQ(texts[0].status, runtime::LoadStatus::IoError);
+  EXPECT_EQ(texts[0].status, platform::LoadStatus::IoError);
   EXPECT_TRUE(texts[0].text.empty());
   EXPECT_EQ(texts[1].text, "fine");
-  EXPECT_EQ(pictures[0].status, runtime::LoadStatus::IoError);
+  EXPECT_EQ(pictures[0].status, platform::LoadStatus::IoError);
   EXPECT_NE(pictures[1].image, nullptr);
   EXPECT_EQ(
       log.all(),
@@ -203,7 +203,7 @@ TEST(OversizedAssets, TheStripShowsNoAppsForAnOversizedCatalogueAndSaysWhy) {
   ASSERT_TRUE(loaded.ok()) << loaded.errors[0].str();
   runtime::Runtime rt(loaded.library);
   fakes::FakePlatform platform(&rt.log(), scratch.data());
-  rt.setServices(platform.services());
+  rt.attach({.services = &platform.services()});
   app::registerClasses(rt);
   ASSERT_NE(rt.start("mcAppWithMask"), nullptr);
   platform.pump();

@@ -85,10 +85,10 @@ TEST(PlayerMalformed, OversizedFilesAreRefusedBeforeTheyAreRead) {
   runtime::EventLog log;
   TaskQueue tasks;
   DesktopFiles files(scratch.data(), &tasks, &log);
-  runtime::TextLoad got;
-  files.loadText("list.xml", [&](const runtime::TextLoad& r) { got = r; });
+  platform::TextLoad got;
+  files.loadText("list.xml", [&](const platform::TextLoad& r) { got = r; });
   tasks.run();
-  EXPECT_EQ(got.status, runtime::LoadStatus::IoError);
+  EXPECT_EQ(got.status, platform::LoadStatus::IoError);
   EXPECT_EQ(log.all(), std::vector<std::string>{"devlog list.xml is 20 MB (20971520 bytes), more "
                                                 "than the 256 KB a catalogue may be; not read"});
 }

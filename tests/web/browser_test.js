@@ -200,6 +200,53 @@ async function device(browser, url, d) {
   await context.close();
 }
 
+// ---- services -----------------------------------------------------------
+
+// Links: http, https and mailto only, printable ASCII, mail links without
+// attachments. Sharing goes to navigator.share with the picture of the
+// screen; the browser's own sheet is replaced by a recorder.
+async function services(browser, url) {
+  const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  await context.addInitScript(() => {
+    window.__shared = [];
+    navigator.share = (data) => {
+      window.__shared.push({ text: data.text, url: data.url, files: (data.files || []).map((f) => f.type) });
+      return Promise.resolve();
+    };
+    navigator.canShare = () => true;
+    window.open = (u) => {
+      (window.__opened = window.__opened || []).push(u);
+      return null;
+    };
+  });
+  const page = await openApp(context, url, []);
+  const links = [
+    ['https://example.org/page', true], ['http://example.org', true], ['mailto:a@example.org?subject=Hi&body=x', true],
+    ['mailto:a@example.org?attach=/etc/passwd', false], ['javascript:alert(1)', false], ['file:///etc/passwd', false],
+    ['https://example.org/a b', false], ['https://exa\u202Emple.org', false], ['http:/example.org', false], ['', false],
+  ];
+  for (const [link, ok] of links) {
+    check((await page.evaluate((u) => window.vostrelTest.openable(u), link)) === ok, `links: '${link}' is ${ok ? 'opened' : 'refused'}`);
+  }
+  await shown(page, 'btnPlay');
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcHelp');
+  await tap(page, 'mcHelp');
+  await shown(page, 'CreditsScreen.btnShareToFriends');
+  // The screen takes taps once it has armed itself.
+  let shared = false;
+  for (let k = 0; k < 30 && !shared; k++) {
+    await tap(page, 'CreditsScreen.btnShareToFriends');
+    shared = await page.waitForFunction(() => window.__shared.length > 0, null, { timeout: 200 }).then(() => true, () => false);
+  }
+  const got = await page.evaluate(() => window.__shared[0]);
+  check(shared && got.text && got.files.includes('image/png'), `share: the text and a picture of the screen go to navigator.share (${JSON.stringify(got)})`);
+  await tap(page, 'CreditsScreen.btnOurWork');
+  const opened = await page.waitForFunction(() => (window.__opened || []).length > 0, null, { timeout: 5000 }).then(() => page.evaluate(() => window.__opened[0]), () => null);
+  check(Boolean(opened && /^https:\/\//.test(opened)), `links: a link of the app opens in a new window (${opened})`);
+  await context.close();
+}
+
 // ---- updates ------------------------------------------------------------
 
 // A new version of the site (another hash) is fetched while a child reads
@@ -373,6 +420,7 @@ async function pictures(browser, url, opts) {
   const browser = await launch();
   try {
     for (const d of DEVICES) await device(browser, url, d);
+    await services(browser, url);
     await badInput(browser, url);
     await update(browser, opts.site);
     await pictures(browser, url, opts);

@@ -394,7 +394,8 @@ class WebShare : public platform::ShareService {
     add("cc", joined(m.cc));
     add("bcc", joined(m.bcc));
     add("subject", m.subject);
-    add("body", m.body);
+    // A mail link's body is plain text: an HTML body would show its tags.
+    if (!m.html) add("body", m.body);
     const std::string url =
         runtime::appendQuery("mailto:" + runtime::urlEncodeComponent(m.to), headers);
     if (!vostrel_page_open(url.c_str(), "_blank")) return fail("the mail link was refused");

@@ -50,6 +50,7 @@
     idle: false,
     playing: () => audio.playing.size + audio.pending.size,
     audioState: () => (audio.ctx ? audio.ctx.state : 'none'),
+    openable: (url) => openable(url),
     phases: { script: performance.now() },
   };
   window.vostrelTest = test;

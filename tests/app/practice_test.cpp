@@ -119,7 +119,7 @@ TEST_F(Practice, BoardsShowEveryItemOnceInUniformPlaces) {
     int items;
     int visits;
   };
-  for (const Case c : {Case{6, "m4", 30, 3000}, Case{16, "m4matra", 13, 1300}}) {
+  for (const Case c : {Case{6, "m4", 30, 3000}, Case{57, "m4matra", 13, 1300}}) {
     SCOPED_TRACE(c.board);
     std::vector<std::vector<int>> count(c.items, std::vector<int>(c.items + 1, 0));
     std::vector<int> previous;
@@ -154,7 +154,7 @@ TEST_F(Practice, BoardTilePlaysTheSegmentOfItsItem) {
     const char* board;
     const char* voice;
   };
-  for (const Case c : {Case{6, "m4", "mcAlifSnd"}, Case{16, "m4matra", "mcSndMatra"}}) {
+  for (const Case c : {Case{6, "m4", "mcAlifSnd"}, Case{57, "m4matra", "mcSndMatra"}}) {
     book()->gotoAndStop(c.page);
     std::vector<int> order = boardOrder(c.board);
     ASSERT_GE(order.size(), 5u);

@@ -157,7 +157,7 @@ class BrokenLibrary(unittest.TestCase):
 
     def test_broken_fragments(self):
         p15 = os.path.join(LESSONS, "p15.json")
-        p16 = os.path.join(LESSONS, "clip_p16.json")
+        p16 = os.path.join(LESSONS, "clip_m4matra.json")
 
         def rename_button(s):
             s["p15_btnCon1"]["children"][2]["name"] = "btn33"
@@ -238,7 +238,7 @@ class BrokenLibrary(unittest.TestCase):
             (drop_segment, [p15, "page 15 (", "clip 'bababa_snd'", "field 'endFrames'"]),
             (drop_segment, [p15, "page 15 (", "clip 'bababa_snd'", "field 'labels'", "'_11'"]),
             (ends_out_of_order, [p15, "page 15 (", "sets[0].items[6]", "field 'endFrames'"]),
-            (move_fixed_end, [p16, "page 16 (", "items[12] (segment '_13' of 'mcSndMatra')",
+            (move_fixed_end, [p16, "page 57 (", "items[12] (segment '_13' of 'mcSndMatra')",
                               "field 'endFrames'", "fixes the end at 2304"]),
             (other_clip, [p15, "page 15 (", "sets[1] (btnCon2)", "field 'clip'",
                           "'bababa_snd3'"]),

@@ -147,7 +147,7 @@ def pad_data(pad):
 # ---- pages
 
 # Activities that stand on a page of their own, placed by the practice module.
-ACTIVITY_PAGES = {"mcGameContainer": 5, "m4": 6, "mcCharsForms": 11, "m4matra": 16}
+ACTIVITY_PAGES = {"mcGameContainer": 5, "m4": 6, "mcCharsForms": 11, "m4matra": 57}
 
 # The first lesson page, whose content scrolls (so does any page too tall for
 # the stage, which the layout finds), the page that silences the audio on

@@ -1,6 +1,6 @@
 """The practice activities: the memory match game (page 5), the shuffled
 letter board m4 (page 6), the letter forms (page 11) and the vowel-sign
-board m4matra (page 16).
+board m4matra (page 57, a review of every sign).
 
 The match game's symbols:
   mcGameContainer   one frame holding the game `mcMatchGame`
@@ -15,7 +15,7 @@ The match game's symbols:
   AlifBox           frame k shows letter k of the alphabet
 
 The boards' tiles are clips whose frame k shows item k; the vowel-sign
-board draws its items from content/lessons/clip_p16.json, the source of its
+board draws its items from content/lessons/clip_m4matra.json, the source of its
 recitation clip, so a tile and its segment always belong together.
 """
 
@@ -381,8 +381,8 @@ def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
 
 
 def matra_items(ctx):
-    path = os.path.join(ctx.src, "lessons", "clip_p16.json")
-    shown = os.path.join("content", "lessons", "clip_p16.json")
+    path = os.path.join(ctx.src, "lessons", "clip_m4matra.json")
+    shown = os.path.join("content", "lessons", "clip_m4matra.json")
     try:
         with open(path, encoding="utf-8") as f:
             src = json.load(f)

@@ -14,6 +14,7 @@
 #include "clips/mc_match_game.h"
 #include "clips/mc_page_dialog.h"
 #include "clips/pads.h"
+#include "clips/reading_along.h"
 #include "clips/recitation.h"
 #include "clips/stop_clip.h"
 #include "clips/support_clips.h"
@@ -57,6 +58,8 @@ const std::vector<ClassEntry>& classTable() {
         entry<AlifClip>("AlifClip"),
         entry<IndicatorClip>("IndicatorClip"),
         entry<HeadingClip>("HeadingClip"),
+        entry<RowPlay>("RowPlay"),
+        entry<mcSlow>("mcSlow"),
         entry<mcGameContainer>("mcGameContainer"),
         entry<mcMatchGame>("mcMatchGame"),
         entry<mcBox>("mcBox"),
@@ -131,12 +134,25 @@ std::optional<std::string> sharedValue(const std::string& name) {
   if (name == "LOOPING") return std::string(Brimlet::LOOPING ? "true" : "false");
   if (name == "FRAME_STR") return Brimlet::FRAME_STR;
   if (name == "GAME_LABEL") return Brimlet::GAME_LABEL;
+  if (name == "READ_REPEATS") return std::to_string(ReadingAlong::repeats);
+  if (name == "SLOW") return std::string(ReadingAlong::slow ? "true" : "false");
   if (name == "addCounter") return std::to_string(Brimlet::addCounter);
   if (name == "creditWindow") {
     auto w = Brimlet::creditWindow.lock();
     return std::string(w && !w->destroyed() ? "open" : "none");
   }
   return std::nullopt;
+}
+
+std::string setParentSetting(const std::string& name, const std::string& value) {
+  if (name != "repeats") return "unknown setting '" + name + "'";
+  if (value == "until-stopped")
+    ReadingAlong::repeats = 0;
+  else if (value == "3" || value == "5")
+    ReadingAlong::repeats = value[0] - '0';
+  else
+    return "repeats is until-stopped, 3 or 5, not '" + value + "'";
+  return {};
 }
 
 }  // namespace vostrel::app

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "clips/reading_along.h"
 #include "commons/utils/touch_tool.h"
 #include "constants.h"
 #include "named_children.h"
@@ -41,6 +42,7 @@ void Brimlet::classLoad(runtime::Runtime& rt) {
   adTime = rt.getTimer();
   ROOT = nullptr;
   stoppingAll_ = false;
+  ReadingAlong::reset();
 }
 
 void Brimlet::onConstruct() {
@@ -107,6 +109,7 @@ void Brimlet::frame12() {
 // ---- shared routines
 
 void Brimlet::stopAllSound() {
+  ReadingAlong::stopped();
   if (SndChannel) SndChannel->stop();
   Brimlet* root = ROOT;
   runtime::Runtime* rt = rtOf(root);

@@ -640,7 +640,9 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
     std::string value = cur.word().value_or("");
     if (name.empty() || !cur.atEnd())
       return std::string("bad argument: set needs a setting and a value");
-    std::string why = applyFakeSetting(platform_.get(), name, value);
+    // The parents' choices belong to the app, the rest to the fake platform.
+    std::string why = name == "repeats" ? app::setParentSetting(name, value)
+                                        : applyFakeSetting(platform_.get(), name, value);
     if (!why.empty()) return "bad argument: " + why;
   } else if (cmd == "get") {
     std::string path = cur.word().value_or("");

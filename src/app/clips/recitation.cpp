@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "brimlet.h"
+#include "clips/reading_along.h"
 
 namespace vostrel::app {
 
@@ -19,10 +20,14 @@ void RecitationClip::frameOneAction() { stop(); }
 
 void RecitationClip::endAction(EndAction a) {
   stop();
-  if (a == EndAction::Stop || !Brimlet::LOOPING) return;
+  // A row being read goes on to its next item instead.
+  if (RowRecital::takeEnd(*this)) return;
+  if (a == EndAction::Stop || !Brimlet::LOOPING || !ReadingAlong::anotherPass()) return;
   if (a == EndAction::SilencingLoop || a == EndAction::GuardedLoop) {
     // The rewind comes first and the go-to after it, so the clip plays on
-    // from FRAME_STR even when the stop of all sound rewinds this clip.
+    // from FRAME_STR even when the stop of all sound rewinds this clip. That
+    // stop is the loop's own: the passes played so far still count.
+    ReadingAlong::KeepCount keep;
     Brimlet::stopAllSound();
     if (destroyed()) return;
   }
@@ -57,7 +62,12 @@ void IndicatorClip::onConstruct() {
         Brimlet* root = Brimlet::getInstance();
         runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
         runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
-        if (!voice || (!voice->playing() && voice->currentFrame() == 1)) gotoAndStop(1);
+        // It stands where the voice stands: at rest, or at the end frame where
+        // the voice stopped instead of looping (the set repeats were played).
+        if (!voice)
+          gotoAndStop(1);
+        else if (!voice->playing() && voice->currentFrame() != currentFrame())
+          gotoAndStop(voice->currentFrame());
       },
       [this] { return currentFrame() != 1; });
 }

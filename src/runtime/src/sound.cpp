@@ -17,18 +17,32 @@ bool SoundChannel::playing() const {
 SoundManager::SoundManager() = default;
 SoundManager::~SoundManager() = default;
 
+const format::SymbolDef* SoundManager::pick(const std::string& name, bool& varied) const {
+  varied = false;
+  if (!lib_) return nullptr;
+  if (!variant_.empty())
+    if (const format::SymbolDef* v = lib_->find(name + "_" + variant_);
+        v && v->kind == format::SymbolKind::Sound) {
+      varied = true;
+      return v;
+    }
+  const format::SymbolDef* def = lib_->find(name);
+  return def && def->kind == format::SymbolKind::Sound ? def : nullptr;
+}
+
 std::shared_ptr<SoundChannel> SoundManager::play(const std::string& name) {
   auto ch = std::make_shared<SoundChannel>();
   ch->mgr_ = this;
   ch->alive_ = alive_;
   ch->name_ = name;
-  const format::SymbolDef* def = lib_ ? lib_->find(name) : nullptr;
-  if (!def || def->kind != format::SymbolKind::Sound) {
+  bool varied = false;
+  const format::SymbolDef* def = pick(name, varied);
+  if (!def) {
     if (log_) log_->add("devlog no sound named " + name);
     return ch;
   }
-  if (log_) log_->add("sound start " + name);
-  ch->handle_ = backend_ ? backend_->start(name, def->sound, 0) : ++silentHandles_;
+  if (log_) log_->add("sound start " + name + (varied ? " " + variant_ : ""));
+  ch->handle_ = backend_ ? backend_->start(def->name, def->sound, 0) : ++silentHandles_;
   sounds_[ch->handle_] = name;
   return ch;
 }
@@ -54,10 +68,13 @@ void SoundManager::stopAll() {
 
 SoundHandle SoundManager::startVoice(const std::string& clipSymbol, const std::string& label,
                                      const std::string& sound, double offsetMs) {
-  const format::SymbolDef* def = lib_ ? lib_->find(sound) : nullptr;
-  if (!def || def->kind != format::SymbolKind::Sound) return 0;
-  if (log_) log_->add("voice start " + clipSymbol + (label.empty() ? "" : " " + label));
-  SoundHandle h = backend_ ? backend_->start(sound, def->sound, offsetMs) : ++silentHandles_;
+  bool varied = false;
+  const format::SymbolDef* def = pick(sound, varied);
+  if (!def) return 0;
+  if (log_)
+    log_->add("voice start " + clipSymbol + (label.empty() ? "" : " " + label) +
+              (varied ? " " + variant_ : ""));
+  SoundHandle h = backend_ ? backend_->start(def->name, def->sound, offsetMs) : ++silentHandles_;
   voices_[h] = clipSymbol;
   return h;
 }

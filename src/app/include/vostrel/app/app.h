@@ -26,8 +26,14 @@ std::vector<std::string> checkNamedChildren(const format::Library& lib);
 runtime::MovieClip* startApp(runtime::Runtime& rt);
 
 // A shared value of the root class by name, printed as text: LOOPING,
-// FRAME_STR, GAME_LABEL, addCounter, creditWindow ("none" or "open").
+// FRAME_STR, GAME_LABEL, addCounter, creditWindow ("none" or "open"),
+// READ_REPEATS (0: until stopped) and SLOW (the tortoise switch).
 // Empty when the name is unknown.
 std::optional<std::string> sharedValue(const std::string& name);
+
+// Changes a parents' choice while the app runs: "repeats", how many times a
+// tapped item or row is read while the loop switch is on ("until-stopped",
+// "3" or "5"). Returns why it was refused, empty when it was taken.
+std::string setParentSetting(const std::string& name, const std::string& value);
 
 }  // namespace vostrel::app

@@ -51,6 +51,13 @@ class SoundManager {
   // The global stop of every sound and voice.
   void stopAll();
 
+  // A variant of every voice and sound: where the library holds a sound named
+  // NAME_VARIANT beside NAME, starts play that one instead, and the log line
+  // of the start ends in the variant's name ("slow" plays v_x_1_slow for
+  // v_x_1). An empty variant plays the sounds as named.
+  void setVariant(const std::string& variant) { variant_ = variant; }
+  const std::string& variant() const { return variant_; }
+
   // Voices of clips, used by MovieClip.
   SoundHandle startVoice(const std::string& clipSymbol, const std::string& label,
                          const std::string& sound, double offsetMs);
@@ -65,6 +72,8 @@ class SoundManager {
   friend class Runtime;  // the backend comes with the platform (Runtime::attach)
   void setBackend(SoundBackend* b) { backend_ = b; }
   void stopChannel(SoundChannel& c);
+  // The variant of `name` to start, or `name`; `varied` says which.
+  const format::SymbolDef* pick(const std::string& name, bool& varied) const;
   SoundBackend* backend_ = nullptr;
   EventLog* log_ = nullptr;
   const format::Library* lib_ = nullptr;
@@ -72,6 +81,7 @@ class SoundManager {
   std::map<SoundHandle, std::string> sounds_;  // playing library sounds
   std::map<SoundHandle, std::string> voices_;  // sounding voices, by clip symbol
   SoundHandle silentHandles_ = 1ull << 62;
+  std::string variant_;
 };
 
 }  // namespace vostrel::runtime

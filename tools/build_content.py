@@ -207,7 +207,9 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     chap_of = {c["number"]: c for c in chapters}
 
     # ---- controls of the reader
-    size = 104
+    # With the tortoise switch the bar holds seven controls, each a little smaller.
+    tortoise = ctx.settings["tortoise"]
+    size = 90 if tortoise else 104
     button(lib, "NavBack", [place("art_btn_back", scale=size / 112)], [0, 0, size, size])
     button(lib, "NavPrev", [place("art_btn_prev", scale=size / 112)], [0, 0, size, size])
     button(lib, "NavNext", [place("art_btn_next", scale=size / 112)], [0, 0, size, size])
@@ -218,6 +220,11 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                        "hit": [0, 0, size, size],
                        "children": [place("art_loop_on", frm=1, to=1, scale=size / 112),
                                     place("art_loop_off", frm=2, to=2, scale=size / 112)]})
+    if tortoise:
+        lib.add("mcSlow", {"kind": "clip", "class": "mcSlow", "frames": 2,
+                           "hit": [0, 0, size, size],
+                           "children": [place("art_tortoise_off", frm=1, to=1, scale=size / 112),
+                                        place("art_tortoise_on", frm=2, to=2, scale=size / 112)]})
     page_text = lib.text("01", [0, 0, size, size - 6], face="latin", size=46, colour=TEAL,
                          bold=True)
 
@@ -423,6 +430,13 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     check_text("bookTitle.arabic", title["arabic"], True)
     bar_x = [28, 146, 264, 382, 500, 618]
     bar_y = BAR_Y + 23
+    slow_switch = []
+    if tortoise:
+        # the tortoise beside the loop switch
+        bar_x = [24 + i * (size + 12) for i in range(7)]
+        bar_y = BAR_Y + (H - BAR_Y - size) / 2
+        slow_switch = [place("mcSlow", bar_x[3], bar_y, name="mcSlow", frm=12)]
+        del bar_x[3]
     root_children = [
         place("art_title_bg", frm=2),
         place(lib.text(title["hindi"], [0, 0, 702, 200], size=64, bold=True, colour=TEAL,
@@ -447,7 +461,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
         place("NavPrev", bar_x[4], bar_y, name="btnPrev", frm=12),
         place("NavBack", bar_x[5], bar_y, name="btnBack", frm=12),
         place("mcHelp", 646, 7, name="mcHelp", frm=12),
-    ] + [dict(p, **{"from": 12, "to": 12}) for p in ctx.overlay_children] + [
+    ] + slow_switch + [dict(p, **{"from": 12, "to": 12}) for p in ctx.overlay_children] + [
         place("mcNet", name="mcNet", frm=12),
         place("mcPageDialog", name="mcPageDialog", frm=12, visible=False),
         place(lib.text("", [0, 0, 702, 520], face="latin", size=22, colour=INK, align="left",

@@ -129,7 +129,8 @@ def read(data, path, profile=None):
     p = Problems(path)
     r = Reader(p)
     top = r.obj(data, "", ["app", "switches", "adverts", "store", "contact", "links", "share",
-                           "mail", "donation", "bank", "moreApps"], optional=["about", "profiles"])
+                           "mail", "donation", "bank", "moreApps"],
+                optional=["about", "profiles", "reading"])
     s = {}
     app = r.obj(top.get("app", {}), "app", ["name", "description"])
     s["name"] = r.text(app.get("name", ""), "app.name", limit=80)
@@ -153,6 +154,19 @@ def read(data, path, profile=None):
     if profile and profile not in profiles:
         p.add("profiles", f"no profile '{profile}'" + nearest(profile, list(profiles)))
     s["switches"] = switches
+
+    # Reading along: the row play controls, the tortoise switch, and how many
+    # times a tapped item or row is read while the loop switch is on.
+    reading = r.obj(top.get("reading", {}), "reading", [],
+                    optional=["rowControls", "tortoise", "repeats"])
+    s["rowControls"] = r.flag(reading.get("rowControls", True), "reading.rowControls")
+    s["tortoise"] = r.flag(reading.get("tortoise", True), "reading.tortoise")
+    repeats = reading.get("repeats", "until stopped")
+    if repeats not in ("until stopped", 3, 5) or isinstance(repeats, bool):
+        p.add("reading.repeats",
+              f"expected \"until stopped\", 3 or 5, got {json.dumps(repeats, ensure_ascii=False)}")
+        repeats = "until stopped"
+    s["readRepeats"] = 0 if repeats == "until stopped" else repeats
 
     ads = r.obj(top.get("adverts", {}), "adverts",
                 ["bannerAndroid", "bannerIos", "interstitialAndroid", "interstitialIos"])
@@ -272,6 +286,9 @@ def header(s):
              "namespace vostrel::app::settings {", ""]
     for k, v in s["switches"].items():
         lines.append(f"inline constexpr bool {k} = {'true' if v else 'false'};")
+    lines.append(f"inline constexpr bool rowControls = {'true' if s['rowControls'] else 'false'};")
+    lines.append(f"inline constexpr bool tortoise = {'true' if s['tortoise'] else 'false'};")
+    lines.append(f"inline constexpr int readRepeats = {s['readRepeats']};")
     texts = {
         "appName": s["name"], "description": s["description"],
         "bannerAndroid": s["bannerAndroid"], "bannerIos": s["bannerIos"],

@@ -68,9 +68,9 @@ struct Constants {
   // How many values of this build are still invented placeholders.
   static constexpr int placeholderCount = settings::placeholderCount;
 
-  // Reading along. How many times a tapped item or row is read while the loop
-  // switch is on: 0 until stopped (the book's own way), or 3 or 5. OPERATOR.
-  static constexpr int READ_REPEATS = 0;
+  // How many times a tapped item or row is read while the loop switch is on,
+  // until the parents choose otherwise: 0 until stopped, or 3 or 5.
+  static constexpr int READ_REPEATS = settings::readRepeats;
 
   // Events: bubbling, cancelable, no data.
   static inline const std::string GO_TO_CREDITS = "GO_TO_CREDITS";

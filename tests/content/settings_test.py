@@ -75,6 +75,8 @@ class Settings(unittest.TestCase):
             ("bank.bankName", "x" * 61, "bank.bankName: longer than 60"),
             ("moreApps.0.colour", "teal", "moreApps[0].colour: expected a colour"),
             ("moreApps.1.titel", "x", "moreApps[1].titel: unknown field (did you mean 'title'?)"),
+            ("reading.repeats", 4, "reading.repeats: expected \"until stopped\", 3 or 5"),
+            ("reading.tortoise", "no", "reading.tortoise: expected true or false"),
             ("profiles.children.famillyMode", True,
              "profiles.children.famillyMode: unknown field (did you mean 'familyMode'?)"),
         ]

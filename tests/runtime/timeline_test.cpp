@@ -38,6 +38,7 @@ constexpr const char* kBook = R"({
     "loop": {"kind": "clip", "class": "Loop", "frames": 3},
     "v1": {"kind": "sound", "duration": 500},
     "v2": {"kind": "sound", "duration": 500},
+    "v1_slow": {"kind": "sound", "duration": 700},
     "reader": {"kind": "clip", "frames": 10, "labels": {"a": 1, "b": 6}, "voices": [
       {"sound": "v1", "from": 1, "to": 5}, {"sound": "v2", "from": 6, "to": 10}]}
   }})";
@@ -204,6 +205,22 @@ TEST_F(Timeline, ClipPlaysFromCreationUnlessAScriptStopsIt) {
   rec->play();
   h.frames(1);
   EXPECT_THAT(h.take(), ElementsAre("Rec 4"));
+}
+
+TEST_F(Timeline, AVariantPlaysWhereTheLibraryHasOne) {
+  h.rt.sound().setVariant("slow");
+  MovieClip* reader = h.rt.start("reader");
+  EXPECT_THAT(h.sounds(), ElementsAre("voice start reader a slow"));
+  EXPECT_EQ(h.backend.started.back().first, "v1_slow");
+  h.frames(5);  // v2 has no slow variant: it plays as it is
+  EXPECT_THAT(h.sounds(), ElementsAre("voice stop reader", "voice start reader b"));
+  EXPECT_EQ(h.backend.started.back().first, "v2");
+  h.rt.sound().play("v1");
+  EXPECT_THAT(h.sounds(), ElementsAre("sound start v1 slow"));
+  h.rt.sound().setVariant("");
+  reader->gotoAndPlay("a");
+  EXPECT_THAT(h.sounds(), ElementsAre("voice stop reader", "voice start reader a"));
+  EXPECT_EQ(h.backend.started.back().first, "v1");
 }
 
 TEST_F(Timeline, VoicesFollowThePlayhead) {

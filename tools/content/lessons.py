@@ -38,6 +38,7 @@ import subprocess
 import wave
 
 import _catalogue as cat
+import _reading as reading
 
 W = 750
 TOP, BOTTOM = 184, 994  # the page area between the chapter line and the help text box (y 994)
@@ -52,6 +53,8 @@ SLOW_RATE = {"ar": 85, "hi": 105}
 SLOW_TAIL_SEC = 0.7
 SLOW_KINDS = ("letter", "syllable")
 MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between repeats
+ROW_LANE = 0             # kept free at the right of the tiles for the row controls
+SLOW_VOICES = True       # each voice also has a slow variant
 
 
 
@@ -255,6 +258,15 @@ def make_voice(ctx, key, text, voice, speed=None):
     return "voices/" + fn, ms
 
 
+def slow_voice(ctx, key, text, voice, room_ms, speed=None):
+    """The slow variant of the voice make_voice makes for the same arguments,
+    no longer than room_ms; returns (file, ms)."""
+    recording = next((c for c in (os.path.join(ctx.src, "recordings", key + ext)
+                                  for ext in RECORDING_TYPES) if os.path.isfile(c)), None)
+    rate = speed or (110 if voice == "ar" else 140)
+    return reading.make_slow_voice(ctx, key, text, voice, rate, room_ms, recording, ContentError)
+
+
 # ---- layout
 #
 # Every lesson tile shows its Arabic at no less than its kind's size and its
@@ -397,7 +409,7 @@ class Ink:
 
 
 def tile_width(cols):
-    return (W - 48 - (cols - 1) * GAP) / cols
+    return (W - 48 - ROW_LANE - (cols - 1) * GAP) / cols
 
 
 class SetStyle:
@@ -463,7 +475,7 @@ def grid(spans, cols, tw, th, top):
     for r, row in enumerate(rows_of(spans, cols)):
         widths = [spans[k] * tw + (spans[k] - 1) * GAP for k in row]
         row_w = sum(widths) + (len(row) - 1) * GAP
-        x = W - 24 - (W - 48 - row_w) / 2
+        x = W - 24 - ROW_LANE - (W - 48 - ROW_LANE - row_w) / 2
         for k, w in zip(row, widths):
             x -= w
             rects[k] = (x, top + r * (th + GAP), w, th)
@@ -581,6 +593,15 @@ class Builder:
             ends.append(end)
             cursor = end
         total_frames = ends[-1]
+        spans = [v for _, v in voices]
+        if SLOW_VOICES:
+            for k, it in enumerate(items):
+                room = reading.room_ms(ends[k] - labels_at[k], fps)
+                f, ms = slow_voice(self.ctx, f"{clip}_{k + 1}", it.get("say") or it.get("ar"),
+                                   it.get("voice") or "ar", room)
+                self.lib.add(f"{voices[k][0]}_slow", {"kind": "sound", "file": f,
+                                                       "duration": round(ms)})
+                spans[k] = max(spans[k], reading.slow_frames(ms, fps))
         clip_children = []
         if with_rings and rects:
             for k, (x, y, w, h) in enumerate(rects):
@@ -595,7 +616,7 @@ class Builder:
                "labels": {f"_{k + 1}": labels_at[k] for k in range(count)},
                "endFrames": ends, "children": clip_children,
                "voices": [{"sound": voices[k][0], "from": labels_at[k],
-                           "to": min(ends[k] - 1, labels_at[k] + voices[k][1])}
+                           "to": min(ends[k] - 1, labels_at[k] + spans[k])}
                           for k in range(count)]}
         self.lib.add(clip, sym)
         if indicator:
@@ -700,6 +721,10 @@ class Builder:
                 # a ring over a tile would take the tap that restarts its item
                 pad_children.insert(len(pad_children) - 1,
                                     place(f"{s['clip']}_indicator", name=highlight))
+            if ROW_LANE:
+                pad_children += reading.row_controls(
+                    lib, place, page, si, rects, target, W - 24, indicator=highlight,
+                    network=entry["test"] == "network")
             self.ctx.on_page(page, place(s["clip"], name=target))
             y += st.height() + SET_GAP
         if still:
@@ -746,6 +771,9 @@ class Builder:
             if intro not in lib.symbols:
                 f, ms = make_voice(self.ctx, intro.strip("_"), text, "hi")
                 lib.add(intro, {"kind": "sound", "file": f, "duration": round(ms)})
+                if SLOW_VOICES:
+                    f, ms = slow_voice(self.ctx, intro.strip("_"), text, "hi", ms / reading.SLOW)
+                    lib.add(intro + "_slow", {"kind": "sound", "file": f, "duration": round(ms)})
         # the heading clip
         head = src.get("heading")
         if head:
@@ -811,12 +839,20 @@ class Builder:
         if stop_at and vf > stop_at - 2:
             fail(path, "heading.hindi", f"its voice lasts {vf} frames, the heading stops at "
                                         f"frame {stop_at}")
+        span = vf
+        if SLOW_VOICES:
+            if not stop_at:
+                frames = math.ceil(vf / reading.SLOW) + 60
+            f, ms = slow_voice(self.ctx, clip, text, "hi",
+                               reading.room_ms((stop_at or frames) - 2, fps))
+            lib.add(sname + "_slow", {"kind": "sound", "file": f, "duration": round(ms)})
+            span = max(vf, reading.slow_frames(ms, fps))
         # a soft glow over the heading band while it is read
         glow = lib.shape([0, 0, 630, 100], fill="#FFFFFF33", shape="roundrect", radius=20)
         lib.add(clip, {"kind": "clip", "class": "HeadingClip", "frames": frames,
                        "hit": [0, 0, 630, 100],
                        "data": {"neighbour": neighbour, "stopAt": str(stop_at)},
-                       "voices": [{"sound": sname, "from": 2, "to": min(frames, 2 + vf)}],
+                       "voices": [{"sound": sname, "from": 2, "to": min(frames, 2 + span)}],
                        "children": [place(glow, 0, 0, **{"from": 2,
                                                          "to": stop_at or frames})]})
         self.ctx.on_page(page, place(clip, 10, 0, name="mcHeadSnd"))
@@ -847,6 +883,10 @@ class Builder:
 
 
 def contribute(ctx):
+    global ROW_LANE, SLOW_VOICES
+    settings = getattr(ctx, "settings", None) or {}
+    ROW_LANE = reading.lane(settings)
+    SLOW_VOICES = settings.get("tortoise", True)
     folder = os.path.join(ctx.src, "lessons")
     if not hasattr(ctx, "scroll_children"):
         ctx.scroll_children = []

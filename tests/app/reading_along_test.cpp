@@ -1,0 +1,230 @@
+// Reading along on the compiled book: a row read item after item, the set
+// number of repeats, and the slow voices.
+#include "clips/reading_along.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "brimlet.h"
+
+using namespace vostrel;
+using app::Brimlet;
+using app::ReadingAlong;
+
+namespace {
+
+constexpr double kFrame = 1000.0 / 60;
+
+class ReadingAlongTest : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override {
+    makeRuntime();
+    boot();
+    tap("btnPlay");
+    rt->advance(1200);
+  }
+  void openPage(int page) {
+    book()->gotoAndStop(page);
+    rt->advance(300);
+    rt->log().takeSinceLast();
+  }
+  runtime::MovieClip* sound1() { return book()->clip("mcSound1"); }
+  // Plays until the clip arrives at `frame` (or stops); false if it never does.
+  bool runTo(runtime::MovieClip* c, int frame) {
+    for (int i = 0; i < 20000; ++i) {
+      if (c->currentFrame() == frame) return true;
+      if (!c->playing()) return false;
+      rt->advance(kFrame);
+    }
+    return false;
+  }
+  std::vector<std::string> voiceStarts() {
+    std::vector<std::string> out;
+    for (const auto& l : rt->log().takeSinceLast())
+      if (l.rfind("voice start", 0) == 0) out.push_back(l);
+    return out;
+  }
+  double cx(runtime::DisplayObject* o) {
+    double x, y;
+    o->stageCentre(x, y);
+    return x;
+  }
+};
+
+// Every item of the row in turn, the ring on its tile for the whole segment;
+// at the row's end a breath, then the row again while the loop switch is on.
+TEST_F(ReadingAlongTest, RowReadsItsItemsInOrderWithTheRingOnEachTile) {
+  openPage(12);
+  tap("mcCon.pad.btnRow1_2");
+  auto* clip = sound1();
+  const auto& ends = clip->def().endFrames;
+  for (int k = 7; k <= 12; ++k) {
+    std::string label = "_" + std::to_string(k);
+    ASSERT_EQ(clip->currentLabel(), label);
+    EXPECT_EQ(Brimlet::FRAME_STR, label);
+    auto* ring = clip->children().at(0).get();
+    EXPECT_NEAR(cx(ring), cx(at("mcCon.pad.btnCon1.btn" + std::to_string(k))), 0.5) << k;
+    // The end frame's action moves on at once: the frame before it is the last
+    // the segment shows.
+    ASSERT_TRUE(runTo(clip, ends[k - 1] - 1)) << k;
+    EXPECT_NEAR(cx(clip->children().at(0).get()),
+                cx(at("mcCon.pad.btnCon1.btn" + std::to_string(k))), 0.5)
+        << "the ring stays to the segment's end " << k;
+    rt->advance(kFrame);
+  }
+  EXPECT_EQ(voiceStarts(),
+            (std::vector<std::string>{"voice start zabar_snd _7", "voice start zabar_snd _8",
+                                      "voice start zabar_snd _9", "voice start zabar_snd _10",
+                                      "voice start zabar_snd _11", "voice start zabar_snd _12"}));
+  // The breath: still at the last end frame, silent, the pause button up.
+  EXPECT_FALSE(clip->playing());
+  EXPECT_EQ(clip->currentFrame(), ends[11]);
+  EXPECT_TRUE(at("btnPause")->visible());
+  rt->advance(ReadingAlong::kRowBreathMs - 50);
+  EXPECT_TRUE(voiceStarts().empty());
+  rt->advance(100);
+  EXPECT_EQ(voiceStarts(), std::vector<std::string>{"voice start zabar_snd _7"});
+}
+
+// The row ends wherever any stop of all sound ends a single item.
+TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
+  // What taps to stop it; none: a stop of all sound by anything else (the
+  // heading, a special control, the credits screen).
+  const char* stops[] = {"btnPause", "mcCon.pad.btnCon1.btn20", ""};
+  openPage(12);
+  for (std::string stop : stops) {
+    tap("mcCon.pad.btnRow1_1");
+    rt->advance(400);
+    EXPECT_TRUE(app::RowRecital::reading()) << stop;
+    if (stop.empty())
+      Brimlet::stopAllSound();
+    else
+      tap(stop);
+    EXPECT_FALSE(app::RowRecital::reading()) << stop;
+    rt->advance(20000);
+    for (const auto& v : voiceStarts()) EXPECT_NE(v, "voice start zabar_snd _2") << stop;
+    tap("btnPause");
+  }
+  // A page turn: the next page is silent, and coming back finds the clip at rest.
+  tap("mcCon.pad.btnRow1_1");
+  book()->gotoAndStop(13);
+  rt->advance(20000);
+  book()->gotoAndStop(12);
+  rt->advance(300);
+  EXPECT_EQ(sound1()->currentFrame(), 1);
+  EXPECT_FALSE(app::RowRecital::reading());
+}
+
+// A row whose page is offline reads nothing; the network test is the pad's.
+TEST_F(ReadingAlongTest, OfflineRowPlaysNothing) {
+  openPage(12);
+  platform->network().setMode(fakes::NetworkMode::Unreachable);
+  tap("mcCon.pad.btnRow1_1");
+  EXPECT_FALSE(app::RowRecital::reading());
+  EXPECT_FALSE(at("btnPause")->visible());
+  EXPECT_EQ(sound1()->currentFrame(), 1);
+}
+
+// The set number of passes, counted from each tap, for items of a silencing
+// clip (page 12) and of a plain one (page 7), and for a row.
+TEST_F(ReadingAlongTest, RepeatsStopAfterTheSetNumberOfPasses) {
+  struct Case {
+    int page;
+    const char* tap;
+    int repeats;
+    size_t starts;  // voice starts in a minute; 0: still reading
+  } cases[] = {{12, "mcCon.pad.btnCon1.btn3", 3, 3},  {12, "mcCon.pad.btnCon1.btn3", 5, 5},
+               {12, "mcCon.pad.btnCon1.btn3", 0, 0},  {7, "mcCon.pad.btnCon1.btn2", 3, 3},
+               {12, "mcCon.pad.btnRow1_1", 3, 3 * 6}, {12, "mcCon.pad.btnRow1_1", 0, 0}};
+  for (const auto& c : cases) {
+    ReadingAlong::repeats = c.repeats;
+    openPage(c.page);
+    tap(c.tap);
+    rt->advance(60000);
+    auto starts = voiceStarts();
+    if (c.starts)
+      EXPECT_EQ(starts.size(), c.starts) << c.tap << " x" << c.repeats;
+    else
+      EXPECT_GT(starts.size(), 10u) << c.tap << " until stopped";
+    EXPECT_EQ(sound1()->playing(), c.starts == 0) << c.tap << " x" << c.repeats;
+    tap("btnPause");
+  }
+}
+
+// A new tap counts afresh, and so does a tap after a stop.
+TEST_F(ReadingAlongTest, EachTapCountsAfresh) {
+  ReadingAlong::repeats = 3;
+  openPage(12);
+  tap("mcCon.pad.btnCon1.btn3");
+  rt->advance(2500);  // into the second pass
+  EXPECT_EQ(voiceStarts().size(), 2u);
+  tap("mcCon.pad.btnCon1.btn3");
+  rt->advance(60000);
+  EXPECT_EQ(voiceStarts().size(), 3u);
+  EXPECT_FALSE(sound1()->playing());
+}
+
+// Every slow voice ends before its segment's end frame, and the clip's voice
+// span holds it, so the end actions fall where they do at the normal speed.
+TEST_F(ReadingAlongTest, SlowVoicesFitTheirSegments) {
+  const auto& lib = rt->library();
+  int clips = 0;
+  for (const auto& [name, sym] : lib.symbols) {
+    if (sym.kind != format::SymbolKind::Clip || sym.clip.endFrames.empty()) continue;
+    const auto& d = sym.clip;
+    if (d.voices.empty()) continue;
+    ++clips;
+    for (size_t k = 0; k < d.voices.size(); ++k) {
+      const auto* slow = lib.find(d.voices[k].sound + "_slow");
+      ASSERT_NE(slow, nullptr) << name << " " << k;
+      const auto* normal = lib.find(d.voices[k].sound);
+      double frames = std::ceil(slow->sound.durationMs / kFrame);
+      EXPECT_LT(d.voices[k].from + frames, d.endFrames[k]) << name << " " << k;
+      EXPECT_GE(d.voices[k].to - d.voices[k].from + 1, frames) << name << " " << k;
+      EXPECT_GT(slow->sound.durationMs, normal->sound.durationMs) << name << " " << k;
+    }
+  }
+  EXPECT_GT(clips, 40);
+}
+
+// The tortoise switch: frame 2 slows every voice and intro, frame 1 brings
+// them back; each entry into the reader starts at the normal speed.
+TEST_F(ReadingAlongTest, TortoiseSwitchChoosesTheSlowVoices) {
+  openPage(12);
+  auto* sw = rt->root()->clip("mcSlow");
+  ASSERT_NE(sw, nullptr);
+  EXPECT_EQ(sw->currentFrame(), 1);
+  tap("mcSlow");
+  rt->advance(50);
+  EXPECT_EQ(sw->currentFrame(), 2);
+  EXPECT_TRUE(ReadingAlong::slow);
+  tap("mcCon.pad.btnCon1.btn3");
+  EXPECT_EQ(voiceStarts(), std::vector<std::string>{"voice start zabar_snd _3 slow"});
+  // Its end action holds: the slow pass ends, and the segment starts again.
+  rt->advance(3000);
+  auto repeats = voiceStarts();
+  EXPECT_FALSE(repeats.empty());
+  for (const auto& v : repeats) EXPECT_EQ(v, "voice start zabar_snd _3 slow");
+  tap("mcSlow");
+  rt->advance(50);
+  EXPECT_FALSE(ReadingAlong::slow);
+  tap("mcCon.pad.btnCon1.btn3");
+  EXPECT_EQ(voiceStarts(), std::vector<std::string>{"voice start zabar_snd _3"});
+  // Back to the title and in again: normal speed.
+  tap("mcSlow");
+  rt->advance(50);
+  tap("btnBack");
+  tap("btnBack");
+  rt->advance(100);
+  tap("btnPlay");
+  rt->advance(1200);
+  EXPECT_FALSE(ReadingAlong::slow);
+  EXPECT_EQ(rt->root()->clip("mcSlow")->currentFrame(), 1);
+}
+
+}  // namespace

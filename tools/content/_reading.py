@@ -1,0 +1,150 @@
+"""Reading along: the play control at the start of every row of tiles, and
+the slow voice of every segment, intro and heading.
+
+A row control is a clip of class RowPlay placed in its page's pad, at the
+right end of its row, where an Arabic line begins. Its data names the
+recitation clip its set drives and the row's segment labels in reading
+order; the app reads the row on that clip.
+
+A slow voice is a sound named after its voice with "_slow" added. It plays at
+about three quarters of the voice's speed with the pitch kept: espeak-ng
+speaks a synthesized item at a lower rate; a teacher's recording is
+stretched by sox's tempo effect. Each is fitted to the room its segment
+gives: where the slow voice would run past the segment's end frame it is
+sped up (never beyond the voice's own speed) until it ends in time, so the
+end actions fall where they do at the normal speed.
+"""
+
+import hashlib
+import math
+import os
+import shutil
+import subprocess
+import tempfile
+import wave
+
+SLOW = 0.75              # the speed of the slow voices
+ROW_CONTROL = 88         # the row control's side
+ROW_GAP = 12             # between the control and its row's first tile
+SLOW_TAIL_SEC = 0.2      # at least this much silence after a slow voice
+
+
+def lane(settings):
+    """The width kept at the right of the tiles for the row controls."""
+    return ROW_CONTROL + ROW_GAP if settings.get("rowControls", True) else 0
+
+
+def rows_of_rects(rects):
+    """Item indices grouped into rows (items sharing a top), in reading order."""
+    rows = {}
+    for k, (_, y, _, _) in enumerate(rects):
+        rows.setdefault(round(y, 1), []).append(k)
+    return [rows[y] for y in sorted(rows)]
+
+
+def row_controls(lib, place, page, set_index, rects, target, right, indicator=None,
+                 network=True):
+    """Placements of the play controls of one set's rows, in its pad."""
+    out = []
+    for r, row in enumerate(rows_of_rects(rects)):
+        top = min(rects[k][1] for k in row)
+        height = max(rects[k][3] for k in row)
+        data = {"target": target, "labels": " ".join(f"_{k + 1}" for k in row)}
+        if indicator:
+            data["indicator"] = indicator
+        if not network:
+            data["network"] = "no"
+        sym = f"p{page}_row{set_index + 1}_{r + 1}"
+        lib.add(sym, {"kind": "clip", "class": "RowPlay", "button": True,
+                      "hit": [0, 0, ROW_CONTROL, ROW_CONTROL], "data": data,
+                      "children": [place("art_row_play")]})
+        out.append(place(sym, right - ROW_CONTROL, round(top + (height - ROW_CONTROL) / 2, 1),
+                         name=f"btnRow{set_index + 1}_{r + 1}"))
+    return out
+
+
+# ---- slow voices
+
+def _run(args, what, error):
+    r = subprocess.run(args, capture_output=True)
+    if r.returncode != 0:
+        raise error(f"{what} failed: {r.stderr.decode(errors='replace')[:200]}")
+
+
+def _length_ms(path):
+    with wave.open(path, "rb") as w:
+        return 1000.0 * w.getnframes() / w.getframerate()
+
+
+def make_slow_voice(ctx, key, text, voice, rate, room_ms, recording, error):
+    """The slow voice of segment `key` as an Opus file under voices/, no
+    longer than room_ms; returns (file, ms). `rate` is the espeak-ng rate of
+    the voice at its own speed; `recording` the teacher's recording or None."""
+    out_dir = os.path.join(ctx.out, "voices")
+    cache_dir = getattr(ctx, "voice_cache", None) or out_dir
+    os.makedirs(out_dir, exist_ok=True)
+    os.makedirs(cache_dir, exist_ok=True)
+    if recording:
+        with open(recording, "rb") as f:
+            source = hashlib.sha1(f.read()).hexdigest()
+    else:
+        source = f"{voice}|{rate}|{text}"
+    source_id = f"slow|{SLOW}|{round(room_ms)}|{source}"
+    digest = hashlib.sha1(source_id.encode()).hexdigest()[:12]
+    fn = f"{key}_slow_{digest}.opus"
+    path = os.path.join(cache_dir, fn)
+    meta = path + ".ms"
+    if not (os.path.exists(path) and os.path.exists(meta)):
+        # Scratch files of their own, renamed into place when whole: builds of
+        # several folders may make the same voice at once.
+        def scratch(suffix):
+            handle, name = tempfile.mkstemp(prefix=f".{fn}.", suffix=suffix, dir=cache_dir)
+            os.close(handle)
+            os.chmod(name, 0o644)
+            return name
+        raw, trimmed, fitted, encoded, timing = (
+            scratch(s) for s in (".raw.wav", ".trim.wav", ".fit.wav", ".opus", ".ms"))
+        try:
+            if recording:
+                _run(["sox", recording, "-r", "48000", "-c", "1", raw, "tempo", "-s", str(SLOW)],
+                     f"slowing {recording}", error)
+            else:
+                _run(["espeak-ng", "-v", voice, "-s", str(max(80, round(rate * SLOW))), "-w", raw,
+                      "--", text], f"espeak-ng speaking {text!r} slowly", error)
+            _run(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
+                  "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
+                 f"trimming the slow voice of {key}", error)
+            ms = _length_ms(trimmed)
+            if ms > room_ms:
+                # Too long for its segment: faster, to the room there is.
+                _run(["sox", trimmed, fitted, "tempo", "-s", f"{ms / room_ms:.4f}"],
+                     f"fitting the slow voice of {key}", error)
+                ms = _length_ms(fitted)
+            else:
+                shutil.copyfile(trimmed, fitted)
+            serial = str(int(digest[:7], 16))
+            _run(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", fitted, encoded],
+                 f"encoding the slow voice of {key}", error)
+            with open(timing, "w") as f:
+                f.write(f"{ms:.1f}\n")
+            os.replace(encoded, path)
+            os.replace(timing, meta)
+        finally:
+            for name in (raw, trimmed, fitted, encoded, timing):
+                if os.path.exists(name):
+                    os.remove(name)
+    with open(meta) as f:
+        ms = float(f.read().strip())
+    target = os.path.join(out_dir, fn)
+    if cache_dir != out_dir and not os.path.exists(target):
+        shutil.copyfile(path, target)
+    return "voices/" + fn, ms
+
+
+def room_ms(frames, fps):
+    """The longest slow voice a span of `frames` frames holds, its tail kept."""
+    return max(0.0, frames * 1000.0 / fps - SLOW_TAIL_SEC * 1000.0)
+
+
+def slow_frames(ms, fps):
+    return math.ceil(ms / 1000 * fps)

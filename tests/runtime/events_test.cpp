@@ -83,6 +83,15 @@ TEST_F(Events, HitTestFindsTopmostObjectThatTakesInput) {
   for (const auto& c : cases)
     EXPECT_EQ(nameOf(h.rt.hitTest(c.x, c.y)), c.target) << c.x << "," << c.y << ": " << c.why;
 
+  // An overlay that takes no input, itself or through its children, lets the
+  // card below take the tap.
+  auto* over = static_cast<runtime::MovieClip*>(at("over"));
+  over->setMouseEnabled(false);
+  over->setMouseChildren(false);
+  EXPECT_EQ(nameOf(h.rt.hitTest(75, 475)), "under");
+  over->setMouseEnabled(true);
+  over->setMouseChildren(true);
+
   at("bg")->setVisible(false);
   EXPECT_EQ(nameOf(h.rt.hitTest(700, 1300)), "<stage>");
   at("holder")->setVisible(false);  // hides its children too

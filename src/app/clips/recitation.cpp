@@ -8,6 +8,10 @@
 namespace vostrel::app {
 
 void RecitationClip::onConstruct() {
+  // Its ring stands over the tile being read; the tile, not the ring, takes a
+  // tap there, so that tapping the item again restarts it.
+  setMouseEnabled(false);
+  setMouseChildren(false);
   addFrameScript(1, [this] { frameOneAction(); });
   const auto& ends = def().endFrames;
   for (size_t k = 0; k < ends.size(); ++k) {

@@ -480,7 +480,9 @@ void Runtime::offTick(ListenerId id) {
 DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
   if (!o->visible() || o->destroyed() || o->isMask_) return nullptr;
   // A leaf that takes no input is transparent: what lies below takes the hit.
-  if (!o->mouseEnabled() && !dynamic_cast<Container*>(o)) return nullptr;
+  // So is a container that takes none itself and lets none of its children.
+  auto* asContainer = dynamic_cast<Container*>(o);
+  if (!o->mouseEnabled() && (!asContainer || !asContainer->mouseChildren())) return nullptr;
   if (DisplayObject* m = o->mask()) {
     if (!m->stageBounds().contains(x, y)) return nullptr;
   }

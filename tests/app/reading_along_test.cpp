@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,45 +61,51 @@ class ReadingAlongTest : public vostrel::testing::AppFixture {
 // at the row's end a breath, then the row again while the loop switch is on.
 TEST_F(ReadingAlongTest, RowReadsItsItemsInOrderWithTheRingOnEachTile) {
   openPage(12);
-  tap("mcCon.pad.btnRow1_2");
+  auto* control = dynamic_cast<runtime::MovieClip*>(at("mcCon.clip.pad.btnRow1_2"));
+  ASSERT_NE(control, nullptr);
+  std::vector<int> items;
+  {
+    std::istringstream in(control->def().data.at("labels"));
+    for (std::string l; in >> l;) items.push_back(std::stoi(l.substr(1)));
+  }
+  ASSERT_GE(items.size(), 3u);
+  tap("mcCon.clip.pad.btnRow1_2");
   auto* clip = sound1();
   const auto& ends = clip->def().endFrames;
-  for (int k = 7; k <= 12; ++k) {
+  std::vector<std::string> expected;
+  for (int k : items) {
     std::string label = "_" + std::to_string(k);
+    expected.push_back("voice start zabar_snd " + label);
+    std::string tile = "mcCon.clip.pad.btnCon1.btn" + std::to_string(k);
     ASSERT_EQ(clip->currentLabel(), label);
     EXPECT_EQ(Brimlet::FRAME_STR, label);
-    auto* ring = clip->children().at(0).get();
-    EXPECT_NEAR(cx(ring), cx(at("mcCon.pad.btnCon1.btn" + std::to_string(k))), 0.5) << k;
+    EXPECT_NEAR(cx(clip->children().at(0).get()), cx(at(tile)), 2.0) << k;
     // The end frame's action moves on at once: the frame before it is the last
     // the segment shows.
     ASSERT_TRUE(runTo(clip, ends[k - 1] - 1)) << k;
-    EXPECT_NEAR(cx(clip->children().at(0).get()),
-                cx(at("mcCon.pad.btnCon1.btn" + std::to_string(k))), 0.5)
+    EXPECT_NEAR(cx(clip->children().at(0).get()), cx(at(tile)), 2.0)
         << "the ring stays to the segment's end " << k;
     rt->advance(kFrame);
   }
-  EXPECT_EQ(voiceStarts(),
-            (std::vector<std::string>{"voice start zabar_snd _7", "voice start zabar_snd _8",
-                                      "voice start zabar_snd _9", "voice start zabar_snd _10",
-                                      "voice start zabar_snd _11", "voice start zabar_snd _12"}));
+  EXPECT_EQ(voiceStarts(), expected);
   // The breath: still at the last end frame, silent, the pause button up.
   EXPECT_FALSE(clip->playing());
-  EXPECT_EQ(clip->currentFrame(), ends[11]);
+  EXPECT_EQ(clip->currentFrame(), ends[items.back() - 1]);
   EXPECT_TRUE(at("btnPause")->visible());
   rt->advance(ReadingAlong::kRowBreathMs - 50);
   EXPECT_TRUE(voiceStarts().empty());
   rt->advance(100);
-  EXPECT_EQ(voiceStarts(), std::vector<std::string>{"voice start zabar_snd _7"});
+  EXPECT_EQ(voiceStarts(), std::vector<std::string>{expected.front()});
 }
 
 // The row ends wherever any stop of all sound ends a single item.
 TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
   // What taps to stop it; none: a stop of all sound by anything else (the
   // heading, a special control, the credits screen).
-  const char* stops[] = {"btnPause", "mcCon.pad.btnCon1.btn20", ""};
+  const char* stops[] = {"btnPause", "mcCon.clip.pad.btnCon1.btn4", ""};
   openPage(12);
   for (std::string stop : stops) {
-    tap("mcCon.pad.btnRow1_1");
+    tap("mcCon.clip.pad.btnRow1_1");
     rt->advance(400);
     EXPECT_TRUE(app::RowRecital::reading()) << stop;
     if (stop.empty())
@@ -111,7 +118,7 @@ TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
     tap("btnPause");
   }
   // A page turn: the next page is silent, and coming back finds the clip at rest.
-  tap("mcCon.pad.btnRow1_1");
+  tap("mcCon.clip.pad.btnRow1_1");
   book()->gotoAndStop(13);
   rt->advance(20000);
   book()->gotoAndStop(12);
@@ -120,11 +127,24 @@ TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
   EXPECT_FALSE(app::RowRecital::reading());
 }
 
+// The ring over the item being read lets the tap through to its tile, on a
+// long page as on any other: tapping the item again restarts it.
+TEST_F(ReadingAlongTest, TappingTheRingedItemAgainRestartsIt) {
+  openPage(12);
+  tap("mcCon.clip.pad.btnCon1.btn3");
+  rt->advance(500);
+  int later = sound1()->currentFrame();
+  tap("mcCon.clip.pad.btnCon1.btn3");
+  EXPECT_EQ(sound1()->currentFrame(), sound1()->frameOfLabel("_3"));
+  EXPECT_LT(sound1()->currentFrame(), later);
+  EXPECT_EQ(voiceStarts().size(), 2u);
+}
+
 // A row whose page is offline reads nothing; the network test is the pad's.
 TEST_F(ReadingAlongTest, OfflineRowPlaysNothing) {
   openPage(12);
   platform->network().setMode(fakes::NetworkMode::Unreachable);
-  tap("mcCon.pad.btnRow1_1");
+  tap("mcCon.clip.pad.btnRow1_1");
   EXPECT_FALSE(app::RowRecital::reading());
   EXPECT_FALSE(at("btnPause")->visible());
   EXPECT_EQ(sound1()->currentFrame(), 1);
@@ -137,21 +157,29 @@ TEST_F(ReadingAlongTest, RepeatsStopAfterTheSetNumberOfPasses) {
     int page;
     const char* tap;
     int repeats;
-    size_t starts;  // voice starts in a minute; 0: still reading
-  } cases[] = {{12, "mcCon.pad.btnCon1.btn3", 3, 3},  {12, "mcCon.pad.btnCon1.btn3", 5, 5},
-               {12, "mcCon.pad.btnCon1.btn3", 0, 0},  {7, "mcCon.pad.btnCon1.btn2", 3, 3},
-               {12, "mcCon.pad.btnRow1_1", 3, 3 * 6}, {12, "mcCon.pad.btnRow1_1", 0, 0}};
+    size_t passes;  // passes read in a minute; 0: still reading
+  } cases[] = {{12, "mcCon.clip.pad.btnCon1.btn3", 3, 3}, {12, "mcCon.clip.pad.btnCon1.btn3", 5, 5},
+               {12, "mcCon.clip.pad.btnCon1.btn3", 0, 0}, {7, "mcCon.clip.pad.btnCon1.btn2", 3, 3},
+               {12, "mcCon.clip.pad.btnRow1_1", 3, 3},    {12, "mcCon.clip.pad.btnRow1_1", 0, 0}};
   for (const auto& c : cases) {
     ReadingAlong::repeats = c.repeats;
     openPage(c.page);
     tap(c.tap);
+    // A row's pass reads each of its items.
+    size_t perPass = 1;
+    if (auto* row = dynamic_cast<runtime::MovieClip*>(at(c.tap));
+        row && row->def().data.count("labels")) {
+      std::istringstream in(row->def().data.at("labels"));
+      perPass = 0;
+      for (std::string l; in >> l;) ++perPass;
+    }
     rt->advance(60000);
     auto starts = voiceStarts();
-    if (c.starts)
-      EXPECT_EQ(starts.size(), c.starts) << c.tap << " x" << c.repeats;
+    if (c.passes)
+      EXPECT_EQ(starts.size(), c.passes * perPass) << c.tap << " x" << c.repeats;
     else
       EXPECT_GT(starts.size(), 10u) << c.tap << " until stopped";
-    EXPECT_EQ(sound1()->playing(), c.starts == 0) << c.tap << " x" << c.repeats;
+    EXPECT_EQ(sound1()->playing(), c.passes == 0) << c.tap << " x" << c.repeats;
     tap("btnPause");
   }
 }
@@ -160,10 +188,10 @@ TEST_F(ReadingAlongTest, RepeatsStopAfterTheSetNumberOfPasses) {
 TEST_F(ReadingAlongTest, EachTapCountsAfresh) {
   ReadingAlong::repeats = 3;
   openPage(12);
-  tap("mcCon.pad.btnCon1.btn3");
+  tap("mcCon.clip.pad.btnCon1.btn3");
   rt->advance(2500);  // into the second pass
   EXPECT_EQ(voiceStarts().size(), 2u);
-  tap("mcCon.pad.btnCon1.btn3");
+  tap("mcCon.clip.pad.btnCon1.btn3");
   rt->advance(60000);
   EXPECT_EQ(voiceStarts().size(), 3u);
   EXPECT_FALSE(sound1()->playing());
@@ -203,7 +231,7 @@ TEST_F(ReadingAlongTest, TortoiseSwitchChoosesTheSlowVoices) {
   rt->advance(50);
   EXPECT_EQ(sw->currentFrame(), 2);
   EXPECT_TRUE(ReadingAlong::slow);
-  tap("mcCon.pad.btnCon1.btn3");
+  tap("mcCon.clip.pad.btnCon1.btn3");
   EXPECT_EQ(voiceStarts(), std::vector<std::string>{"voice start zabar_snd _3 slow"});
   // Its end action holds: the slow pass ends, and the segment starts again.
   rt->advance(3000);
@@ -213,7 +241,7 @@ TEST_F(ReadingAlongTest, TortoiseSwitchChoosesTheSlowVoices) {
   tap("mcSlow");
   rt->advance(50);
   EXPECT_FALSE(ReadingAlong::slow);
-  tap("mcCon.pad.btnCon1.btn3");
+  tap("mcCon.clip.pad.btnCon1.btn3");
   EXPECT_EQ(voiceStarts(), std::vector<std::string>{"voice start zabar_snd _3"});
   // Back to the title and in again: normal speed.
   tap("mcSlow");

@@ -132,7 +132,7 @@ void RowPlay::tapped() {
   // On a page that scrolls, a tap at the end of a drag is no tap.
   if (book && book->getDiff() > 5) return;
   Brimlet::stopAllSound();
-  if (dataOf(*this, "network") != "no" && !Brimlet::isNetworkReachable()) return;
+  if (dataOf(*this, "network") != "no" && !Brimlet::mayPlayVoice()) return;
   if (destroyed() || !book) return;
   runtime::MovieClip* clip = book->clip(dataOf(*this, "target"));
   if (!clip) return;

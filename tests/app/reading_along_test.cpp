@@ -202,6 +202,7 @@ TEST_F(ReadingAlongTest, EachTapCountsAfresh) {
 TEST_F(ReadingAlongTest, SlowVoicesFitTheirSegments) {
   const auto& lib = rt->library();
   int clips = 0;
+  std::vector<double> ratios;
   for (const auto& [name, sym] : lib.symbols) {
     if (sym.kind != format::SymbolKind::Clip || sym.clip.endFrames.empty()) continue;
     const auto& d = sym.clip;
@@ -214,10 +215,16 @@ TEST_F(ReadingAlongTest, SlowVoicesFitTheirSegments) {
       double frames = std::ceil(slow->sound.durationMs / kFrame);
       EXPECT_LT(d.voices[k].from + frames, d.endFrames[k]) << name << " " << k;
       EXPECT_GE(d.voices[k].to - d.voices[k].from + 1, frames) << name << " " << k;
-      EXPECT_GT(slow->sound.durationMs, normal->sound.durationMs) << name << " " << k;
+      EXPECT_GE(slow->sound.durationMs, normal->sound.durationMs) << name << " " << k;
+      ratios.push_back(slow->sound.durationMs / normal->sound.durationMs);
     }
   }
   EXPECT_GT(clips, 40);
+  // About three quarters of the speed: most voices a third longer, few held
+  // back by a tight segment.
+  std::sort(ratios.begin(), ratios.end());
+  EXPECT_NEAR(ratios[ratios.size() / 2], 1 / 0.75, 0.05);
+  EXPECT_GT(ratios[ratios.size() / 5], 1.2);
 }
 
 // The tortoise switch: frame 2 slows every voice and intro, frame 1 brings

@@ -6,13 +6,14 @@ right end of its row, where an Arabic line begins. Its data names the
 recitation clip its set drives and the row's segment labels in reading
 order; the app reads the row on that clip.
 
-A slow voice is a sound named after its voice with "_slow" added. It plays at
-about three quarters of the voice's speed with the pitch kept: espeak-ng
-speaks a synthesized item at a lower rate; a teacher's recording is
-stretched by sox's tempo effect. Each is fitted to the room its segment
-gives: where the slow voice would run past the segment's end frame it is
-sped up (never beyond the voice's own speed) until it ends in time, so the
-end actions fall where they do at the normal speed.
+A slow voice is a sound named after its voice with "_slow" added. It lasts
+a third longer than its voice (three quarters of the speed) with the pitch
+kept: espeak-ng speaks a synthesized item at a lower rate, and sox's tempo
+effect stretches a teacher's recording, or a synthesized voice that espeak-ng
+could not slow enough, to that length. Each is fitted to the room its
+segment gives: where the slow voice would run past the segment's end frame
+it is made shorter (never shorter than its voice) until it ends in time, so
+the end actions fall where they do at the normal speed.
 """
 
 import hashlib
@@ -76,20 +77,25 @@ def _length_ms(path):
         return 1000.0 * w.getnframes() / w.getframerate()
 
 
-def make_slow_voice(ctx, key, text, voice, rate, room_ms, recording, error):
-    """The slow voice of segment `key` as an Opus file under voices/, no
-    longer than room_ms; returns (file, ms). `rate` is the espeak-ng rate of
-    the voice at its own speed; `recording` the teacher's recording or None."""
+def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, error,
+                    level=None, level_id=""):
+    """The slow voice of segment `key` as an Opus file under voices/; returns
+    (file, ms). It lasts the normal voice's normal_ms over SLOW, or room_ms
+    where that is less, and never less than normal_ms. `rate` is the espeak-ng
+    rate of the voice at its own speed; `recording` the teacher's recording or
+    None; `level(wav, key)`, when given, levels the voice as the normal ones
+    are (level_id names that levelling in the cache key)."""
     out_dir = os.path.join(ctx.out, "voices")
     cache_dir = getattr(ctx, "voice_cache", None) or out_dir
     os.makedirs(out_dir, exist_ok=True)
     os.makedirs(cache_dir, exist_ok=True)
+    target_ms = max(normal_ms, min(normal_ms / SLOW, room_ms))
     if recording:
         with open(recording, "rb") as f:
             source = hashlib.sha1(f.read()).hexdigest()
     else:
         source = f"{voice}|{rate}|{text}"
-    source_id = f"slow|{SLOW}|{round(room_ms)}|{source}"
+    source_id = f"slow|{round(target_ms)}|{source}|{level_id}"
     digest = hashlib.sha1(source_id.encode()).hexdigest()[:12]
     fn = f"{key}_slow_{digest}.opus"
     path = os.path.join(cache_dir, fn)
@@ -106,22 +112,26 @@ def make_slow_voice(ctx, key, text, voice, rate, room_ms, recording, error):
             scratch(s) for s in (".raw.wav", ".trim.wav", ".fit.wav", ".opus", ".ms"))
         try:
             if recording:
-                _run(["sox", recording, "-r", "48000", "-c", "1", raw, "tempo", "-s", str(SLOW)],
-                     f"slowing {recording}", error)
+                _run(["sox", recording, "-r", "48000", "-c", "1", raw], f"reading {recording}",
+                     error)
             else:
+                # espeak-ng speaks no slower than 80 words a minute; the stretch
+                # below makes up the rest
                 _run(["espeak-ng", "-v", voice, "-s", str(max(80, round(rate * SLOW))), "-w", raw,
                       "--", text], f"espeak-ng speaking {text!r} slowly", error)
             _run(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
                   "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
                  f"trimming the slow voice of {key}", error)
             ms = _length_ms(trimmed)
-            if ms > room_ms:
-                # Too long for its segment: faster, to the room there is.
-                _run(["sox", trimmed, fitted, "tempo", "-s", f"{ms / room_ms:.4f}"],
+            if abs(ms / target_ms - 1) > 0.02:
+                # sox's tempo keeps the pitch while it changes the speed
+                _run(["sox", trimmed, fitted, "tempo", "-s", f"{ms / target_ms:.4f}"],
                      f"fitting the slow voice of {key}", error)
-                ms = _length_ms(fitted)
             else:
                 shutil.copyfile(trimmed, fitted)
+            if level:
+                level(fitted, key + "_slow")
+            ms = _length_ms(fitted)
             serial = str(int(digest[:7], 16))
             _run(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", fitted, encoded],
                  f"encoding the slow voice of {key}", error)
@@ -137,7 +147,15 @@ def make_slow_voice(ctx, key, text, voice, rate, room_ms, recording, error):
         ms = float(f.read().strip())
     target = os.path.join(out_dir, fn)
     if cache_dir != out_dir and not os.path.exists(target):
-        shutil.copyfile(path, target)
+        handle, copy = tempfile.mkstemp(prefix=f".{fn}.", suffix=".opus", dir=out_dir)
+        os.close(handle)
+        os.chmod(copy, 0o644)
+        try:
+            shutil.copyfile(path, copy)
+            os.replace(copy, target)
+        finally:
+            if os.path.exists(copy):
+                os.remove(copy)
     return "voices/" + fn, ms
 
 

@@ -258,13 +258,15 @@ def make_voice(ctx, key, text, voice, speed=None):
     return "voices/" + fn, ms
 
 
-def slow_voice(ctx, key, text, voice, room_ms, speed=None):
-    """The slow variant of the voice make_voice makes for the same arguments,
-    no longer than room_ms; returns (file, ms)."""
+def slow_voice(ctx, key, text, voice, normal_ms, room_ms, speed=None):
+    """The slow variant of the voice make_voice makes for the same arguments
+    (normal_ms long), levelled as it is, no longer than room_ms; returns
+    (file, ms)."""
     recording = next((c for c in (os.path.join(ctx.src, "recordings", key + ext)
                                   for ext in RECORDING_TYPES) if os.path.isfile(c)), None)
     rate = speed or (110 if voice == "ar" else 140)
-    return reading.make_slow_voice(ctx, key, text, voice, rate, room_ms, recording, ContentError)
+    return reading.make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording,
+                                   ContentError, normalise_loudness, LOUDNESS)
 
 
 # ---- layout
@@ -408,8 +410,14 @@ class Ink:
         return (0.0, 0.2 * size, w, 0.75 * size, w, HI_LINE * size)
 
 
+def lane(cols):
+    """The room the row controls take beside rows of cols tiles: none beside a
+    single column, whose every tile reads its row alone."""
+    return ROW_LANE if cols > 1 else 0
+
+
 def tile_width(cols):
-    return (W - 48 - ROW_LANE - (cols - 1) * GAP) / cols
+    return (W - 48 - lane(cols) - (cols - 1) * GAP) / cols
 
 
 class SetStyle:
@@ -475,7 +483,7 @@ def grid(spans, cols, tw, th, top):
     for r, row in enumerate(rows_of(spans, cols)):
         widths = [spans[k] * tw + (spans[k] - 1) * GAP for k in row]
         row_w = sum(widths) + (len(row) - 1) * GAP
-        x = W - 24 - ROW_LANE - (W - 48 - ROW_LANE - row_w) / 2
+        x = W - 24 - lane(cols) - (W - 48 - lane(cols) - row_w) / 2
         for k, w in zip(row, widths):
             x -= w
             rects[k] = (x, top + r * (th + GAP), w, th)
@@ -554,7 +562,7 @@ class Builder:
             fail(path, "clip", f"'{clip}' already stands on {self.used_clips[clip]}")
         self.used_clips[clip] = path
         fps = self.ctx.fps
-        voices = []
+        voices, voice_ms = [], []
         for k, it in enumerate(items):
             say = it.get("say") or it.get("ar")
             if not say:
@@ -565,6 +573,7 @@ class Builder:
             sname = f"v_{clip}_{k + 1}"
             self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
             voices.append((sname, math.ceil(ms / 1000 * fps)))
+            voice_ms.append(ms)
         free = count - len(fixed)
         ends, labels_at = [], []
         cursor = 1
@@ -597,8 +606,10 @@ class Builder:
         if SLOW_VOICES:
             for k, it in enumerate(items):
                 room = reading.room_ms(ends[k] - labels_at[k], fps)
+                voice = it.get("voice") or "ar"
                 f, ms = slow_voice(self.ctx, f"{clip}_{k + 1}", it.get("say") or it.get("ar"),
-                                   it.get("voice") or "ar", room)
+                                   voice, voice_ms[k], room,
+                                   SLOW_RATE.get(voice) if kind in SLOW_KINDS else None)
                 self.lib.add(f"{voices[k][0]}_slow", {"kind": "sound", "file": f,
                                                        "duration": round(ms)})
                 spans[k] = max(spans[k], reading.slow_frames(ms, fps))
@@ -721,7 +732,7 @@ class Builder:
                 # a ring over a tile would take the tap that restarts its item
                 pad_children.insert(len(pad_children) - 1,
                                     place(f"{s['clip']}_indicator", name=highlight))
-            if ROW_LANE:
+            if lane(st.cols):
                 pad_children += reading.row_controls(
                     lib, place, page, si, rects, target, W - 24, indicator=highlight,
                     network=entry["test"] == "network")
@@ -772,7 +783,8 @@ class Builder:
                 f, ms = make_voice(self.ctx, intro.strip("_"), text, "hi")
                 lib.add(intro, {"kind": "sound", "file": f, "duration": round(ms)})
                 if SLOW_VOICES:
-                    f, ms = slow_voice(self.ctx, intro.strip("_"), text, "hi", ms / reading.SLOW)
+                    f, ms = slow_voice(self.ctx, intro.strip("_"), text, "hi", ms,
+                                       ms / reading.SLOW)
                     lib.add(intro + "_slow", {"kind": "sound", "file": f, "duration": round(ms)})
         # the heading clip
         head = src.get("heading")
@@ -843,7 +855,7 @@ class Builder:
         if SLOW_VOICES:
             if not stop_at:
                 frames = math.ceil(vf / reading.SLOW) + 60
-            f, ms = slow_voice(self.ctx, clip, text, "hi",
+            f, ms = slow_voice(self.ctx, clip, text, "hi", ms,
                                reading.room_ms((stop_at or frames) - 2, fps))
             lib.add(sname + "_slow", {"kind": "sound", "file": f, "duration": round(ms)})
             span = max(vf, reading.slow_frames(ms, fps))

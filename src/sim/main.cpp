@@ -61,7 +61,7 @@ std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
   if (day) {
     // Unless told otherwise: 24 hours, a block per hour.
     m.minutePerEvent = true;
-    if (!eventsGiven) m.events = 24 * 60;
+    if (!eventsGiven) m.events = std::uint64_t{24} * 60;
     if (!blockGiven) m.blockEvents = 60;
   }
   return {};

@@ -7,7 +7,7 @@ namespace vostrel::format {
 
 namespace {
 
-constexpr std::uintmax_t kMiB = 1024 * 1024;
+constexpr std::uintmax_t kMiB = std::uintmax_t{1024} * 1024;
 
 // "256 KB", "4 MB", "1.5 MB": whole numbers where they are exact.
 std::string sizeText(std::uintmax_t bytes) {

@@ -698,8 +698,14 @@ class InkCheck:
             for f in range(1, max(1, int(sym.get("frames", 1))) + 1):
                 self.tile(where, sym, path if f == 1 else f"{path} (frame {f})", box, f)
             return
+        # a clip of several frames (pages of a book within the book): each frame
+        frames = max(1, int(sym.get("frames", 1))) if sym.get("class") == "StopClip" else 1
+        for f in range(1, frames + 1):
+            self.frame(where, sym, path if f == 1 else f"{path} (frame {f})", x, y, depth, f)
+
+    def frame(self, where, sym, path, x, y, depth, f):
         kids = []
-        for c in _on_frame(_placements(sym), 1):
+        for c in _on_frame(_placements(sym), f):
             csym = self.symbols.get(c.get("symbol"), {})
             cbox = self.tile_box(csym) if isinstance(csym, dict) else None
             cpath = f"{path}.{c.get('name') or c.get('symbol')}"

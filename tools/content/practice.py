@@ -416,12 +416,18 @@ def forms_of(letter):
 
 
 def letter_forms(ctx):
+    from lessons import Ink, INK_MARGIN
     lib = ctx.lib
-    per_page = 5
+    ink = Ink(getattr(ctx, "inkbox", None))
+    per_page = 3
     pages = math.ceil(len(LETTERS) / per_page)
-    name_w, gap = 150, 10
+    name_w, gap = 120, 10
     cell_w = (702 - name_w - 4 * gap) / 4
-    head_y, row_y, row_h = TOP, TOP + 56, 88
+    size = 96  # a letter's forms at the floor of single letters
+    forms = [f for ar, _ in LETTERS for f in forms_of(ar)]
+    boxes = dict(zip(forms, ink.measure([("arabic", size, f) for f in forms])))
+    row_h = max(math.ceil(max(b[3] for b in boxes.values()) + 2 * INK_MARGIN), 88)
+    head_y, row_y = TOP, TOP + 56
     heads = ["अकेला", "शुरू में", "बीच में", "आख़िर में"]
     kids = []
     for pg in range(1, pages + 1):
@@ -435,10 +441,18 @@ def letter_forms(ctx):
                                        colour=INK, align="right"), W - 24 - name_w, y, frm=pg))
             for ci, form in enumerate(forms_of(ar)):
                 x = W - 24 - name_w - gap - (ci + 1) * cell_w - ci * gap
-                kids.append(place(lib.shape([0, 0, cell_w, row_h], fill=WHITE, stroke=BORDER,
-                                            shape="roundrect", radius=20), x, y, frm=pg))
-                kids.append(place(lib.text(form, [0, 0, cell_w, row_h], face="arabic", size=64,
-                                           colour=INK), x, y, frm=pg))
+                ix, iy, iw, ih, lw, lh = boxes[form]
+                # a cell of its own: the form's ink centred in it
+                cell = f"FormCell_{ord(ar):04X}_{ci}"
+                if cell not in lib.symbols:
+                    lib.add(cell, {"kind": "clip", "children": [
+                        place(lib.shape([0, 0, cell_w, row_h], fill=WHITE, stroke=BORDER,
+                                        shape="roundrect", radius=20)),
+                        place(lib.text(form, [round((lw - iw) / 2 - ix, 1),
+                                              round(row_h / 2 - (iy + ih / 2), 1), cell_w,
+                                              math.ceil(lh)],
+                                       face="arabic", size=size, colour=INK, valign="top"))]})
+                kids.append(place(cell, x, y, frm=pg))
         # the page number stands above the names' column
         kids.append(place(lib.text(f"पन्ना {pg} / {pages}", [0, 0, name_w, 50], size=28,
                                    colour=GREY, align="right"), W - 24 - name_w, head_y,
@@ -461,16 +475,23 @@ def letter_forms(ctx):
     forms_page = cat.ACTIVITY_PAGES["mcCharsForms"]
     ctx.on_page(forms_page, place("mcCharsForms", name="mcCharsForms"))
 
-    # the picture of forms: one word taken apart, and its control
+    # the picture of forms: one word taken apart, its parts and the word at the
+    # floor of words, the word's marks clear of the box's edge
     y = ctl_y + size + 14
     h = BOTTOM - y
-    joined = caption_button(lib, "FormsJoined", "हुरूफ़-ए-मुरक्कबात", 250, h - 10, size=30)
+    word = "بـ + ـيـ + ـت = بَيْتٌ"
+    ix, iy, iw, ih, lw, lh = ink.one("arabic", 72, word)
+    band = h - 90  # the word above, its control below
+    if ih + 2 * INK_MARGIN > band or iw + 2 * INK_MARGIN > 702:
+        raise SystemExit(f"letter forms: the word {word!r} does not fit its box")
+    joined = caption_button(lib, "FormsJoined", "हुरूफ़-ए-मुरक्कबात", 300, 80, size=30)
     lib.add("mcForms", {"kind": "clip", "class": "mcForms", "children": [
         place(lib.shape([0, 0, 702, h], fill="#F1F5F4", stroke=BORDER, shape="roundrect",
                         radius=24)),
-        place(lib.text("بـ + ـيـ + ـت = بَيْتٌ", [0, 0, 430, h], face="arabic", size=48,
-                       marks=True), 262, 0),
-        place(joined, 6, 5, name="btnSaran"),
+        place(lib.text(word, [round((lw - iw) / 2 - ix, 1), round(band / 2 - (iy + ih / 2), 1),
+                              702, math.ceil(lh)], face="arabic", size=72, marks=True,
+                       valign="top")),
+        place(joined, (702 - 300) / 2, h - 86, name="btnSaran"),
     ]})
     ctx.on_page(forms_page, place("mcForms", 24, y, name="mcForms"))
 

@@ -91,25 +91,25 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
       if (!ms || *ms < 0)
         return "bad value '" + v[0] + "' for " + arg + " (expected milliseconds, at least 0)";
       (arg == "--test-after" ? o.testAfterMs : o.testWaitMs) = *ms;
-    } else if (arg == "--test-pages") {
+    } else if (arg == "--test-pages" || arg == "--test-fullscreen") {
       if (auto e = value(1, v); !e.empty()) return e;
       auto n = parseNumber(v[0]);
       if (!n || *n < 0 || *n > 1000 || std::floor(*n) != *n)
-        return "bad value '" + v[0] + "' for --test-pages (expected a whole number, 0 to 1000)";
-      o.testPages = static_cast<int>(*n);
+        return "bad value '" + v[0] + "' for " + arg + " (expected a whole number, 0 to 1000)";
+      (arg == "--test-pages" ? o.testPages : o.testFullScreen) = static_cast<int>(*n);
     } else {
       return "unknown argument '" + arg + "'";
     }
   }
-  if ((o.testClick || o.testPages) && o.testShot.empty())
-    return "options --test-click and --test-pages need --test-shot FILE";
+  if ((o.testClick || o.testPages || o.testFullScreen) && o.testShot.empty())
+    return "options --test-click, --test-pages and --test-fullscreen need --test-shot FILE";
   return {};
 }
 
 std::string usageText() {
   return R"(usage: vostrel [--assets DIR] [--size WxH] [--fullscreen] [--stats]
                [--test-shot FILE [--test-click X Y] [--test-after MS]
-                [--test-pages N] [--test-wait MS]]
+                [--test-pages N] [--test-fullscreen N] [--test-wait MS]]
 
 Starts the app in a window.
 
@@ -126,7 +126,8 @@ is the next page), Space stops the sound, F11 toggles full screen.
 Self-test: --test-shot FILE writes the window's pixels to FILE (PNG) and
 quits; --test-click X Y clicks the stage point X Y after --test-after MS
 (default 1000), --test-pages N then turns N pages by key, one every 400 ms,
-and the shot follows --test-wait MS later (default 1500).
+--test-fullscreen N then presses F11 N times, as often, and the shot follows
+--test-wait MS later (default 1500).
 )";
 }
 

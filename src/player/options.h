@@ -26,7 +26,8 @@ struct Options {
   std::optional<StagePoint> testClick;
   double testAfterMs = 1000;
   double testWaitMs = 1500;
-  int testPages = 0;  // after the click, turn this many pages (one every 400 ms) by key
+  int testPages = 0;       // after the click, turn this many pages (one every 400 ms) by key
+  int testFullScreen = 0;  // then press F11 this many times, one every 400 ms
   bool help = false;
 };
 

@@ -149,6 +149,7 @@ int Player::run() {
     SelfTest::Actions act;
     act.click = [this](const StagePoint& p) { pushClick(p.x, p.y); };
     act.nextPage = [this] { pushKey(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN); };
+    act.fullScreen = [this] { pushKey(SDLK_F11, SDL_SCANCODE_F11); };
     act.shoot = [this] {
       if (!draw(true)) exitStatus_ = 1;
     };
@@ -187,13 +188,14 @@ int Player::run() {
     }
     if (rt_->revision() != drawnRevision_ || needRedraw_) {
       if (!draw(false)) return 1;
-      frameMs_.push_back(
-          std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+      if (options_.stats)  // kept only to be printed: a day of frames would be megabytes
+        frameMs_.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     } else {
       // Idle moments decode the sounds ahead, one file at a time.
       preloading_ = sound_->preloadNext();
     }
-    if (double l = sound_->takeLatencyMs(); l >= 0) latencyMs_.push_back(l);
+    if (double l = sound_->takeLatencyMs(); l >= 0 && options_.stats) latencyMs_.push_back(l);
     reportLogs();
   }
   if (options_.stats) printStats();
@@ -243,7 +245,8 @@ bool Player::draw(bool shoot) {
                     cairo_image_surface_get_stride(surface_));
   SDL_RenderClear(sdlRenderer_);
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
-  drawMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  if (options_.stats)
+    drawMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
 
   if (shoot) {
     // What the window shows, read back before it is presented.

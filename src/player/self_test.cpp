@@ -26,13 +26,20 @@ void SelfTest::step(double nowMs) {
     case Phase::Click:
       if (options_.testClick && actions_.click) actions_.click(*options_.testClick);
       pagesLeft_ = options_.testPages;
+      fullScreenLeft_ = options_.testFullScreen;
       // The first page waits twice as long, for the click's page to settle.
-      phase_ = pagesLeft_ > 0 ? Phase::Pages : Phase::Shoot;
+      phase_ = pagesLeft_ + fullScreenLeft_ > 0 ? Phase::Pages : Phase::Shoot;
       dueMs_ = nowMs + (phase_ == Phase::Pages ? kPageIntervalMs * 2 : options_.testWaitMs);
       break;
     case Phase::Pages:
-      if (actions_.nextPage) actions_.nextPage();
-      if (--pagesLeft_ == 0) {
+      if (pagesLeft_ > 0) {
+        if (actions_.nextPage) actions_.nextPage();
+        --pagesLeft_;
+      } else {
+        if (actions_.fullScreen) actions_.fullScreen();
+        --fullScreenLeft_;
+      }
+      if (pagesLeft_ + fullScreenLeft_ == 0) {
         phase_ = Phase::Shoot;
         dueMs_ = nowMs + options_.testWaitMs;
       } else {

@@ -1,5 +1,6 @@
 // The player's self-test (--test-shot): once the first frame is on screen it
-// waits, clicks a stage point, turns pages by key, waits again, has the
+// waits, clicks a stage point, turns pages and toggles full screen by key,
+// waits again, has the
 // window shot and ends. It only decides what is due when; the player does
 // the clicking, the paging and the shot.
 #pragma once
@@ -16,6 +17,7 @@ class SelfTest {
     std::function<void(const StagePoint&)> click;  // a left click at a stage point
     std::function<void()> nextPage;                // the page-down key
     std::function<void()> shoot;                   // writes the window to the shot file
+    std::function<void()> fullScreen;              // the F11 key
   };
 
   // Turning pages one after the other, the time between two.
@@ -39,6 +41,7 @@ class SelfTest {
   Phase phase_ = Phase::NotBegun;
   double dueMs_ = 0;
   int pagesLeft_ = 0;
+  int fullScreenLeft_ = 0;  // F11 presses after the pages, as far apart
 };
 
 }  // namespace vostrel::player

@@ -303,21 +303,26 @@ TEST_F(PlayerKeys, SleepsUntilInputOnlyWhenNothingMovesByItself) {
 }
 
 // The self-test's steps and their times: wait, click, pages by key, wait,
-// shot, done; without pages it shoots after the wait.
+// shot, done; without pages it shoots after the wait. Full-screen presses
+// follow the pages, as far apart.
 TEST(PlayerSelfTest, StepsInOrderAtTheirTimes) {
   struct Case {
     int pages;
+    int fullScreen;
     std::vector<std::pair<double, std::string>> want;  // time of each action
   };
   const Case cases[] = {
-      {0, {{1000, "click"}, {2500, "shot"}}},
-      {2, {{1000, "click"}, {1800, "page"}, {2200, "page"}, {3700, "shot"}}},
+      {0, 0, {{1000, "click"}, {2500, "shot"}}},
+      {2, 0, {{1000, "click"}, {1800, "page"}, {2200, "page"}, {3700, "shot"}}},
+      {1, 2, {{1000, "click"}, {1800, "page"}, {2200, "F11"}, {2600, "F11"}, {4100, "shot"}}},
+      {0, 1, {{1000, "click"}, {1800, "F11"}, {3300, "shot"}}},
   };
   for (const Case& c : cases) {
     Options o;
     o.testShot = "shot.png";
     o.testClick = StagePoint{10, 20};
     o.testPages = c.pages;
+    o.testFullScreen = c.fullScreen;
     std::vector<std::pair<double, std::string>> got;
     double now = 0;
     SelfTest test(o,
@@ -325,7 +330,8 @@ TEST(PlayerSelfTest, StepsInOrderAtTheirTimes) {
                      EXPECT_EQ(p.x, 10);
                      got.emplace_back(now, "click");
                    },
-                   [&] { got.emplace_back(now, "page"); }, [&] { got.emplace_back(now, "shot"); }});
+                   [&] { got.emplace_back(now, "page"); }, [&] { got.emplace_back(now, "shot"); },
+                   [&] { got.emplace_back(now, "F11"); }});
     test.step(5000);  // nothing happens before the first frame
     EXPECT_TRUE(std::isinf(test.dueMs()));
     test.begin(0);
@@ -334,7 +340,7 @@ TEST(PlayerSelfTest, StepsInOrderAtTheirTimes) {
       test.step(now - 1);  // not yet due
       test.step(now);
     }
-    EXPECT_EQ(got, c.want) << c.pages << " pages";
+    EXPECT_EQ(got, c.want) << c.pages << " pages, " << c.fullScreen << " F11";
     EXPECT_TRUE(std::isinf(test.dueMs()));
   }
 }

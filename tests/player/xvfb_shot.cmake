@@ -32,11 +32,20 @@ set(cx "${CMAKE_MATCH_1}")
 set(cy "${CMAKE_MATCH_2}")
 
 # 2. The player: click play, wait, screenshot, quit. No audio device is needed.
+# With -DFULLSCREEN=N it presses F11 N times after the click (400 ms apart):
+# after an even number the window must show the same picture again.
+set(fullscreen_args "")
+set(reference_wait_ms ${wait_ms})
+if(DEFINED FULLSCREEN AND FULLSCREEN GREATER 0)
+  set(fullscreen_args --test-fullscreen ${FULLSCREEN})
+  math(EXPR reference_wait_ms "${wait_ms} + 400 * (${FULLSCREEN} + 1)")
+endif()
 set(ENV{SDL_AUDIODRIVER} dummy)
 execute_process(
   COMMAND "${XVFB_RUN}" -a -s "-screen 0 1280x1024x24"
           "${PLAYER}" --assets "${ASSETS}" --size 600x800 --test-shot "${WORKDIR}/window.png"
           --test-click ${cx} ${cy} --test-after ${after_ms} --test-wait ${wait_ms}
+          ${fullscreen_args}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc EQUAL 0 OR NOT EXISTS "${WORKDIR}/window.png")
   message(FATAL_ERROR "xvfb_shot: the player failed (${rc}):\n${out}${err}")
@@ -44,7 +53,7 @@ endif()
 
 # 3. The driver's picture of the same moment.
 file(WRITE "${WORKDIR}/same.sim"
-  "wait ${after_ms}\npress ${cx} ${cy}\nrelease ${cx} ${cy}\nwait ${wait_ms}\nshot reference.png\n")
+  "wait ${after_ms}\npress ${cx} ${cy}\nrelease ${cx} ${cy}\nwait ${reference_wait_ms}\nshot reference.png\n")
 execute_process(COMMAND "${SIM}" --assets "${ASSETS}" --script "${WORKDIR}/same.sim"
   WORKING_DIRECTORY "${WORKDIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)

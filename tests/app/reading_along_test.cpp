@@ -70,6 +70,7 @@ TEST_F(ReadingAlongTest, RowReadsItsItemsInOrderWithTheRingOnEachTile) {
   }
   ASSERT_GE(items.size(), 3u);
   tap("mcCon.clip.pad.btnRow1_2");
+  EXPECT_EQ(control->currentFrame(), 2) << "the control shows its row is read";
   auto* clip = sound1();
   const auto& ends = clip->def().endFrames;
   std::vector<std::string> expected;
@@ -113,6 +114,8 @@ TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
     else
       tap(stop);
     EXPECT_FALSE(app::RowRecital::reading()) << stop;
+    EXPECT_EQ(static_cast<runtime::MovieClip*>(at("mcCon.clip.pad.btnRow1_1"))->currentFrame(), 1)
+        << stop;
     rt->advance(20000);
     for (const auto& v : voiceStarts()) EXPECT_NE(v, "voice start zabar_snd _2") << stop;
     tap("btnPause");

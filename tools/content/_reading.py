@@ -56,12 +56,25 @@ def row_controls(lib, place, page, set_index, rects, target, right, indicator=No
         if not network:
             data["network"] = "no"
         sym = f"p{page}_row{set_index + 1}_{r + 1}"
-        lib.add(sym, {"kind": "clip", "class": "RowPlay", "button": True,
+        lib.add(sym, {"kind": "clip", "class": "RowPlay", "button": True, "frames": 2,
                       "hit": [0, 0, ROW_CONTROL, ROW_CONTROL], "data": data,
-                      "children": [place("art_row_play")]})
+                      "children": [place("art_row_play", **{"from": 1, "to": 2}),
+                                   place(reading_ring(lib), **{"from": 2, "to": 2})]})
         out.append(place(sym, right - ROW_CONTROL, round(top + (height - ROW_CONTROL) / 2, 1),
                          name=f"btnRow{set_index + 1}_{r + 1}"))
     return out
+
+
+def reading_ring(lib):
+    """The ring round a row control while its row is read, in the colour of
+    the ring round the item being read."""
+    name = "RowReadingRing"
+    if name not in lib.symbols:
+        m = 5
+        lib.add(name, {"kind": "clip", "children": [{"symbol": lib.shape(
+            [-m, -m, ROW_CONTROL + 2 * m, ROW_CONTROL + 2 * m], stroke="#F59E0B",
+            shape="roundrect", radius=26, stroke_width=6), "x": 0, "y": 0}]})
+    return name
 
 
 # ---- slow voices

@@ -13,7 +13,7 @@ namespace {
 
 struct Row {
   bool active = false;
-  std::weak_ptr<runtime::DisplayObject> clip, indicator;
+  std::weak_ptr<runtime::DisplayObject> clip, indicator, control;
   std::vector<std::string> labels;
   size_t at = 0;
   // Changes with every start and stop, so that a breath timer of an earlier
@@ -50,6 +50,16 @@ bool playFrom(size_t from) {
   return false;
 }
 
+// The control of the row being read shows so on its frame 2.
+void showReading(bool reading) {
+  if (auto* c = clipOf(row().control)) c->gotoAndStop(reading ? 2 : 1);
+}
+
+void finish() {
+  showReading(false);
+  row().active = false;
+}
+
 std::string dataOf(const runtime::MovieClip& c, const char* key) {
   auto it = c.def().data.find(key);
   return it == c.def().data.end() ? std::string() : it->second;
@@ -79,18 +89,20 @@ void ReadingAlong::stopped() {
 // ---- the row being read
 
 void RowRecital::start(runtime::MovieClip& clip, std::vector<std::string> labels,
-                       runtime::MovieClip* indicator) {
+                       runtime::MovieClip* indicator, runtime::MovieClip* control) {
   Row& r = row();
   r.clip = clip.self();
   r.indicator = indicator ? indicator->self() : std::weak_ptr<runtime::DisplayObject>();
+  r.control = control ? control->self() : std::weak_ptr<runtime::DisplayObject>();
   r.labels = std::move(labels);
   ++r.generation;
   r.active = playFrom(0);
+  showReading(r.active);
 }
 
 void RowRecital::cancel() {
   Row& r = row();
-  r.active = false;
+  if (r.active) finish();
   ++r.generation;
 }
 
@@ -103,7 +115,7 @@ bool RowRecital::takeEnd(runtime::MovieClip& clip) {
   // The row is done: it starts again after a breath while the loop switch is
   // on, until the set number of passes has been read.
   if (!Brimlet::LOOPING || !ReadingAlong::anotherPass()) {
-    r.active = false;
+    finish();
     return true;
   }
   unsigned gen = r.generation;
@@ -112,7 +124,7 @@ bool RowRecital::takeEnd(runtime::MovieClip& clip) {
       Row& now = row();
       if (!now.active || now.generation != gen) return;
       // Switched off during the breath: the row stays read.
-      if (!Brimlet::LOOPING || !playFrom(0)) now.active = false;
+      if (!Brimlet::LOOPING || !playFrom(0)) finish();
     });
   return true;
 }
@@ -120,6 +132,8 @@ bool RowRecital::takeEnd(runtime::MovieClip& clip) {
 // ---- the row's play control
 
 void RowPlay::onConstruct() {
+  addFrameScript(1, [this] { stop(); });
+  addFrameScript(2, [this] { stop(); });
   on(
       runtime::events::kTap, [this](runtime::Event&) { tapped(); }, this);
 }
@@ -142,7 +156,7 @@ void RowPlay::tapped() {
   runtime::MovieClip* indicator = nullptr;
   if (std::string name = dataOf(*this, "indicator"); !name.empty() && parent())
     indicator = parent()->clip(name);
-  RowRecital::start(*clip, std::move(labels), indicator);
+  RowRecital::start(*clip, std::move(labels), indicator, this);
   if (RowRecital::reading()) Brimlet::showPauseButton();
 }
 

@@ -46,9 +46,10 @@ struct ReadingAlong {
 class RowRecital {
  public:
   // Reads `labels` in order on `clip`; `indicator`, when given, is a
-  // highlight clip with the same timeline that follows along.
+  // highlight clip with the same timeline that follows along; `control`, the
+  // row's play control, stands on its frame 2 while the row is read.
   static void start(runtime::MovieClip& clip, std::vector<std::string> labels,
-                    runtime::MovieClip* indicator);
+                    runtime::MovieClip* indicator, runtime::MovieClip* control = nullptr);
   static void cancel();
   static bool reading();
   // At an end frame of `clip`, after the clip has stopped: true when the row
@@ -60,6 +61,7 @@ class RowRecital {
 // recitation clip (mcSound1 or mcSound2); "labels", the row's segment labels
 // in reading order, separated by blanks; "indicator", a highlight clip of its
 // pad to drive as well; "network" "no" where its pad plays without asking.
+// Frame 1 shows it at rest, frame 2 while its row is read.
 class RowPlay : public runtime::MovieClip {
  public:
   void onConstruct() override;

@@ -165,14 +165,24 @@ def main():
     (out / "manifest.webmanifest").write_text(
         json.dumps(manifest, ensure_ascii=False, indent=2) + "\n", encoding="utf-8")
 
-    # The book: everything the content build wrote, the voices twice.
+    # The book: what the library names, the voices twice, and the other files
+    # of the content build (the catalogue). Voices and artwork of earlier
+    # builds, which the content folder keeps, stay out.
     content = out / "content"
+    try:
+        symbols = json.loads((args.content / "app.json").read_text(encoding="utf-8"))["symbols"]
+    except (OSError, ValueError, KeyError) as e:
+        fail(f"cannot read the library {args.content / 'app.json'}: {e}")
+    named = {s.get("svg") if s.get("kind") == "art" else s.get("file")
+             for s in symbols.values() if isinstance(s, dict)}
     opus, aac_jobs = [], []
     for src in sorted(args.content.rglob("*")):
         rel = src.relative_to(args.content)
         if any(part in SKIP_NAMES for part in rel.parts) or not src.is_file():
             continue
         if src.suffix == ".stamp":
+            continue
+        if rel.parts[0] in ("voices", "art") and rel.as_posix() not in named:
             continue
         copy_if_changed(src, content / rel)
         if src.suffix == ".opus":

@@ -88,6 +88,16 @@ self.addEventListener('message', (event) => {
   );
 });
 
+// This version's cache, opened once.
+let opened = null;
+function ownCache() {
+  if (!opened) {
+    opened = readManifest().then((m) => caches.open(PREFIX + m.version));
+    opened.catch(() => (opened = null));
+  }
+  return opened;
+}
+
 self.addEventListener('fetch', (event) => {
   const req = event.request;
   if (req.method !== 'GET') return;
@@ -101,11 +111,11 @@ self.addEventListener('fetch', (event) => {
       // the request to the network.
       let hit = null;
       try {
-        const m = manifest || (await readManifest().catch(() => null));
-        const cache = m ? await caches.open(PREFIX + m.version) : null;
+        const cache = await ownCache();
         hit = cache ? await cache.match(path) : null;
       } catch (e) {
         hit = null;
+        opened = null;
       }
       if (hit) return hit;
       try {

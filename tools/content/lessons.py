@@ -441,10 +441,16 @@ class SetStyle:
         self.needs = [max(b[2] + 2 * INK_MARGIN, MIN_TARGET) for b in self.ar]
         for k, b in self.hi_of.items():
             self.needs[k] = max(self.needs[k], b[4] + 2 * INK_MARGIN)
-        # the columns suit most items; a wider one spans two or more of them
+        # the columns suit most items, and a wider one spans two or more of
+        # them; when one column fewer holds every item, the grid stays even
+        def cols_for(need):
+            fits = [c for c in range(1, KIND_MAX_COLS[kind] + 1) if tile_width(c) >= need]
+            return max(1, min(max(fits, default=1), max(1, self.n)))
         usual = sorted(self.needs)[(len(self.needs) - 1) * 4 // 5] if self.needs else MIN_TARGET
-        fits = [c for c in range(1, KIND_MAX_COLS[kind] + 1) if tile_width(c) >= usual]
-        self.cols = max(1, min(max(fits, default=1), max(1, self.n)))
+        self.cols = cols_for(usual)
+        widest = cols_for(max(self.needs, default=MIN_TARGET))
+        if widest >= self.cols - 1:
+            self.cols = widest
         self.tw = tile_width(self.cols)
         self.spans = [min(self.cols, math.ceil((need + GAP) / (self.tw + GAP)))
                       for need in self.needs]

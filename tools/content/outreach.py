@@ -130,15 +130,12 @@ def icon_png(path, colour, mark):
                          + done.stderr.decode("utf-8", "replace").strip())
 
 
-def slug(title):
-    return "".join(c if c.isalnum() else "_" for c in title.lower()).strip("_")
-
-
 def write_catalogue(ctx):
     lines = []
-    for app in ctx.settings["moreApps"]:
+    for n, app in enumerate(ctx.settings["moreApps"], start=1):
         title, colour, mark, link = app["title"], app["colour"], app["mark"], app["link"]
-        logo = f"self_advert/logo/{slug(title)}.png"
+        # named by its place: a title in Devanagari would make an awkward file name
+        logo = f"self_advert/logo/app{n}.png"
         icon_png(os.path.join(ctx.out, logo), colour, mark)
         cdata = link.replace("]]>", "]]]]><![CDATA[>")
         lines.append(f'  <app title={quoteattr(title)} type="free" logo="{logo}">\n'
@@ -226,8 +223,9 @@ def more_apps_strip(ctx):
                                                       stroke=BORDER, shape="roundrect",
                                                       radius=20))]), name="mcBg"),
         place("mcIcon", 0, 0, name="mcIcons"),
-        place(lib.text("", [0, 0, 120, 38], face="latin", size=22, colour=INK, bold=True),
-              0, 120, name="txtLabel")]})
+        # the apps' titles are Hindi, their brand names may be Latin: both faces
+        place(lib.text("", [0, 0, 120, 38], face="hindi", size=24, colour=INK, bold=True),
+              0, 119, name="txtLabel")]})
     lib.add("mcApps", {"kind": "clip", "class": "mcApps", "children": [
         place(clip(lib, "AppRowBg", [place(lib.shape([0, 0, 100, 158], fill="#E6F4F1"))]),
               name="mcBg"),

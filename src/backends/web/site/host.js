@@ -808,6 +808,7 @@
   let running = false;
 
   function wake() {
+    test.idle = false; // until a frame finds nothing more to do
     if (!running || document.hidden || frameRequested) return;
     if (timer) {
       clearTimeout(timer);

@@ -125,8 +125,9 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
             scratch(s) for s in (".raw.wav", ".trim.wav", ".fit.wav", ".opus", ".ms"))
         try:
             if recording:
-                _run(["sox", recording, "-r", "48000", "-c", "1", raw], f"reading {recording}",
-                     error)
+                # 16-bit samples whatever the recording holds (a float WAV too)
+                _run(["sox", recording, "-r", "48000", "-c", "1", "-b", "16", "-e",
+                      "signed-integer", raw], f"reading {recording}", error)
             else:
                 # espeak-ng speaks no slower than 80 words a minute; the stretch
                 # below makes up the rest

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/cairo/png.h"
@@ -420,6 +421,30 @@ TEST(Text, FocusedInputShowsBoxAndCaret) {
   };
   EXPECT_EQ(darkColumns(false), 0);
   EXPECT_GE(darkColumns(true), 2);
+}
+
+// What is written reads back the same: opaque pictures and pictures with
+// see-through pixels (premultiplied in memory, straight in the file).
+TEST(Png, WrittenPicturesReadBackAsTheyWere) {
+  const std::string file = ::testing::TempDir() + "vostrel_png_round_trip.png";
+  for (const std::vector<std::uint32_t>& pixels :
+       {std::vector<std::uint32_t>{0xFFC0262D, 0xFF000000, 0xFFFFFFFF, 0xFF0F766E},
+        std::vector<std::uint32_t>{0xFFC0262D, 0x80000080, 0x00000000, 0x40202020}}) {
+    Bitmap picture;
+    picture.width = 2;
+    picture.height = 2;
+    picture.pixels = pixels;
+    std::string error;
+    ASSERT_TRUE(writePng(picture, file, &error)) << error;
+    Bitmap back;
+    ASSERT_TRUE(readPng(file, back, &error)) << error;
+    ASSERT_EQ(back.width, 2);
+    ASSERT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, pixels);
+  }
+  std::string error;
+  EXPECT_FALSE(writePng(Bitmap{}, file, &error));
+  EXPECT_FALSE(error.empty());
 }
 
 // A faded item or group looks like its opaque picture laid over the

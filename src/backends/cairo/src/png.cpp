@@ -1,7 +1,9 @@
 #include "vostrel/cairo/png.h"
 
 #include <cairo.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace vostrel::render {
 
@@ -32,54 +35,63 @@ std::string openProblem(const std::string& file, int number) {
   return std::strerror(number);
 }
 
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {
-  return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length
-             ? CAIRO_STATUS_SUCCESS
-             : CAIRO_STATUS_WRITE_ERROR;
-}
-
 }  // namespace
 
+// libpng's simplified writer on its fast setting: screenshots are written
+// often and read by tools, so speed matters more than the last bytes of
+// compression. Opaque pictures go out as RGB, others as straight RGBA.
 bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::string* error) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height) {
     setError(error, file + ": bitmap has no pixels or its size does not match");
     return false;
   }
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    setError(error, file + ": " + cairo_status_to_string(cairo_surface_status(surface)));
-    cairo_surface_destroy(surface);
-    return false;
+  const bool opaque = std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(),
+                                  [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+  const size_t channels = opaque ? 3 : 4;
+  std::vector<unsigned char> rows(bitmap.pixels.size() * channels);
+  unsigned char* row = rows.data();
+  for (const std::uint32_t p : bitmap.pixels) {
+    const std::uint32_t a = p >> 24;
+    std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (!opaque) {
+      // Premultiplied to straight colour, rounded as cairo does.
+      if (a == 0) {
+        r = g = b = 0;
+      } else if (a < 0xFF) {
+        r = (r * 255 + a / 2) / a;
+        g = (g * 255 + a / 2) / a;
+        b = (b * 255 + a / 2) / a;
+      }
+    }
+    *row++ = static_cast<unsigned char>(r);
+    *row++ = static_cast<unsigned char>(g);
+    *row++ = static_cast<unsigned char>(b);
+    if (!opaque) *row++ = static_cast<unsigned char>(a);
   }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const size_t rowBytes = static_cast<size_t>(bitmap.width) * 4;
-  for (int y = 0; y < bitmap.height; ++y) {
-    std::memcpy(data + static_cast<size_t>(y) * stride,
-                bitmap.pixels.data() + static_cast<size_t>(y) * bitmap.width, rowBytes);
-  }
-  cairo_surface_mark_dirty(surface);
-  // Opened here rather than by cairo, so that a failure can say why.
+  // Opened here rather than by libpng, so that a failure can say why.
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) {
-    const int number = errno;
-    cairo_surface_destroy(surface);
-    setError(error, file + ": " + openProblem(file, number));
+    setError(error, file + ": " + openProblem(file, errno));
     return false;
   }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(bitmap.width);
+  image.height = static_cast<png_uint_32>(bitmap.height);
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  image.flags = PNG_IMAGE_FLAG_FAST;
   errno = 0;
-  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFile, out);
+  const bool written = png_image_write_to_stdio(&image, out, 0, rows.data(), 0, nullptr) != 0;
   const int writeErrno = errno;
   const bool closed = std::fclose(out) == 0;
   const int closeErrno = errno;
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS || !closed) {
-    const int number = status != CAIRO_STATUS_SUCCESS ? writeErrno : closeErrno;
-    setError(error,
-             file + ": " + (number != 0 ? std::strerror(number) : cairo_status_to_string(status)));
+  if (!written || !closed) {
+    const int number = !written ? writeErrno : closeErrno;
+    std::string why = number != 0 ? std::strerror(number) : "";
+    if (why.empty()) why = image.message[0] != '\0' ? image.message : "cannot be written";
+    png_image_free(&image);
+    setError(error, file + ": " + why);
     std::remove(file.c_str());  // no half-written picture left behind
     return false;
   }

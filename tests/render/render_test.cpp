@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vostrel/cairo/cairo_renderer.h"
@@ -308,6 +309,24 @@ TEST(Stage, FitsShowAllCentredWithBlackBars) {
   EXPECT_TRUE(near(pixelAt(bmp, 500, 999), 0x0F766E, 0));
 }
 
+// A picture drawn again is painted over entirely, bars and partly covered
+// edge pixels included: it equals a picture drawn fresh.
+TEST(Stage, DrawingIntoAUsedPictureLeavesNothingOfIt) {
+  ShapeDef band{ShapeType::Rect, {0, 600, 750, 134}, 0, Colour{0x0F766E, 1}, {}, 0};
+  DrawList list;
+  list.items.push_back(shapeItem(band, at(0, 0)));
+  CairoRenderer renderer("");
+  for (const auto& [w, h] : {std::pair{1080, 1920}, std::pair{1000, 1000}, std::pair{750, 1334}}) {
+    Bitmap fresh, used;
+    ASSERT_TRUE(renderer.render(list, w, h, fresh));
+    used.width = w;
+    used.height = h;
+    used.pixels.assign(static_cast<size_t>(w) * h, 0xFF00FF00);
+    ASSERT_TRUE(renderer.render(list, w, h, used));
+    EXPECT_EQ(used.pixels, fresh.pixels) << w << "x" << h;
+  }
+}
+
 TEST(Stage, DrawsIntoCallersContextAtItsTransformAndRestoresIt) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 1400);
   cairo_t* cr = cairo_create(surface);
@@ -421,6 +440,31 @@ TEST(Text, FocusedInputShowsBoxAndCaret) {
   };
   EXPECT_EQ(darkColumns(false), 0);
   EXPECT_GE(darkColumns(true), 2);
+}
+
+// A text item's layout follows its text, size and scale from frame to frame.
+TEST(Text, ChangedTextSizeOrScaleIsLaidOutAgain) {
+  TextDef style;  // one style, changed in place as a text field's is
+  style.box = {0, 0, 600, 200};
+  struct Frame {
+    double size;
+    const char* text;
+    int w, h;
+  };
+  CairoRenderer kept("");
+  for (const Frame& f : {Frame{80, "Go", 750, 1334}, Frame{80, "Stop", 750, 1334},
+                         Frame{40, "Stop", 750, 1334}, Frame{40, "Stop", 375, 667}}) {
+    style.size = f.size;
+    DrawList list;
+    DrawItem item = textItem(style, at(50, 50), 7);
+    item.content = f.text;
+    list.items.push_back(item);
+    CairoRenderer fresh("");
+    Bitmap want, got;
+    ASSERT_TRUE(fresh.render(list, f.w, f.h, want));
+    ASSERT_TRUE(kept.render(list, f.w, f.h, got));
+    EXPECT_EQ(got.pixels, want.pixels) << f.text << " " << f.size << " " << f.w;
+  }
 }
 
 // What is written reads back the same: opaque pictures and pictures with

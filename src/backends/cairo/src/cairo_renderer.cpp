@@ -218,10 +218,47 @@ const AppFonts& appFonts() {
   return fonts;
 }
 
+// What of a style shapes its layout (not its colours: the main colour is
+// the cairo source when the layout is shown, marks are drawn over it).
+struct LayoutStyle {
+  FontFace face = FontFace::Latin;
+  bool bold = false;
+  bool multiline = false;
+  Align align = Align::Center;
+  double size = 0;
+  double wrapWidth = 0;  // the box width, for multiline styles only
+  explicit LayoutStyle(const TextDef& style)
+      : face(style.face),
+        bold(style.bold),
+        multiline(style.multiline),
+        align(style.align),
+        size(style.size),
+        wrapWidth(style.multiline ? style.box.w : 0) {}
+  bool operator==(const LayoutStyle&) const = default;
+};
+
+// The layout of one text item, made again only when its text, its style's
+// layout or its scale changes.
 struct LayoutEntry {
   PangoLayout* layout = nullptr;
   PangoRectangle logical{};  // Pango units
   std::uint64_t lastFrame = 0;
+  std::string text;
+  LayoutStyle style;
+  double scale = 0;
+};
+
+// A text item: its display object and its style.
+struct LayoutSlot {
+  std::uint64_t id = 0;
+  const TextDef* style = nullptr;
+  bool operator==(const LayoutSlot&) const = default;
+};
+struct LayoutSlotHash {
+  size_t operator()(const LayoutSlot& k) const {
+    return std::hash<std::uint64_t>()(k.id * 0x9E3779B97F4A7C15ull ^
+                                      reinterpret_cast<std::uintptr_t>(k.style));
+  }
 };
 
 struct RasterKey {
@@ -286,9 +323,9 @@ struct CairoRenderer::Impl {
 
   std::map<std::string, RsvgHandle*> svgs;  // null: unreadable
   std::map<RasterKey, RasterEntry> rasters;
-  std::map<std::string, cairo_surface_t*> pngs;          // null: unreadable
-  std::unordered_map<std::string, LayoutEntry> layouts;  // per item
-  std::unordered_map<std::string, TextSize> measured;    // measureText results
+  std::map<std::string, cairo_surface_t*> pngs;  // null: unreadable
+  std::unordered_map<LayoutSlot, LayoutEntry, LayoutSlotHash> layouts;
+  std::unordered_map<std::string, TextSize> measured;  // measureText results
 
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
     const AppFonts& fonts = appFonts();
@@ -413,17 +450,23 @@ struct CairoRenderer::Impl {
   }
 
   LayoutEntry& layoutFor(const DrawItem& item, double scale) {
-    std::string key = layoutKey(*item.text, item.content, scale);
-    appendNumber(key, static_cast<double>(item.id));
-    auto it = layouts.find(key);
+    const LayoutStyle style(*item.text);
+    auto it = layouts.find(LayoutSlot{item.id, item.text});
     if (it == layouts.end()) {
-      LayoutEntry entry;
+      it = layouts.emplace(LayoutSlot{item.id, item.text}, LayoutEntry{.style = style}).first;
+    }
+    LayoutEntry& entry = it->second;
+    if (entry.layout == nullptr || entry.scale != scale || !(entry.style == style) ||
+        entry.text != item.content) {
+      if (entry.layout != nullptr) g_object_unref(entry.layout);
       entry.layout = makeLayout(*item.text, item.content, scale);
       pango_layout_get_extents(entry.layout, nullptr, &entry.logical);
-      it = layouts.emplace(std::move(key), entry).first;
+      entry.text = item.content;
+      entry.style = style;
+      entry.scale = scale;
     }
-    it->second.lastFrame = frame;
-    return it->second;
+    entry.lastFrame = frame;
+    return entry;
   }
 
   TextSize measure(const TextDef& style, const std::string& text) {
@@ -867,11 +910,28 @@ struct CairoRenderer::Impl {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-
     cairo_matrix_t base;
     cairo_get_matrix(cr, &base);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    const bool pixels = base.xx == 1 && base.yy == 1 && base.xy == 0 && base.yx == 0 &&
+                        base.x0 == std::round(base.x0) && base.y0 == std::round(base.y0);
+    if (pixels) {
+      // Black only where the stage does not cover whole pixels: the bars and
+      // the stage's partly covered edge; the background paints the rest.
+      const double x0 = std::ceil(fit.offsetX), y0 = std::ceil(fit.offsetY);
+      const double x1 = std::floor(fit.offsetX + list.stageWidth * fit.scale);
+      const double y1 = std::floor(fit.offsetY + list.stageHeight * fit.scale);
+      if (x0 > 0 || y0 > 0 || x1 < width || y1 < height) {
+        cairo_rectangle(cr, 0, 0, width, height);
+        if (x1 > x0 && y1 > y0) cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      }
+    } else {
+      cairo_paint(cr);
+    }
+
     const cairo_matrix_t fitMatrix{fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
     cairo_matrix_t stage;
     cairo_matrix_multiply(&stage, &fitMatrix, &base);
@@ -904,7 +964,9 @@ bool CairoRenderer::render(const DrawList& list, int pixelWidth, int pixelHeight
   if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != stride) return false;
   out.width = pixelWidth;
   out.height = pixelHeight;
-  out.pixels.assign(static_cast<size_t>(pixelWidth) * pixelHeight, 0);
+  // Every pixel is painted (the bars black, the stage its background), so
+  // a picture of the same size is drawn over as it is.
+  out.pixels.resize(static_cast<size_t>(pixelWidth) * pixelHeight);
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
                                           CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);

@@ -86,7 +86,6 @@ bool Player::loadApp() {
   sound_ = std::make_unique<SdlSound>(libraryDir_);
   std::string why;
   if (!sound_->open(&why)) say("no sound output (" + why + "); playing silently");
-  sound_->planPreload(*library_);
   renderer_ = std::make_unique<render::CairoRenderer>(libraryDir_.string());
   platform_ = std::make_unique<DesktopPlatform>(&rt_->log(), libraryDir_);
   rt_->attach({.renderer = renderer_.get(),
@@ -192,8 +191,18 @@ int Player::run() {
         frameMs_.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     } else {
-      // Idle moments decode the sounds ahead, one file at a time.
-      preloading_ = sound_->preloadNext();
+      // Idle moments decode the stage's voices ahead, one file at a time.
+      if (rt_->revision() != plannedRevision_) {
+        sound_->planAhead(rt_->stage(), *library_);
+        plannedRevision_ = rt_->revision();
+      }
+      preloading_ = sound_->decodeAhead();
+    }
+    // A tap or key that started no sound within two frames is no longer
+    // waited for by the latency probe.
+    if (inputTick_ && rt_->tickCount() >= *inputTick_ + 2) {
+      sound_->disarmInput();
+      inputTick_.reset();
     }
     if (double l = sound_->takeLatencyMs(); l >= 0 && options_.stats) latencyMs_.push_back(l);
     reportLogs();
@@ -281,13 +290,14 @@ void Player::pointer(int phase, double px, double py) {
   double sx = 0, sy = 0;
   pixelToStage(fit_, px, py, sx, sy);
   if (phase == 0) {
-    sound_->noteInput(SDL_GetPerformanceCounter());
     entry_.press(*rt_, sx, sy);
     updateTextInput();
     rt_->pointerDown(sx, sy);
   } else if (phase == 1) {
     rt_->pointerMove(sx, sy);
   } else {
+    // A voice starts on the release; the time a finger rests is not latency.
+    noteInput();
     rt_->pointerUp(sx, sy);
   }
 }
@@ -296,16 +306,21 @@ void Player::touch(int phase, SDL_FingerID finger, double px, double py) {
   double sx = 0, sy = 0;
   pixelToStage(fit_, px, py, sx, sy);
   if (phase == 0) {
-    sound_->noteInput(SDL_GetPerformanceCounter());
     if (!rt_->touchDown(finger, sx, sy)) return;
     ++fingersDown_;
     entry_.press(*rt_, sx, sy);
     updateTextInput();
   } else if (phase == 1) {
     rt_->touchMove(finger, sx, sy);
-  } else if (rt_->touchUp(finger, sx, sy)) {
-    fingersDown_ = std::max(0, fingersDown_ - 1);
+  } else {
+    noteInput();  // as for the mouse: from the release
+    if (rt_->touchUp(finger, sx, sy)) fingersDown_ = std::max(0, fingersDown_ - 1);
   }
+}
+
+void Player::noteInput() {
+  sound_->noteInput(SDL_GetPerformanceCounter());
+  inputTick_ = rt_->tickCount();
 }
 
 void Player::updateTextInput() {
@@ -347,7 +362,7 @@ void Player::key(const SDL_KeyboardEvent& k) {
   if (action == KeyAction::DeleteChar || k.repeat) return;
   if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
   if (mouseDown_ || fingersDown_ > 0) return;  // a key tap would cut through a press in progress
-  sound_->noteInput(SDL_GetPerformanceCounter());
+  noteInput();
   tapByKey(*rt_, buttonOf(action));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class Player {
   void handle(const SDL_Event& e);
   void pointer(int phase, double px, double py);  // 0 down, 1 move, 2 up; output pixels
   void touch(int phase, SDL_FingerID finger, double px, double py);
+  void noteInput();  // arms the tap-to-sound probe
   void key(const SDL_KeyboardEvent& k);
   void updateTextInput();
   bool draw(bool shoot);
@@ -95,7 +97,9 @@ class Player {
   std::vector<double> frameMs_;    // advance + draw + present of frames that changed
   std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound
   std::uint64_t wakeups_ = 0;
-  bool preloading_ = true;  // sounds may still wait to be decoded ahead
+  bool preloading_ = true;                             // sounds may still wait to be decoded ahead
+  std::uint64_t plannedRevision_ = ~std::uint64_t{0};  // stage revision the plan was made for
+  std::optional<std::uint64_t> inputTick_;  // frame count at the input the probe waits on
 };
 
 }  // namespace vostrel::player

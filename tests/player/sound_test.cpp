@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "vostrel/runtime/runtime.h"
 #include "vostrel/sdl/sdl_sound.h"
 
 using namespace vostrel;
@@ -68,16 +71,6 @@ class PlayerSound : public ::testing::Test {
 };
 
 TEST_F(PlayerSound, PlaysStopsAndEndsOnItsOwn) {
-  format::Library lib;
-  format::SymbolDef sym;
-  sym.name = "a";
-  sym.kind = format::SymbolKind::Sound;
-  sym.sound = def("long.wav", 2000);
-  lib.symbols["a"] = sym;
-  sound->planPreload(lib);
-  EXPECT_TRUE(sound->preloadNext());
-  EXPECT_FALSE(sound->preloadNext());
-
   auto a = sound->start("a", def("long.wav", 2000), 0);
   auto b = sound->start("a", def("long.wav", 2000), 500);  // a second channel, from an offset
   EXPECT_NE(a, b);
@@ -106,6 +99,53 @@ TEST_F(PlayerSound, ASoundThatDoesNotDecodeIsSilentForItsLength) {
   SDL_Delay(150);
   EXPECT_FALSE(sound->isPlaying(h));
   EXPECT_FALSE(sound->isPlaying(m));
+}
+
+// Nothing is decoded until it plays or the stage asks for it; then mono.
+TEST_F(PlayerSound, DecodesOnDemandAndAheadForTheClipsOnTheStage) {
+  auto lib = std::make_shared<format::Library>();
+  std::vector<format::LoadError> errors;
+  format::parseLibraryJson(R"({"symbols": {
+      "vLong": {"kind": "sound", "file": "long.wav", "duration": 2000},
+      "vShort": {"kind": "sound", "file": "short.wav", "duration": 60},
+      "reader": {"kind": "clip", "frames": 3, "voices": [{"sound": "vLong", "from": 1, "to": 2}]},
+      "page": {"kind": "clip", "children": [{"name": "reader", "symbol": "reader"}]}}})",
+                           "test.json", *lib, errors);
+  ASSERT_TRUE(errors.empty()) << errors[0].str();
+  EXPECT_EQ(sound->decodedBytes(), 0u);
+  sound->start("vShort", def("short.wav", 60), 0);
+  EXPECT_EQ(sound->decodedBytes(), 48u * 60 * 2);  // 60 ms of 48 kHz mono
+
+  runtime::Runtime rt(lib);
+  rt.start("page");
+  sound->planAhead(rt.stage(), *lib);
+  EXPECT_TRUE(sound->decodeAhead());  // long.wav, the reader's voice
+  EXPECT_FALSE(sound->decodeAhead());
+  EXPECT_EQ(sound->decodedBytes(), 48u * 60 * 2 + 48u * 2000 * 2);
+}
+
+// Past the budget the least recently used recordings go, never one that
+// plays; decoding ahead stops rather than push out what it has decoded.
+TEST_F(PlayerSound, KeepsDecodedSoundsWithinItsBudget) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) writeWav(dir / name, 2000);
+  const size_t twoSeconds = 48u * 2000 * 2;
+  sound.reset();
+  sound = std::make_unique<player::SdlSound>(dir, twoSeconds * 2);
+  std::string why;
+  ASSERT_TRUE(sound->open(&why)) << why;
+  // A stopped sound fades out over a few milliseconds before it may go.
+  auto playAndStop = [&](const char* file) {
+    sound->stop(sound->start(file, def(file, 2000), 0));
+    SDL_Delay(5 * player::kStopFadeMs);
+  };
+  auto playing = sound->start("a", def("a.wav", 2000), 0);
+  playAndStop("b.wav");
+  playAndStop("c.wav");  // b goes, a plays on
+  EXPECT_EQ(sound->decodedBytes(), twoSeconds * 2);
+  EXPECT_TRUE(sound->isPlaying(playing));
+  playAndStop("long.wav");  // now a is the oldest held, but it plays: c goes
+  EXPECT_TRUE(sound->isPlaying(playing));
+  EXPECT_EQ(sound->decodedBytes(), twoSeconds * 2);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ constexpr int kFirstChannels = 16;
 constexpr int kOffsetFadeInMs = 4;  // a start in mid-recording fades in instead of clicking
 }  // namespace
 
-SdlSound::SdlSound(std::filesystem::path libraryDir) : dir_(std::move(libraryDir)) {}
+SdlSound::SdlSound(std::filesystem::path libraryDir, size_t budgetBytes)
+    : dir_(std::move(libraryDir)), budget_(budgetBytes) {}
 
 SdlSound::~SdlSound() {
   if (open_) {
@@ -23,9 +24,9 @@ SdlSound::~SdlSound() {
   }
   for (auto& [h, p] : playing_)
     if (p.part) Mix_FreeChunk(p.part);
-  for (auto& [ch, part] : retired_) Mix_FreeChunk(part);
-  for (auto& [file, chunk] : cache_)
-    if (chunk) Mix_FreeChunk(chunk);
+  for (auto& r : retired_) Mix_FreeChunk(r.part);
+  for (auto& [file, cached] : cache_)
+    if (cached.chunk) Mix_FreeChunk(cached.chunk);
   if (open_) {
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -38,14 +39,15 @@ bool SdlSound::open(std::string* why) {
     if (why) *why = SDL_GetError();
     return false;
   }
-  if (Mix_OpenAudioDevice(kAudioRate, AUDIO_S16SYS, 2, kAudioBufferFrames, nullptr,
-                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) !=
-      0) {
+  // Mono: decoded voices take half the memory of stereo, and SDL converts
+  // for the device.
+  if (Mix_OpenAudioDevice(kAudioRate, AUDIO_S16SYS, 1, kAudioBufferFrames, nullptr,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
     if (why) *why = Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  int freq = kAudioRate, channels = 2;
+  int freq = kAudioRate, channels = 1;
   Uint16 format = AUDIO_S16SYS;
   if (Mix_QuerySpec(&freq, &format, &channels)) {
     rate_ = freq;
@@ -58,22 +60,72 @@ bool SdlSound::open(std::string* why) {
   return true;
 }
 
-void SdlSound::planPreload(const format::Library& lib) {
-  for (const auto& [name, def] : lib.symbols)
-    if (def.kind == format::SymbolKind::Sound && !def.sound.file.empty() &&
-        std::find(preload_.begin(), preload_.end(), def.sound.file) == preload_.end())
-      preload_.push_back(def.sound.file);
+void SdlSound::planAhead(const runtime::DisplayObject& root, const format::Library& lib) {
+  std::vector<std::string> files;
+  std::vector<const runtime::DisplayObject*> todo{&root};
+  while (!todo.empty()) {
+    const runtime::DisplayObject* o = todo.back();
+    todo.pop_back();
+    if (auto* clip = dynamic_cast<const runtime::MovieClip*>(o)) {
+      for (const auto& voice : clip->def().voices) {
+        const format::SymbolDef* def = lib.find(voice.sound);
+        if (def && def->kind == format::SymbolKind::Sound && !def->sound.file.empty() &&
+            std::find(files.begin(), files.end(), def->sound.file) == files.end())
+          files.push_back(def->sound.file);
+      }
+    }
+    if (auto* c = dynamic_cast<const runtime::Container*>(o)) {
+      const auto& kids = c->children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(it->get());
+    }
+  }
+  if (files != ahead_) {
+    ahead_ = std::move(files);
+    aheadNext_ = 0;
+  }
 }
 
-bool SdlSound::preloadNext() {
+bool SdlSound::decodeAhead() {
   if (!open_) return false;
-  while (preloaded_ < preload_.size()) {
-    const std::string& file = preload_[preloaded_++];
-    if (cache_.count(file)) continue;
+  while (aheadNext_ < ahead_.size()) {
+    const std::string& file = ahead_[aheadNext_];
+    if (cache_.count(file)) {
+      ++aheadNext_;
+      continue;
+    }
+    // Room for about a second more; a recording that then does not fit ends
+    // the decoding ahead rather than push out what the list needs.
+    if (!makeRoom(static_cast<size_t>(rate_) * frameBytes_, true)) return false;
     chunkFor(file);
+    ++aheadNext_;
     return true;
   }
   return false;
+}
+
+bool SdlSound::makeRoom(size_t incoming, bool keepAhead) {
+  while (cachedBytes_ + incoming > budget_) {
+    auto victim = cache_.end();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+      if (!it->second.chunk) continue;
+      if (victim != cache_.end() && it->second.lastUse >= victim->second.lastUse) continue;
+      const std::string& file = it->first;
+      bool busy = std::any_of(playing_.begin(), playing_.end(),
+                              [&](const auto& p) { return p.second.file == file; }) ||
+                  std::any_of(retired_.begin(), retired_.end(),
+                              [&](const Retired& r) { return r.file == file; });
+      // A stopped sound may still be fading out on its channel.
+      for (int ch = 0; !busy && ch < static_cast<int>(owner_.size()); ++ch)
+        busy = Mix_Playing(ch) && Mix_GetChunk(ch) == it->second.chunk;
+      if (!busy && keepAhead) busy = std::find(ahead_.begin(), ahead_.end(), file) != ahead_.end();
+      if (!busy) victim = it;
+    }
+    if (victim == cache_.end()) return false;
+    cachedBytes_ -= victim->second.chunk->alen;
+    Mix_FreeChunk(victim->second.chunk);
+    cache_.erase(victim);
+  }
+  return true;
 }
 
 std::vector<std::string> SdlSound::takeProblems() {
@@ -83,7 +135,10 @@ std::vector<std::string> SdlSound::takeProblems() {
 }
 
 Mix_Chunk* SdlSound::chunkFor(const std::string& file) {
-  if (auto it = cache_.find(file); it != cache_.end()) return it->second;
+  if (auto it = cache_.find(file); it != cache_.end()) {
+    it->second.lastUse = ++uses_;
+    return it->second.chunk;
+  }
   Mix_Chunk* chunk = nullptr;
   auto path = insideFolder(dir_, file);
   std::string why;
@@ -99,12 +154,17 @@ Mix_Chunk* SdlSound::chunkFor(const std::string& file) {
     why = SDL_GetError();
   }
   if (!chunk) problems_.push_back("sound '" + file + "': " + why);
-  cache_[file] = chunk;
+  if (chunk) {
+    sweep();
+    makeRoom(chunk->alen, false);  // over the budget only while everything held plays
+    cachedBytes_ += chunk->alen;
+  }
+  cache_[file] = Cached{chunk, ++uses_};
   return chunk;
 }
 
 void SdlSound::retire(Playing& p) {
-  if (p.part) retired_.emplace_back(p.channel, p.part);
+  if (p.part) retired_.push_back(Retired{p.channel, p.part, p.file});
   p.part = nullptr;
 }
 
@@ -112,8 +172,8 @@ void SdlSound::retire(Playing& p) {
 // that have ended.
 void SdlSound::sweep() {
   for (auto it = retired_.begin(); it != retired_.end();) {
-    if (!Mix_Playing(it->first) || Mix_GetChunk(it->first) != it->second) {
-      Mix_FreeChunk(it->second);
+    if (!Mix_Playing(it->channel) || Mix_GetChunk(it->channel) != it->part) {
+      Mix_FreeChunk(it->part);
       it = retired_.erase(it);
     } else {
       ++it;
@@ -167,6 +227,7 @@ runtime::SoundHandle SdlSound::start(const std::string&, const format::SoundDef&
     if (static_cast<size_t>(ch) >= owner_.size()) owner_.resize(ch + 1, 0);
     owner_[ch] = h;
     p.channel = ch;
+    p.file = def.file;
     if (input_) {
       armed_.store(input_);
       input_ = 0;

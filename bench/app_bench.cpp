@@ -141,6 +141,9 @@ std::string doubledLibrary() {
       nlohmann::json second = {{"symbols", std::move(copy)}};
       std::ofstream(out / ("zz_copy_" + e.path().filename().string())) << second.dump();
     }
+    // As the build does for the book: check it once and index it.
+    std::string why;
+    if (!format::writeLibraryIndex(out.string(), &why)) std::fprintf(stderr, "%s\n", why.c_str());
     doubledDir = out.string();
     return doubledDir;
   }();
@@ -149,17 +152,19 @@ std::string doubledLibrary() {
 
 void BM_LoadLibrary(benchmark::State& state) {
   const std::string dir = state.range(0) == 2 ? doubledLibrary() : VOSTREL_CONTENT_DIR;
-  size_t symbols = 0;
+  std::shared_ptr<const format::Library> last;
   for (auto _ : state) {
     auto loaded = format::loadLibraryDir(dir);
     if (!loaded.ok()) {
       state.SkipWithError(loaded.errors.empty() ? "no library" : loaded.errors[0].str().c_str());
       return;
     }
-    symbols = loaded.library->symbols.size();
-    benchmark::DoNotOptimize(loaded.library.get());
+    last = std::move(loaded.library);
+    benchmark::DoNotOptimize(last.get());
   }
+  const size_t symbols = last ? last->names().size() : 0;
   state.counters["symbols"] = static_cast<double>(symbols);
+  state.counters["indexed"] = std::filesystem::exists(dir + "/" + format::kLibraryIndexFile);
 }
 BENCHMARK(BM_LoadLibrary)->ArgName("times")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

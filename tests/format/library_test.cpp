@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,83 @@ TEST_F(LibraryDir, EmptyOrMissingFolderIsAnError) {
   LoadResult r = loadLibraryDir((dir_ / "absent").string());
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.errors.empty());
+}
+
+// Two files with symbols that refer across them; "page" has a timeline.
+constexpr const char* kIndexedA =
+    R"({"frameRate": 25, "symbols": {"dot": {"kind": "shape", "box": [0, 0, 1, 1]},)"
+    R"( "odd \"name\" here": {"kind": "shape", "box": [0, 0, 2, 2], "fill": "#102030"}}})";
+constexpr const char* kIndexedB =
+    R"({"symbols": {"page": {"kind": "clip", "frames": 3, "labels": {"end": 3},)"
+    R"( "children": [{"symbol": "dot", "x": 5, "from": 1, "to": 2}]}}})";
+
+TEST_F(LibraryDir, AnIndexedLibraryReadsEachSymbolOnFirstUseAsTheFullReadDoes) {
+  write("a.json", kIndexedA);
+  write("b.json", kIndexedB);
+  LoadResult full = loadLibraryDir(dir_.string());
+  ASSERT_TRUE(full.ok()) << joined(full.errors);
+  std::string why;
+  ASSERT_TRUE(writeLibraryIndex(dir_.string(), &why)) << why;
+  LoadResult indexed = loadLibraryDir(dir_.string());
+  ASSERT_TRUE(indexed.ok()) << joined(indexed.errors);
+  ASSERT_NE(indexed.library->lazy, nullptr);
+  EXPECT_EQ(indexed.library->frameRate, 25);
+  EXPECT_EQ(indexed.library->names(), full.library->names());
+  EXPECT_EQ(indexed.library->find("gone"), nullptr);
+  const SymbolDef* page = indexed.library->find("page");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page, indexed.library->find("page"));  // read once
+  EXPECT_EQ(page->file, "b.json");
+  EXPECT_EQ(page->clip.frameOf("end"), 3);
+  ASSERT_EQ(page->clip.children.size(), 1u);
+  EXPECT_EQ(page->clip.children[0].x, 5);
+  const SymbolDef* odd = indexed.library->find("odd \"name\" here");
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(odd->shape.fill->rgb, 0x102030u);
+}
+
+// The index speaks only for the bytes it was written for: any change to the
+// files and the library is read and checked in full, so a broken edit is
+// still reported by file, symbol and field.
+TEST_F(LibraryDir, AnIndexThatNoLongerMatchesIsIgnored) {
+  const std::string brokenB = std::string(kIndexedB).replace(
+      std::string(kIndexedB).find("\"dot\", \"x\""), 5, "\"dox\"");  // same size
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* field;  // of the one error; null: the library loads, in full
+  };
+  const Case cases[] = {
+      {"a file edited in place", [&] { write("b.json", brokenB); }, "children[0].symbol"},
+      {"a file added", [&] { write("c.json", R"({"symbols": {"page": {"kind": "clip"}}})"); }, ""},
+      {"the index damaged", [&] { write(kLibraryIndexFile, "vostrel library index 1\nsymbol"); },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    write("a.json", kIndexedA);
+    write("b.json", kIndexedB);
+    std::string why;
+    ASSERT_TRUE(writeLibraryIndex(dir_.string(), &why)) << why;
+    c.change();
+    LoadResult r = loadLibraryDir(dir_.string());
+    if (c.field == nullptr) {
+      ASSERT_TRUE(r.ok()) << c.name;
+      EXPECT_EQ(r.library->lazy, nullptr) << c.name;
+      EXPECT_NE(r.library->find("page"), nullptr) << c.name;
+      continue;
+    }
+    ASSERT_EQ(r.errors.size(), 1u) << c.name << ": " << joined(r.errors);
+    EXPECT_EQ(r.errors[0].symbol, "page") << c.name;
+    EXPECT_EQ(r.errors[0].field, c.field) << c.name;
+  }
+  // Indexing a broken library fails the same way and leaves no index behind.
+  write("c.json", R"({"symbols": {"page": {"kind": "clip"}}})");
+  std::string why;
+  EXPECT_FALSE(writeLibraryIndex(dir_.string(), &why));
+  EXPECT_NE(why.find("defined twice"), std::string::npos) << why;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / kLibraryIndexFile));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "library_index.h"
 #include "vostrel/format/limits.h"
 
 namespace vostrel::format {
@@ -429,6 +431,28 @@ class DomWithKeyWatch : public nlohmann::detail::json_sax_dom_parser<json> {
 
 }  // namespace
 
+bool parseSymbolText(std::string_view text, const std::string& name, const std::string& file,
+                     SymbolDef& out, std::vector<LoadError>& errors) {
+  json j;
+  DomWithKeyWatch dom(j);
+  if (!json::sax_parse(text, &dom) || dom.is_errored()) {
+    errors.push_back({file, name, "", "not valid JSON: " + dom.message});
+    return false;
+  }
+  if (!dom.twice.empty()) {
+    for (const std::string& key : dom.twice)
+      errors.push_back({file, name, key, "given twice in one object"});
+    return false;
+  }
+  if (!j.is_object()) {
+    errors.push_back({file, name, "", "expected an object"});
+    return false;
+  }
+  const size_t before = errors.size();
+  parseSymbol(name, j, file, out, errors);
+  return errors.size() == before;
+}
+
 void parseLibraryJson(const std::string& text, const std::string& file, Library& into,
                       std::vector<LoadError>& errors) {
   if (text.starts_with("\xEF\xBB\xBF")) {
@@ -634,42 +658,77 @@ void validateFiles(const Library& lib, std::vector<LoadError>& errors) {
   }
 }
 
-LoadResult loadLibraryDir(const std::string& dir) {
+const SymbolDef* Library::find(const std::string& name) const {
+  if (auto it = symbols.find(name); it != symbols.end()) return &it->second;
+  return lazy ? lazy->find(name) : nullptr;
+}
+
+std::vector<std::string> Library::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, def] : symbols) out.push_back(name);
+  if (lazy) {
+    for (const auto& [name, place] : lazy->places) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+  return out;
+}
+
+std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
+                                                         std::vector<LoadError>& errors) {
   namespace fs = std::filesystem;
-  LoadResult result;
-  auto lib = std::make_shared<Library>();
-  lib->dir = dir;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
-    result.errors.push_back({dir, "", "", "not a folder"});
-    return result;
+    errors.push_back({dir, "", "", "not a folder"});
+    return std::nullopt;
   }
-  std::vector<fs::path> files;
+  std::vector<fs::path> paths;
   for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  if (files.empty()) result.errors.push_back({dir, "", "", "holds no .json library files"});
-  for (const auto& f : files) {
+    if (e.is_regular_file() && e.path().extension() == ".json") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  if (paths.empty()) errors.push_back({dir, "", "", "holds no .json library files"});
+  std::vector<LibraryFile> files;
+  for (const auto& f : paths) {
     // Refused before it is read: the parsed form takes many times the text.
     std::error_code sizeError;
     const std::uintmax_t size = fs::file_size(f, sizeError);
     if (auto tooLarge = assetSizeProblem(AssetKind::Library, size); tooLarge && !sizeError) {
-      result.errors.push_back({f.filename().string(), "", "", *tooLarge});
+      errors.push_back({f.filename().string(), "", "", *tooLarge});
       continue;
     }
     std::ifstream in(f, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     if (!in.good() && !in.eof()) {
-      result.errors.push_back({f.filename().string(), "", "", "cannot be read"});
+      errors.push_back({f.filename().string(), "", "", "cannot be read"});
       continue;
     }
-    parseLibraryJson(ss.str(), f.filename().string(), *lib, result.errors);
+    files.push_back({f.filename().string(), ss.str()});
   }
+  return files;
+}
+
+LoadResult loadLibraryFiles(const std::string& dir, const std::vector<LibraryFile>& files,
+                            std::vector<LoadError> errors) {
+  LoadResult result;
+  result.errors = std::move(errors);
+  auto lib = std::make_shared<Library>();
+  lib->dir = dir;
+  for (const auto& f : files) parseLibraryJson(f.text, f.name, *lib, result.errors);
   if (result.errors.empty()) validateLibrary(*lib, result.errors);
   if (result.errors.empty()) validateFiles(*lib, result.errors);
   if (result.errors.empty()) result.library = std::move(lib);
   return result;
+}
+
+LoadResult loadLibraryDir(const std::string& dir) {
+  std::vector<LoadError> errors;
+  auto files = readLibraryFiles(dir, errors);
+  if (!files) return LoadResult{nullptr, std::move(errors)};
+  if (errors.empty()) {
+    if (auto lib = libraryFromIndex(dir, *files)) return LoadResult{std::move(lib), {}};
+  }
+  return loadLibraryFiles(dir, *files, std::move(errors));
 }
 
 }  // namespace vostrel::format

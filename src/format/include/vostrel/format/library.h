@@ -133,15 +133,23 @@ struct SymbolDef {
   SoundDef sound;
 };
 
+// The symbols of a library folder whose index was written by the build
+// after the whole library passed its checks; each is read on its first find.
+struct LazySymbols;
+
 struct Library {
   double frameRate = 30;
   std::string dir;  // folder the files were read from; artwork paths resolve against it
+  // Symbols read in full. A library loaded through its index (see
+  // loadLibraryDir) keeps its symbols in `lazy` instead and this map stays
+  // empty: look symbols up with find, list them with names.
   std::map<std::string, SymbolDef> symbols;
+  std::shared_ptr<LazySymbols> lazy;
 
-  const SymbolDef* find(const std::string& name) const {
-    auto it = symbols.find(name);
-    return it == symbols.end() ? nullptr : &it->second;
-  }
+  // The symbol of that name, read now if it was not yet; null when missing.
+  const SymbolDef* find(const std::string& name) const;
+  // Every symbol's name, sorted.
+  std::vector<std::string> names() const;
 };
 
 // A load error names the file, the symbol and the field.
@@ -164,7 +172,22 @@ struct LoadResult {
 // spans inside the timeline, labels inside the timeline, voices name sounds,
 // ..., the files it names exist in `dir`) before anything is returned: a
 // broken library never half-loads.
+//
+// When `dir` holds an index (kLibraryIndexFile, made by writeLibraryIndex)
+// that names exactly these files with these sizes and contents, the checks
+// were passed when it was written: the library is returned at once and each
+// symbol is read from its place in its file on first use. A missing,
+// unreadable or outdated index is ignored.
 LoadResult loadLibraryDir(const std::string& dir);
+
+inline constexpr const char* kLibraryIndexFile = "library.index";
+
+// Loads `dir` with every check and, when it passes, writes its index there
+// (where each symbol's text lies in its file, and each file's size and
+// hash). False with `error` set when the library does not load or the index
+// cannot be written; a library whose symbols cannot be indexed (a name with
+// a line break) gets no index and is read in full at each load.
+bool writeLibraryIndex(const std::string& dir, std::string* error);
 
 // Parses one library document from memory; `file` is used in messages.
 // Symbols are merged into `into`; errors are appended to `errors`.

@@ -1,0 +1,57 @@
+// Inside the library reader: the files of a library folder, the symbols of
+// an indexed library read on first use, and the index itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vostrel/format/library.h"
+
+namespace vostrel::format {
+
+struct LibraryFile {
+  std::string name;  // file name inside the folder
+  std::string text;
+};
+
+// The *.json files of `dir`, sorted by name; null when `dir` is no folder.
+std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
+                                                         std::vector<LoadError>& errors);
+
+// Parses and checks every file (errors already met are kept in front).
+LoadResult loadLibraryFiles(const std::string& dir, const std::vector<LibraryFile>& files,
+                            std::vector<LoadError> errors);
+
+// Reads the JSON object text of one symbol.
+bool parseSymbolText(std::string_view text, const std::string& name, const std::string& file,
+                     SymbolDef& out, std::vector<LoadError>& errors);
+
+struct LazySymbols {
+  struct Place {
+    size_t file = 0;  // index into `files`
+    size_t offset = 0;
+    size_t length = 0;
+  };
+  std::vector<LibraryFile> files;
+  std::map<std::string, Place, std::less<>> places;
+
+  // Reads the symbol at its place the first time; null when it is not there.
+  const SymbolDef* find(const std::string& name);
+
+ private:
+  std::map<std::string, SymbolDef> read_;
+};
+
+// The library of `files` when `dir` holds an index that matches them.
+std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
+                                                std::vector<LibraryFile>& files);
+
+// 64-bit FNV-1a of the bytes.
+std::uint64_t contentHash(std::string_view bytes);
+
+}  // namespace vostrel::format

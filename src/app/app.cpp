@@ -100,7 +100,8 @@ std::vector<std::string> checkNamedChildren(const format::Library& lib) {
   for (const auto& e : classTable()) byName[e.name] = &e;
   const auto& pads = padClassNames();
   std::vector<std::string> problems;
-  for (const auto& [name, sym] : lib.symbols) {
+  for (const std::string& name : lib.names()) {
+    const format::SymbolDef& sym = *lib.find(name);
     if (sym.kind != format::SymbolKind::Clip || sym.className.empty()) continue;
     auto it = byName.find(sym.className);
     if (it == byName.end()) {

@@ -16,7 +16,8 @@ namespace vostrel::testing {
 // The compiled book, read once per test program.
 inline std::shared_ptr<const format::Library> compiledBook() {
   static std::shared_ptr<const format::Library> book = [] {
-    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR);
+    // Read in full: tests go through all the symbols and edit copies of them.
+    auto loaded = format::loadLibraryDir(VOSTREL_CONTENT_DIR, format::LoadMode::Full);
     return loaded.library;
   }();
   return book;

@@ -721,11 +721,11 @@ LoadResult loadLibraryFiles(const std::string& dir, const std::vector<LibraryFil
   return result;
 }
 
-LoadResult loadLibraryDir(const std::string& dir) {
+LoadResult loadLibraryDir(const std::string& dir, LoadMode mode) {
   std::vector<LoadError> errors;
   auto files = readLibraryFiles(dir, errors);
   if (!files) return LoadResult{nullptr, std::move(errors)};
-  if (errors.empty()) {
+  if (errors.empty() && mode == LoadMode::Indexed) {
     if (auto lib = libraryFromIndex(dir, *files)) return LoadResult{std::move(lib), {}};
   }
   return loadLibraryFiles(dir, *files, std::move(errors));

@@ -227,6 +227,7 @@ struct LayoutStyle {
   Align align = Align::Center;
   double size = 0;
   double wrapWidth = 0;  // the box width, for multiline styles only
+  LayoutStyle() = default;
   explicit LayoutStyle(const TextDef& style)
       : face(style.face),
         bold(style.bold),
@@ -453,7 +454,7 @@ struct CairoRenderer::Impl {
     const LayoutStyle style(*item.text);
     auto it = layouts.find(LayoutSlot{item.id, item.text});
     if (it == layouts.end()) {
-      it = layouts.emplace(LayoutSlot{item.id, item.text}, LayoutEntry{.style = style}).first;
+      it = layouts.emplace(LayoutSlot{item.id, item.text}, LayoutEntry{}).first;
     }
     LayoutEntry& entry = it->second;
     if (entry.layout == nullptr || entry.scale != scale || !(entry.style == style) ||

@@ -178,7 +178,9 @@ struct LoadResult {
 // were passed when it was written: the library is returned at once and each
 // symbol is read from its place in its file on first use. A missing,
 // unreadable or outdated index is ignored.
-LoadResult loadLibraryDir(const std::string& dir);
+// `mode` Full skips the index: every symbol is read (into `symbols`) and checked.
+enum class LoadMode { Indexed, Full };
+LoadResult loadLibraryDir(const std::string& dir, LoadMode mode = LoadMode::Indexed);
 
 inline constexpr const char* kLibraryIndexFile = "library.index";
 

@@ -467,6 +467,45 @@ TEST(Text, ChangedTextSizeOrScaleIsLaidOutAgain) {
   }
 }
 
+// A shape that holds still is copied from a picture of it made once; the
+// copy looks as the shape drawn anew, and a shape changed in place, moved
+// within a pixel or scaled is drawn anew.
+TEST(Items, ShapesThatHoldStillAreCopiedAsTheyWouldBeDrawn) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 130, 150},    24,
+                Colour{0xFFFFFF, 1},  Colour{0x0F766E, 1}, 6};
+  struct Frame {
+    const char* what;
+    double x, alpha;
+    std::uint32_t fill;
+    int w, h;
+  };
+  CairoRenderer kept("");
+  for (const Frame& f :
+       {Frame{"first", 40.3, 1, 0xFFFFFF, 750, 1334}, Frame{"still", 40.3, 1, 0xFFFFFF, 750, 1334},
+        Frame{"faded", 40.3, 0.5, 0xFFFFFF, 750, 1334},
+        Frame{"refilled", 40.3, 0.5, 0xC0262D, 750, 1334},
+        Frame{"still again", 40.3, 0.5, 0xC0262D, 750, 1334},
+        Frame{"moved", 40.6, 0.5, 0xC0262D, 750, 1334},
+        Frame{"scaled", 40.6, 0.5, 0xC0262D, 375, 667}}) {
+    tile.fill = Colour{f.fill, 1};
+    DrawList list;
+    list.background = kCream;
+    DrawItem item = shapeItem(tile, at(f.x, 60.7), f.alpha);
+    item.id = 5;
+    list.items.push_back(item);
+    CairoRenderer fresh("");
+    Bitmap want, got;
+    ASSERT_TRUE(fresh.render(list, f.w, f.h, want));
+    ASSERT_TRUE(kept.render(list, f.w, f.h, got));
+    int worst = 0;
+    for (size_t p = 0; p < want.pixels.size(); ++p)
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((want.pixels[p] >> shift) & 0xFF) -
+                                         static_cast<int>((got.pixels[p] >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2) << f.what;
+  }
+}
+
 // What is written reads back the same: opaque pictures and pictures with
 // see-through pixels (premultiplied in memory, straight in the file).
 TEST(Png, WrittenPicturesReadBackAsTheyWere) {

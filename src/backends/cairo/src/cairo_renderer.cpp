@@ -44,6 +44,8 @@ namespace {
 constexpr std::uint64_t kEvictAfterFrames = 90;
 // Raster art larger than this many pixels is drawn as vectors instead.
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
+// Shapes larger than this many pixels are always drawn as paths.
+constexpr double kMaxShapeRasterPixels = 1024.0 * 1024.0;
 // Text layouts are made for the pixel scale rounded to this step.
 constexpr double kScaleStep = 1.0 / 1024.0;
 
@@ -249,10 +251,11 @@ struct LayoutEntry {
   double scale = 0;
 };
 
-// A text item: its display object and its style.
+// A drawn item: its display object and its definition (a text's style, a
+// shape).
 struct LayoutSlot {
   std::uint64_t id = 0;
-  const TextDef* style = nullptr;
+  const void* style = nullptr;
   bool operator==(const LayoutSlot&) const = default;
 };
 struct LayoutSlotHash {
@@ -273,6 +276,27 @@ struct RasterKey {
 
 struct RasterEntry {
   cairo_surface_t* surface = nullptr;  // null: the artwork failed to draw
+  std::uint64_t lastFrame = 0;
+};
+
+bool sameColour(const std::optional<Colour>& a, const std::optional<Colour>& b) {
+  return a.has_value() == b.has_value() && (!a || (a->rgb == b->rgb && a->alpha == b->alpha));
+}
+
+bool sameShape(const format::ShapeDef& a, const format::ShapeDef& b) {
+  return a.type == b.type && a.box.x == b.box.x && a.box.y == b.box.y && a.box.w == b.box.w &&
+         a.box.h == b.box.h && a.radius == b.radius && sameColour(a.fill, b.fill) &&
+         sameColour(a.stroke, b.stroke) && a.strokeWidth == b.strokeWidth;
+}
+
+// A shape item drawn once into a picture of its own and then copied, while
+// it keeps its shape, its scale and its place within a pixel. One that
+// changes from frame to frame is drawn directly until it holds still.
+struct ShapeRaster {
+  format::ShapeDef shape;
+  double xx = 0, yy = 0, fx = 0, fy = 0;  // scale and the origin's fraction of a pixel
+  cairo_surface_t* surface = nullptr;
+  int left = 0, top = 0;  // the picture's corner from the origin's whole pixel
   std::uint64_t lastFrame = 0;
 };
 
@@ -326,7 +350,8 @@ struct CairoRenderer::Impl {
   std::map<RasterKey, RasterEntry> rasters;
   std::map<std::string, cairo_surface_t*> pngs;  // null: unreadable
   std::unordered_map<LayoutSlot, LayoutEntry, LayoutSlotHash> layouts;
-  std::unordered_map<std::string, TextSize> measured;  // measureText results
+  std::unordered_map<LayoutSlot, ShapeRaster, LayoutSlotHash> shapeRasters;  // per shape item
+  std::unordered_map<std::string, TextSize> measured;                        // measureText results
 
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
     const AppFonts& fonts = appFonts();
@@ -355,6 +380,8 @@ struct CairoRenderer::Impl {
 
   ~Impl() {
     for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
+    for (auto& [key, entry] : shapeRasters)
+      if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
     for (auto& [key, entry] : rasters) {
       if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
     }
@@ -812,6 +839,13 @@ struct CairoRenderer::Impl {
       cairo_rectangle(cr, item.clip.x, item.clip.y, item.clip.w, item.clip.h);
       cairo_clip(cr);
     }
+    const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
+    cairo_matrix_t full;
+    cairo_matrix_multiply(&full, &local, &stage);  // local first, then the stage fit
+    if (item.kind == DrawKind::Shape && item.shape != nullptr && drawShapeRaster(cr, full, item)) {
+      cairo_restore(cr);
+      return;
+    }
     const bool layer = item.alpha < 1 && needsLayer(item);
     if (layer) {
       TextSize measured;
@@ -825,20 +859,12 @@ struct CairoRenderer::Impl {
       openLayer(cr, stage, extents);
     }
     const double alpha = layer ? 1.0 : item.alpha;
-    const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
-    cairo_matrix_t full;
-    cairo_matrix_multiply(&full, &local, &stage);  // local first, then the stage fit
     cairo_set_matrix(cr, &full);
     switch (item.kind) {
       case DrawKind::Shape:
         if (item.shape != nullptr) {
-          const auto& s = *item.shape;
-          if (s.type == ShapeType::Ellipse) {
-            ellipsePath(cr, s.box);
-          } else {
-            roundRectPath(cr, s.box, s.type == ShapeType::RoundRect ? s.radius : 0);
-          }
-          paintPath(cr, s.fill, s.stroke, s.strokeWidth, alpha);
+          shapePath(cr, *item.shape);
+          paintPath(cr, item.shape->fill, item.shape->stroke, item.shape->strokeWidth, alpha);
         }
         break;
       case DrawKind::Art:
@@ -901,6 +927,81 @@ struct CairoRenderer::Impl {
         ++it;
       }
     }
+    for (auto it = shapeRasters.begin(); it != shapeRasters.end();) {
+      if (it->second.lastFrame + kEvictAfterFrames < frame) {
+        if (it->second.surface != nullptr) cairo_surface_destroy(it->second.surface);
+        it = shapeRasters.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  static void shapePath(cairo_t* cr, const format::ShapeDef& s) {
+    if (s.type == ShapeType::Ellipse) {
+      ellipsePath(cr, s.box);
+    } else {
+      roundRectPath(cr, s.box, s.type == ShapeType::RoundRect ? s.radius : 0);
+    }
+  }
+
+  // Copies the shape item from its picture when it held still since the
+  // last frame (making the picture if need be); false when it is to be
+  // drawn directly. `full` is the item's transform to device pixels.
+  bool drawShapeRaster(cairo_t* cr, const cairo_matrix_t& full, const DrawItem& item) {
+    const format::ShapeDef& s = *item.shape;
+    // Plain rectangles fill fast without one; turned shapes are drawn as paths.
+    if ((s.type == ShapeType::Rect && !(s.stroke && s.strokeWidth > 0)) || !isAxisAligned(full))
+      return false;
+    const double pad = (s.stroke ? s.strokeWidth / 2 : 0) + 1;
+    const double w = (s.box.w + 2 * pad) * full.xx, h = (s.box.h + 2 * pad) * full.yy;
+    if (w * h > kMaxShapeRasterPixels || s.box.empty()) return false;
+    const double wholeX = std::floor(full.x0), wholeY = std::floor(full.y0);
+    const double fx = full.x0 - wholeX, fy = full.y0 - wholeY;
+    ShapeRaster& r = shapeRasters[LayoutSlot{item.id, item.shape}];
+    const bool still = r.lastFrame + 1 == frame && sameShape(r.shape, s) && r.xx == full.xx &&
+                       r.yy == full.yy && r.fx == fx && r.fy == fy;
+    const bool known = still || (r.surface != nullptr && sameShape(r.shape, s) && r.xx == full.xx &&
+                                 r.yy == full.yy && r.fx == fx && r.fy == fy);
+    r.lastFrame = frame;
+    if (!known) {
+      if (r.surface != nullptr) cairo_surface_destroy(r.surface);
+      r.surface = nullptr;
+      r.shape = s;
+      r.xx = full.xx;
+      r.yy = full.yy;
+      r.fx = fx;
+      r.fy = fy;
+      return false;
+    }
+    if (r.surface == nullptr) {
+      r.left = static_cast<int>(std::floor(fx + (s.box.x - pad) * full.xx));
+      r.top = static_cast<int>(std::floor(fy + (s.box.y - pad) * full.yy));
+      const int pw = static_cast<int>(std::ceil(fx + (s.box.x + s.box.w + pad) * full.xx)) - r.left;
+      const int ph = static_cast<int>(std::ceil(fy + (s.box.y + s.box.h + pad) * full.yy)) - r.top;
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+      cairo_t* rcr = cairo_create(surface);
+      const cairo_matrix_t at{full.xx, 0, 0, full.yy, fx - r.left, fy - r.top};
+      cairo_set_matrix(rcr, &at);
+      shapePath(rcr, s);
+      paintPath(rcr, s.fill, s.stroke, s.strokeWidth);
+      cairo_destroy(rcr);
+      if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+      }
+      r.surface = surface;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, r.surface, wholeX + r.left, wholeY + r.top);
+    if (item.alpha < 1) {
+      cairo_paint_with_alpha(cr, item.alpha);  // the picture is the shape as one layer
+    } else {
+      cairo_paint(cr);
+    }
+    cairo_restore(cr);
+    return true;
   }
 
   bool render(const DrawList& list, cairo_t* cr, int width, int height) {

@@ -382,6 +382,10 @@ std::string Monkey::check(const std::string&) {
     return std::to_string(rt->sound().voiceCount()) + " voices sound but only " +
            std::to_string(clipsWithVoice) + " clips on the stage hold one";
 
+  // Entered the reader during this action: its controls may not be wired yet
+  // (a burst's later taps land within the wiring delay), so the pause checks
+  // wait for the next action.
+  if (!onTitle() && wasOnTitle_) readerEnteredAt_ = rt->now();
   if (std::string why = checkPause(); !why.empty()) return why;
 
   bool title = onTitle();
@@ -396,7 +400,6 @@ std::string Monkey::check(const std::string&) {
                titleBaseline_.str();
     }
   }
-  if (!title && wasOnTitle_) readerEnteredAt_ = rt->now();
   wasOnTitle_ = onTitle();
   if (MovieClip* con = book()) pagesSeen_.insert(con->currentFrame());
   return {};

@@ -73,7 +73,10 @@ void ReadingAlong::reset() {
   repeats = Constants::READ_REPEATS;
   slow = false;
   passes = 0;
-  RowRecital::cancel();
+  // Forgets the row of an earlier run without touching its objects.
+  unsigned next = row().generation + 1;
+  row() = Row{};
+  row().generation = next;
 }
 
 bool ReadingAlong::anotherPass() {

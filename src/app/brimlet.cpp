@@ -1,6 +1,7 @@
 #include "brimlet.h"
 
 #include <cmath>
+#include <utility>
 
 #include "clips/reading_along.h"
 #include "commons/utils/touch_tool.h"
@@ -92,12 +93,62 @@ void Brimlet::frame2() {
             status->setVisible(!status->visible());
         },
         this);
+  // The continue button shows only where there is a page to continue at.
+  continueAt_ = Constants::resume ? readState() : std::nullopt;
+  keptPage_ = continueAt_ ? continueAt_->page : 0;
+  if (auto* cont = dynamic_cast<runtime::Container*>(namedChild(*this, "btnContinue"))) {
+    cont->setVisible(continueAt_.has_value());
+    if (continueAt_)
+      if (auto* page = dynamic_cast<runtime::TextField*>(namedChild(*cont, "txtPage")))
+        page->setText(getPageNumber(continueAt_->page, 0));
+  }
 }
 
 void Brimlet::delayCall0() {
   if (auto* play = namedChild(*this, "btnPlay"))
     play->on(
         ev::kTap, [this](Event&) { gotoAndStop("main"); }, this);
+  if (auto* cont = namedChild(*this, "btnContinue"))
+    cont->on(
+        ev::kTap, [this](Event& e) { continueHandler(e); }, this);
+}
+
+void Brimlet::continueHandler(Event&) {
+  if (!continueAt_) return;
+  pending_ = continueAt_;
+  gotoAndStop("main");
+}
+
+std::optional<ResumeState> Brimlet::readState() {
+  runtime::Runtime& rt = *runtime();
+  platform::StateStore* store = rt.services().state;
+  if (!store) {
+    rt.devlog("state: this platform keeps no state");
+    return std::nullopt;
+  }
+  auto text = store->read(kMaxStateBytes);
+  if (!text) {
+    rt.devlog("state: none read: " + text.message);
+    return std::nullopt;
+  }
+  // The book's page count, from the library: the book itself exists only on the reader.
+  int pages = 0;
+  if (const auto* def = rt.library().find("mcCon")) pages = def->clip.totalFrames;
+  std::string why;
+  auto state = parseResumeState(*text.value, pages, why);
+  if (!state) rt.devlog("state: ignored: " + why);
+  return state;
+}
+
+void Brimlet::keepState(int page, bool looping) {
+  if (!Constants::resume) return;
+  if (page > 1) keptPage_ = page;
+  if (keptPage_ == 0) return;  // nothing read yet but the contents
+  runtime::Runtime& rt = *runtime();
+  platform::StateStore* store = rt.services().state;
+  if (!store) return;
+  if (auto status = store->write(formatResumeState({keptPage_, looping})); !status)
+    rt.devlog("state: not kept: " + status.message);
 }
 
 void Brimlet::frame12() {
@@ -206,6 +257,14 @@ void Brimlet::delayCall1() {
   }
   wire("btnPage", &Brimlet::openPagePopup);
   wire("mcLoop", &Brimlet::loopHandler);
+  // Continuing: the page and the loop switch as they were kept.
+  if (auto state = std::exchange(pending_, std::nullopt)) {
+    MovieClip* con = book();
+    if (con && state->page <= con->totalFrames()) con->gotoAndStop(state->page);
+    if (!state->looping)
+      if (auto* loop = namedClip(*this, "mcLoop")) loop->gotoAndStop(2);
+    manageNP();
+  }
 }
 
 void Brimlet::stopAllHandler(Event&) {
@@ -244,7 +303,12 @@ void Brimlet::openPagePopup(Event&) {
 }
 
 void Brimlet::loopHandler(Event&) {
-  if (auto* loop = namedClip(*this, "mcLoop")) loop->play();
+  auto* loop = namedClip(*this, "mcLoop");
+  if (!loop) return;
+  // From frame 1 (on) the switch plays to frame 2 (off), from 2 back to 1.
+  bool willLoop = loop->currentFrame() != 1;
+  loop->play();
+  if (MovieClip* con = book()) keepState(con->currentFrame(), willLoop);
 }
 
 void Brimlet::manageNP() {
@@ -258,6 +322,7 @@ void Brimlet::manageNP() {
   if (next) next->setVisible(first || !last);
   if (auto* page = dynamic_cast<runtime::TextField*>(namedChild(*this, "txtPage")))
     page->setText(getPageNumber(con->currentFrame(), con->totalFrames()));
+  keepState(con->currentFrame(), LOOPING);
 }
 
 std::string Brimlet::getPageNumber(int page, int) {

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commons/events/touch_tool_event.h"
+#include "utils/resume_state.h"
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::app {
@@ -51,10 +53,23 @@ class Brimlet : public runtime::MovieClip {
 
   void onConstruct() override;
   // The title screen's and the reader's controls, the book and the alphabet clip.
-  static inline const std::vector<std::string> kChildren = {
-      "btnPlay", "btnBlank", "txtStatus",    "mcCon",   "btnPause",
-      "btnBack", "btnPrev",  "btnNext",      "btnPage", "txtPage",
-      "mcLoop",  "mcHelp",   "mcPageDialog", "mcNet",   "mcAlifBaTaSnd"};
+  static inline const std::vector<std::string> kChildren = {"btnPlay",
+                                                            "btnBlank",
+                                                            "txtStatus",
+                                                            "mcCon",
+                                                            "btnPause",
+                                                            "btnBack",
+                                                            "btnPrev",
+                                                            "btnNext",
+                                                            "btnPage",
+                                                            "txtPage",
+                                                            "mcLoop",
+                                                            "mcHelp",
+                                                            "mcPageDialog",
+                                                            "mcNet",
+                                                            "mcAlifBaTaSnd",
+                                                            "btnContinue",
+                                                            "btnContinue.txtPage"};
 
   std::vector<int> arrArabic;
   AdManager* adManager() const { return adManager_.get(); }
@@ -68,6 +83,11 @@ class Brimlet : public runtime::MovieClip {
   void openPagePopup(runtime::Event& e);
   void loopHandler(runtime::Event& e);
   void manageNP();
+  // With the resume setting: the kept state, or nothing (with a developer-log
+  // line saying why); and keeping the reader's page and loop switch.
+  std::optional<ResumeState> readState();
+  void keepState(int page, bool looping);
+  void continueHandler(runtime::Event& e);
   static std::string getPageNumber(int page, int total);
 
   // Swipes.
@@ -94,6 +114,9 @@ class Brimlet : public runtime::MovieClip {
   static inline bool stoppingAll_ = false;
   std::unique_ptr<AdManager> adManager_;
   std::unique_ptr<RateApplication> rate_;
+  std::optional<ResumeState> continueAt_;  // the state "continue" opens the reader at
+  std::optional<ResumeState> pending_;     // applied once the reader's controls are wired
+  int keptPage_ = 0;  // the last lesson page read; the contents page is not worth keeping
 };
 
 }  // namespace vostrel::app

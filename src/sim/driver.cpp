@@ -248,6 +248,10 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
     if (p) p->rating().setFoundId(value);
     return {};
   }
+  if (name == "state") {
+    if (p) p->state().setText(value == "none" ? std::nullopt : std::optional<std::string>(value));
+    return {};
+  }
   return "unknown setting '" + name + "'";
 }
 
@@ -345,6 +349,8 @@ Fake platform options (each can also be changed by a script line
                                   store the app came from (default google)
   --rating-id ID                  identifier the rating service finds
   --share on|off                  share sheet and mail composer (default on)
+  --state TEXT|none               what the kept state holds at start (default
+                                  none; read only with the resume setting)
 
 A first script line "#! OPTIONS" adds options that win over the command
 line; its relative --assets path is taken from the source tree (the

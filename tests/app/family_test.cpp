@@ -2,7 +2,9 @@
 // rating prompt, and the adult check before everything that leaves the app.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,109 @@ TEST_F(Offline, BundledVoicesPlayWithoutANetworkOnlyWithTheSetting) {
       EXPECT_EQ(rt->root()->clip("mcNet")->currentFrame() != 1, !c.plays) << s.path;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class Resume : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override {
+    makeRuntime();
+    Constants::resume = true;
+  }
+  void TearDown() override { Constants::resume = false; }
+  std::vector<std::string> records(const std::string& kind) {
+    std::vector<std::string> out;
+    for (const auto& l : rt->log().all())
+      if (l.rfind(kind + " ", 0) == 0) out.push_back(l.substr(kind.size() + 1));
+    return out;
+  }
+};
+
+TEST_F(Resume, ABrokenOrHostileStateIsIgnoredAndTheAppStartsAtTheTitle) {
+  struct Case {
+    std::optional<std::string> text;
+    const char* devlog;
+  } cases[] = {
+      {std::nullopt, "state: none read: nothing stored"},
+      {"", "state: ignored: empty"},
+      {"{\"page\": 12, \"looping\"", "state: ignored: not JSON"},
+      {"[12, true]", "state: ignored: not an object"},
+      {"{\"page\": \"12\", \"looping\": true}",
+       "state: ignored: field 'page' is not a whole number"},
+      {"{\"page\": 12.5, \"looping\": true}", "state: ignored: field 'page' is not a whole number"},
+      {"{\"page\": 0, \"looping\": true}", "state: ignored: field 'page' is 0, outside 1 to 58"},
+      {"{\"page\": 59, \"looping\": true}", "state: ignored: field 'page' is 59, outside 1 to 58"},
+      {"{\"page\": -4294967284, \"looping\": true}",
+       "state: ignored: field 'page' is -4294967284, outside 1 to 58"},
+      {"{\"page\": 18446744073709551615, \"looping\": true}",
+       "state: ignored: field 'page' is 9223372036854775807, outside 1 to 58"},
+      {"{\"page\": 12, \"looping\": 1}", "state: ignored: field 'looping' is not true or false"},
+      {"{\"page\": 12}", "state: ignored: field 'looping' is not true or false"},
+      {std::string(2000, '[') + std::string(2000, ']'), "state: ignored: not an object"},
+      {"{\"page\": 12, \"looping\": true, \"pad\": \"" + std::string(5000, 'x') + "\"}",
+       "state: none read: longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    platform->state().setText(c.text);
+    boot();
+    EXPECT_EQ(rt->root()->currentLabel(), "play");
+    EXPECT_FALSE(at("btnContinue")->visible()) << c.devlog;
+    auto lines = records("devlog");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.devlog), lines.end())
+        << c.devlog << " in " << ::testing::PrintToString(lines);
+    EXPECT_TRUE(rt->faults().empty());
+    // Play still opens the reader at its contents page.
+    tap("btnPlay");
+    rt->advance(100);
+    EXPECT_EQ(book()->currentFrame(), 1);
+  }
+}
+
+TEST_F(Resume, ContinueOpensTheKeptPageWithTheKeptLoopSwitchAndKeepsWhatChanges) {
+  platform->state().setText("{\"looping\": false, \"page\": 12, \"other\": [1]}");
+  boot();
+  ASSERT_TRUE(at("btnContinue")->visible());
+  EXPECT_EQ(static_cast<runtime::TextField*>(at("btnContinue.txtPage"))->text(), "12");
+  tap("btnContinue");
+  rt->advance(100);
+  EXPECT_EQ(book()->currentFrame(), 12);
+  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(), "12");
+  EXPECT_FALSE(Brimlet::LOOPING);
+  EXPECT_EQ(rt->root()->clip("mcLoop")->currentFrame(), 2);
+  rt->log().takeSinceLast();
+  tap("btnNext");
+  tap("mcLoop");
+  rt->advance(50);
+  EXPECT_TRUE(Brimlet::LOOPING);
+  EXPECT_EQ(rt->log().takeSinceLast().size() > 0, true);
+  EXPECT_EQ(*platform->state().text(), "{\"looping\":true,\"page\":13}");
+  // Back on the title the button offers the lesson page last read (the
+  // contents page on the way is not kept).
+  tap("btnBack");
+  tap("btnBack");
+  rt->advance(100);
+  EXPECT_EQ(static_cast<runtime::TextField*>(at("btnContinue.txtPage"))->text(), "13");
+  // A store that cannot write: a line in the developer log, nothing else.
+  platform->state().setWriteError("read-only folder");
+  tap("btnContinue");
+  rt->advance(100);
+  tap("btnNext");
+  EXPECT_EQ(records("devlog").back(), "state: not kept: read-only folder");
+  EXPECT_EQ(book()->currentFrame(), 14);
+}
+
+TEST_F(Resume, WithoutTheSettingNothingIsReadOrKept) {
+  Constants::resume = false;
+  platform->state().setText("{\"page\": 12, \"looping\": false}");
+  boot();
+  EXPECT_FALSE(at("btnContinue")->visible());
+  enterReader();
+  tap("btnNext");
+  EXPECT_EQ(records("state"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -576,6 +576,21 @@ void FakeImageLoader::load(const std::string& source,
 
 // ---------------------------------------------------------------------------
 
+platform::ServiceResult<std::string> FakeStateStore::read(std::size_t maxBytes) {
+  if (!text_) return platform::ServiceResult<std::string>::failure("nothing stored");
+  if (text_->size() > maxBytes)
+    return platform::ServiceResult<std::string>::failure("longer than " + std::to_string(maxBytes) +
+                                                         " bytes");
+  return platform::ServiceResult<std::string>::success(*text_);
+}
+
+ServiceStatus FakeStateStore::write(const std::string& text) {
+  if (!writeError_.empty()) return ServiceStatus::failure(writeError_);
+  text_ = text;
+  record(log_, "state write " + text);
+  return ServiceStatus::success();
+}
+
 FakePlatform::FakePlatform(EventLog* log, const std::filesystem::path& installDir)
     : nativeCore_(log),
       keepAwake_(log),
@@ -585,9 +600,11 @@ FakePlatform::FakePlatform(EventLog* log, const std::filesystem::path& installDi
       rating_(log, &queue_),
       share_(log),
       files_(installDir, &queue_, log),
-      images_(installDir, &queue_, log) {
+      images_(installDir, &queue_, log),
+      state_(log) {
   platform::Services& s = services_;
   s.nativeCore = &nativeCore_;
+  s.state = &state_;
   s.keepAwake = &keepAwake_;
   s.network = &network_;
   s.identity = &identity_;

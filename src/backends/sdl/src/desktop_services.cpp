@@ -182,7 +182,10 @@ void DesktopImages::load(const std::string& source,
 }
 
 DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& installDir)
-    : browser_(log), files_(installDir, &tasks_, log), images_(installDir, &tasks_, log) {
+    : browser_(log),
+      files_(installDir, &tasks_, log),
+      images_(installDir, &tasks_, log),
+      state_(StateFile::defaultPath()) {
   platform::Services& s = services_;
   s.keepAwake = &keepAwake_;
   s.identity = &identity_;
@@ -193,6 +196,7 @@ DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& install
   s.share = &share_;
   s.files = &files_;
   s.images = &images_;
+  s.state = &state_;
 }
 
 }  // namespace vostrel::player

@@ -12,6 +12,7 @@
 // inside the call. Failures come back as values, never as exceptions.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -339,6 +340,22 @@ class ImageLoader {
 };
 
 // ---------------------------------------------------------------------------
+// The app's own state kept between runs.
+
+// A few bytes the app keeps between runs: on the desktop a file in the user's
+// state folder, in a browser the page's local storage. What is read back is
+// untrusted: it may be missing, cut short or written by anyone.
+class StateStore {
+ public:
+  virtual ~StateStore() = default;
+  // The stored text, or a failure when there is none or it cannot be read; a
+  // text longer than maxBytes is refused without reading it all.
+  virtual ServiceResult<std::string> read(std::size_t maxBytes) = 0;
+  // Replaces the stored text as a whole: a reader never sees half of it.
+  virtual ServiceStatus write(const std::string& text) = 0;
+};
+
+// ---------------------------------------------------------------------------
 
 // The services of one host, not owned. A null member means the platform does
 // not have that service.
@@ -354,6 +371,7 @@ struct Services {
   ShareService* share = nullptr;
   FileLoader* files = nullptr;
   ImageLoader* images = nullptr;
+  StateStore* state = nullptr;
 };
 
 }  // namespace vostrel::platform

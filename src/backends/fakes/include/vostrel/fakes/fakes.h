@@ -398,6 +398,25 @@ class FakeClock : public platform::Clock {
   double now_ = 0;
 };
 
+// The kept state in memory, empty at first. Records "state write TEXT".
+class FakeStateStore : public platform::StateStore {
+ public:
+  explicit FakeStateStore(runtime::EventLog* log) : log_(log) {}
+  // What a read finds: nothing (as on a first run) or this text.
+  void setText(std::optional<std::string> text) { text_ = std::move(text); }
+  const std::optional<std::string>& text() const { return text_; }
+  // Writes fail with this message while it is not empty.
+  void setWriteError(std::string message) { writeError_ = std::move(message); }
+
+  platform::ServiceResult<std::string> read(std::size_t maxBytes) override;
+  platform::ServiceStatus write(const std::string& text) override;
+
+ private:
+  runtime::EventLog* log_;
+  std::optional<std::string> text_;
+  std::string writeError_;
+};
+
 // One fake of each service, sharing one log and one notice queue. Files and
 // images are read below `installDir`.
 class FakePlatform {
@@ -423,6 +442,7 @@ class FakePlatform {
   FakeShare& share() { return share_; }
   FakeFileLoader& files() { return files_; }
   FakeImageLoader& images() { return images_; }
+  FakeStateStore& state() { return state_; }
 
  private:
   NoticeQueue queue_;
@@ -437,6 +457,7 @@ class FakePlatform {
   FakeShare share_;
   FakeFileLoader files_;
   FakeImageLoader images_;
+  FakeStateStore state_;
   platform::Services services_;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vostrel/platform/services.h"
+#include "vostrel/sdl/state_file.h"
 
 namespace vostrel::runtime {
 class EventLog;
@@ -185,6 +186,7 @@ class DesktopPlatform {
   UnsupportedShare share_;
   DesktopFiles files_;
   DesktopImages images_;
+  StateFile state_;
   platform::Services services_;
 };
 

@@ -23,6 +23,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import contrast  # noqa: E402
+
 ADVERT_UNIT = (re.compile(r"ca-app-pub-[0-9]{16}/[0-9]{10}"),
                '"ca-app-pub-" followed by 16 digits, "/" and 10 digits')
 PACKAGE_ID = (re.compile(r"[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)+"),
@@ -240,6 +243,10 @@ def read(data, path, profile=None):
         if not title:
             p.add(f + ".title", "must not be empty")
         colour = r.text(a.get("colour", ""), f + ".colour", COLOUR)
+        if COLOUR[0].fullmatch(colour) and contrast.ratio(colour, "#FFFFFF") < contrast.ICON_MINIMUM:
+            p.add(f + ".colour", f"{colour} gives the white mark only "
+                  f"{contrast.ratio(colour, '#FFFFFF'):.2f}:1; icons need "
+                  f"{contrast.ICON_MINIMUM:g}:1 (take a darker shade)")
         mark = r.text(a.get("mark", ""), f + ".mark", limit=4)
         link = r.text(a.get("link", ""), f + ".link", HTTPS, 2000)
         s["moreApps"].append({"title": title, "colour": colour, "mark": mark, "link": link})

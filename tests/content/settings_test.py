@@ -74,6 +74,7 @@ class Settings(unittest.TestCase):
             ("app.name", "a\u202eb", "app.name: holds a control or direction-override"),
             ("bank.bankName", "x" * 61, "bank.bankName: longer than 60"),
             ("moreApps.0.colour", "teal", "moreApps[0].colour: expected a colour"),
+            ("moreApps.0.colour", "#F59E0B", "moreApps[0].colour: #F59E0B gives the white mark only 2.15:1"),
             ("moreApps.1.titel", "x", "moreApps[1].titel: unknown field (did you mean 'title'?)"),
             ("reading.repeats", 4, "reading.repeats: expected \"until stopped\", 3 or 5"),
             ("reading.tortoise", "no", "reading.tortoise: expected true or false"),

@@ -12,6 +12,7 @@ field, and exits 1 when there is any (2 on bad arguments).
 """
 
 import argparse
+import difflib
 import glob
 import json
 import math
@@ -23,6 +24,7 @@ import unicodedata
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
 import _catalogue as cat  # noqa: E402
+import lessons as lesson_schema  # noqa: E402
 
 ARABIC_LETTERS = set(range(0x0621, 0x0640)) | set(range(0x0641, 0x064B)) | {
     0x0671, 0x06D2, 0x06CC, 0x06A9, 0x06BE, 0x06C1}
@@ -200,6 +202,26 @@ def page_of(path, src):
     return f"page {src.get('page')}"
 
 
+def unknown_fields(value, schema, field=""):
+    """(field, what to say) for every field of `value` that the lesson schema
+    (tools/content/lessons.py) does not know, with the nearest known name."""
+    out = []
+    if isinstance(schema, dict) and isinstance(value, dict):
+        known = {k.lstrip("!"): sub for k, sub in schema.items()}
+        for k, v in value.items():
+            name = f"{field}.{k}" if field else k
+            if k not in known:
+                close = difflib.get_close_matches(k, list(known), n=1, cutoff=0.5)
+                out.append((name, f"did you mean '{close[0]}'?" if close
+                            else "known: " + ", ".join(known)))
+            else:
+                out += unknown_fields(v, known[k], name)
+    elif isinstance(schema, list) and isinstance(value, list):
+        for i, v in enumerate(value):
+            out += unknown_fields(v, schema[0], f"{field}[{i}]")
+    return out
+
+
 def check_lesson(path, src):
     """A lesson page source: every item's Arabic well formed and vowelled
     (bare letters only where the set teaches single letters), every Hindi
@@ -211,6 +233,12 @@ def check_lesson(path, src):
 
     def add(where, key, p):
         problems.append(f"{path}: {pg}: {where}: field '{key}' {p}")
+
+    base = os.path.basename(path)
+    schema = (lesson_schema.CLIP_FIELDS if base.startswith(("clip_", "reader_"))
+              else lesson_schema.PAGE_FIELDS)
+    for name, hint in unknown_fields(src, schema):
+        problems.append(f"{path}: {pg}: field '{name}': unknown field; {hint}")
 
     def hindi(where, key, value):
         if value and not isinstance(value, str):

@@ -67,6 +67,12 @@ class Broken(unittest.TestCase):
         def drop_heading_hindi(src):
             del src["heading"]["hindi"]
 
+        def rename(field, to):
+            def edit(src):
+                node = src["sets"][0]["items"][0] if field == "hi" else src
+                node[to] = node.pop(field)
+            return edit
+
         # (page source, edit, what the problem must name)
         cases = [
             ("p15.json", set_ar("بَ bِ بُ"),
@@ -78,6 +84,11 @@ class Broken(unittest.TestCase):
             ("p15.json", set_ar("بَ-بِ"), ["sets[0].items[1]", "'ar'", "no Arabic letter"]),
             ("p15.json", set_ar("بتَ"), ["sets[0].items[1]", "'ar'", "carries no vowel mark"]),
             ("p19.json", drop_heading_hindi, ["heading", "field 'hindi'", "missing"]),
+            # A mistyped field is named with the nearest known one.
+            ("p15.json", rename("sets", "set"), ["field 'set'", "unknown field",
+                                                 "did you mean 'sets'?"]),
+            ("p15.json", rename("hi", "hindi"),
+             ["field 'sets[0].items[0].hindi'", "unknown field", "did you mean 'hi'?"]),
         ]
         for fn, edit, parts in cases:
             with self.subTest(page=fn, expect=parts):

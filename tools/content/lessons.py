@@ -29,6 +29,7 @@ not fit scrolls.
 Items are read by espeak-ng: "say" (default: the Arabic) in "voice" (default "ar").
 """
 
+import difflib
 import hashlib
 import json
 import math
@@ -96,11 +97,19 @@ def _type_name(t):
 
 
 def check_fields(path, value, schema, field=""):
-    """Fails naming the field whose value has the wrong type; unknown fields
-    are left alone."""
+    """Fails naming the field whose value has the wrong type, and a field the
+    schema does not know, with the nearest known name (a mistyped "caption"
+    must not pass as a page without captions)."""
     if isinstance(schema, dict):
         if not isinstance(value, dict):
             fail(path, field or "(document)", "expected an object")
+        known = [k.lstrip("!") for k in schema]
+        for k in value:
+            if k not in known:
+                close = difflib.get_close_matches(k, known, n=1, cutoff=0.5)
+                fail(path, f"{field}.{k}" if field else k, "unknown field" +
+                     (f"; did you mean '{close[0]}'?" if close else
+                      "; known: " + ", ".join(known)))
         for k, sub in schema.items():
             required = k.startswith("!")
             k = k.lstrip("!")

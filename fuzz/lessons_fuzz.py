@@ -30,7 +30,7 @@ ODD_VALUES = [None, True, 0, -1, 1.5, 10**12, float("inf"), "", "x" * 300, "بَ
               {"ar": 1}, [[]], "\u0000", "../x"]
 
 
-def silent_voice(ctx, key, text, voice, speed=None):
+def silent_voice(ctx, key, text, voice, speed=None, names=()):
     if not isinstance(text, str) or not isinstance(voice, str):
         raise TypeError("make_voice was given a non-string")
     return "voices/silent.wav", 500.0

@@ -36,7 +36,6 @@ import math
 import os
 import shutil
 import subprocess
-import wave
 
 import _catalogue as cat
 import _reading as reading
@@ -140,7 +139,9 @@ def place(symbol, x=0, y=0, name=None, **props):
 
 # ---- voices
 
-RECORDING_TYPES = (".wav", ".ogg", ".flac")
+# Any format sox reads; a recording is named by the page and the item as the
+# child sees them (content/recordings/README.md).
+RECORDING_TYPES = (".wav", ".flac", ".ogg", ".mp3", ".aiff", ".aif")
 
 
 def run_tool(args, what):
@@ -183,7 +184,26 @@ def normalise_loudness(wav, key):
             os.remove(levelled)
 
 
-def make_voice(ctx, key, text, voice, speed=None):
+def voice_seconds(path):
+    """A sound file's length, as sox reads it (any format or bit depth)."""
+    r = subprocess.run(["sox", "--i", "-D", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise ContentError(f"{path}: sox cannot read it: {r.stderr.strip()[:200]}")
+    return float(r.stdout.strip())
+
+
+def find_recording(ctx, names):
+    """The teacher's recording of the first of `names` (relative to
+    content/recordings, without the extension) that exists, or None."""
+    for name in names:
+        for ext in RECORDING_TYPES:
+            cand = os.path.join(ctx.src, "recordings", name + ext)
+            if os.path.isfile(cand):
+                return cand
+    return None
+
+
+def make_voice(ctx, key, text, voice, speed=None, names=()):
     """The voice of one segment or intro as a compact Opus file under voices/;
     returns (file, ms). A teacher's recording content/recordings/KEY.wav (or
     .ogg, .flac) takes the place of the synthesized voice. The silence at
@@ -196,12 +216,7 @@ def make_voice(ctx, key, text, voice, speed=None):
     # Voices are made once into a cache shared by every build folder, then copied.
     cache_dir = getattr(ctx, "voice_cache", None) or out_dir
     os.makedirs(cache_dir, exist_ok=True)
-    recording = None
-    for ext in RECORDING_TYPES:
-        cand = os.path.join(ctx.src, "recordings", key + ext)
-        if os.path.isfile(cand):
-            recording = cand
-            break
+    recording = find_recording(ctx, tuple(names) + (key,))
     if recording:
         with open(recording, "rb") as f:
             source_id = hashlib.sha1(f.read()).hexdigest()
@@ -227,7 +242,7 @@ def make_voice(ctx, key, text, voice, speed=None):
                                                                ".opus", ".ms"))
         try:
             if recording:
-                run_tool(["sox", recording, "-r", "48000", "-c", "1", raw],
+                run_tool(["sox", recording, "-b", "16", "-r", "48000", "-c", "1", raw],
                          f"reading {recording}")
             else:
                 rate = speed or (110 if voice == "ar" else 140)
@@ -237,8 +252,7 @@ def make_voice(ctx, key, text, voice, speed=None):
                       "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
                      f"trimming the voice of {key}")
             normalise_loudness(trimmed, key)
-            with wave.open(trimmed, "rb") as w:
-                ms = 1000.0 * w.getnframes() / w.getframerate()
+            ms = 1000.0 * voice_seconds(trimmed)
             serial = str(int(digest[:7], 16))
             run_tool(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", trimmed,
                       encoded], f"encoding the voice of {key}")
@@ -560,7 +574,7 @@ class Builder:
         return name
 
     def recitation_clip(self, path, clip, items, rects, offset=(0, 0), with_rings=True,
-                        indicator=None, kind=None):
+                        indicator=None, kind=None, recordings=None):
         """The clip's timeline: rest on frame 1, then one segment per item."""
         if clip not in cat.CLIPS:
             fail(path, "clip", f"'{clip}' is not a recitation clip of the book")
@@ -583,8 +597,10 @@ class Builder:
             if not say:
                 fail(path, f"items[{k}].ar", "missing")
             voice = it.get("voice") or "ar"
+            # recordings: (folder, number of the first item), as the child counts
+            named = (f"{recordings[0]}/{recordings[1] + k:02d}",) if recordings else ()
             f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, voice,
-                               SLOW_RATE.get(voice) if kind in SLOW_KINDS else None)
+                               SLOW_RATE.get(voice) if kind in SLOW_KINDS else None, named)
             sname = f"v_{clip}_{k + 1}"
             self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
             voices.append((sname, math.ceil(ms / 1000 * fps)))
@@ -717,6 +733,7 @@ class Builder:
             y += nh
         if notes and blocks:
             y += SET_GAP
+        first_item = 1  # items are counted down the page, across its sets
         for si, s in enumerate(sets):
             items = s.get("items") or []
             st = styles[si]
@@ -741,7 +758,9 @@ class Builder:
             self.recitation_clip(f"{path} sets[{si}]", s["clip"], items, rects,
                                  with_rings=not highlight,
                                  indicator=f"{s['clip']}_indicator" if highlight else None,
-                                 kind=s.get("kind", "syllable"))
+                                 kind=s.get("kind", "syllable"),
+                                 recordings=(f"p{page:02d}", first_item))
+            first_item += len(items)
             if highlight:
                 # under the tiles, as the rings of the other pages' clips are:
                 # a ring over a tile would take the tap that restarts its item
@@ -795,7 +814,8 @@ class Builder:
             if not text:
                 fail(path, "intro.hindi", f"pad '{pad}' plays the intro '{intro}': give its text")
             if intro not in lib.symbols:
-                f, ms = make_voice(self.ctx, intro.strip("_"), text, "hi")
+                f, ms = make_voice(self.ctx, intro.strip("_"), text, "hi",
+                                   names=(f"p{page:02d}/intro",))
                 lib.add(intro, {"kind": "sound", "file": f, "duration": round(ms)})
                 if SLOW_VOICES:
                     f, ms = slow_voice(self.ctx, intro.strip("_"), text, "hi", ms,
@@ -857,7 +877,7 @@ class Builder:
         text = head.get("hindi")
         if not text:
             fail(path, "heading.hindi", "missing")
-        f, ms = make_voice(self.ctx, clip, text, "hi")
+        f, ms = make_voice(self.ctx, clip, text, "hi", names=(f"p{page:02d}/heading",))
         sname = f"v_{clip}"
         lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
         fps = self.ctx.fps
@@ -898,14 +918,15 @@ class Builder:
         if not isinstance(page, int) or page not in pages:
             fail(path, "page", f"expected a page number from {pages.start} to {pages.stop - 1}")
         self.recitation_clip(path, clip, src.get("items") or [], [], with_rings=False,
-                             kind="syllable")
+                             kind="syllable", recordings=(f"p{page:02d}", 1))
         self.ctx.on_page(page, place(clip, name=src.get("name", "mcSound1")))
 
     def reader_clip(self, path, src):
         check_fields(path, src, CLIP_FIELDS)
         clip = src.get("clip")
         items = src.get("items") or []
-        self.recitation_clip(path, clip, items, [], with_rings=False, kind="letter")
+        self.recitation_clip(path, clip, items, [], with_rings=False, kind="letter",
+                             recordings=("alphabet", 1))
         self.ctx.reader_children.append(place(clip, name=src.get("name", clip)))
 
 

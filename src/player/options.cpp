@@ -67,6 +67,8 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
       o.fullscreen = true;
     } else if (arg == "--stats") {
       o.stats = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--assets") {
       if (auto e = value(1, v); !e.empty()) return e;
       if (v[0].empty()) return "option --assets needs a folder";
@@ -107,18 +109,22 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
 }
 
 std::string usageText() {
-  return R"(usage: vostrel [--assets DIR] [--size WxH] [--fullscreen] [--stats]
+  return R"(usage: vostrel [--assets DIR] [--size WxH] [--fullscreen] [--stats] [--verbose]
                [--test-shot FILE [--test-click X Y] [--test-after MS]
                 [--test-pages N] [--test-fullscreen N] [--test-wait MS]]
 
 Starts the app in a window.
 
-  --assets DIR        the symbol library folder (default: ../content beside
-                      the executable's folder, else $VOSTREL_ASSETS)
+  --assets DIR        the symbol library folder (default: ../share/vostrel/content
+                      or ../content beside the executable's folder, else
+                      $VOSTREL_ASSETS)
   --size WxH          window size in screen points (default: about 450x800,
                       fitted to the screen)
   --fullscreen        start in full screen (F11 toggles it)
   --stats             print start-up and frame timings when the window closes
+  --verbose           print the app's developer log and status console lines
+                      (a desktop has no adverts, rating or sharing: the lines
+                      saying so are expected, not errors)
 
 Keys: Escape goes back, Page Up/Page Down and the arrow keys turn pages (Left
 is the next page), Space stops the sound, F11 toggles full screen.
@@ -144,7 +150,8 @@ AssetsChoice findAssets(const std::string& option, const fs::path& executable,
   std::error_code ec;
   fs::path exeDir = executable.parent_path();
   fs::path beside = exeDir / ".." / "content";
-  for (const fs::path& p : {beside, exeDir / ".." / ".." / "content"}) {
+  fs::path installed = exeDir / ".." / "share" / "vostrel" / "content";
+  for (const fs::path& p : {installed, beside, exeDir / ".." / ".." / "content"}) {
     fs::path dir = libraryOf(fs::weakly_canonical(p, ec));
     if (!ec && isLibraryDir(dir)) {
       c.dir = dir;

@@ -19,6 +19,7 @@ struct Options {
   int height = 0;
   bool fullscreen = false;  // --fullscreen
   bool stats = false;       // --stats: print start-up and frame timings on exit
+  bool verbose = false;     // --verbose: print the developer log and the status console
   // Self-test: after `testAfterMs` the player clicks `testClick` (stage
   // units), waits `testWaitMs`, writes the window's pixels to `testShot`
   // and quits. Without a click it only waits and shoots.

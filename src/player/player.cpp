@@ -212,10 +212,13 @@ int Player::run() {
 }
 
 void Player::reportLogs() {
-  // Developer and status lines are for whoever started the player; the
-  // rest of the record (sound bookkeeping) is only of use to tests.
+  // Developer and status lines are for a developer who asks with --verbose:
+  // in ordinary use the terminal stays quiet (a desktop's "Adverts not
+  // supported" is expected, not a fault). The rest of the record (sound
+  // bookkeeping) is only of use to tests. Faults and drawing errors always show.
   for (const auto& line : rt_->log().takeSinceLast())
-    if (line.rfind("devlog ", 0) == 0 || line.rfind("status ", 0) == 0) say(line);
+    if (options_.verbose && (line.rfind("devlog ", 0) == 0 || line.rfind("status ", 0) == 0))
+      say(line);
   rt_->log().clear();  // nothing else reads it here; keep it from growing
   const auto& faults = rt_->faults();
   for (; faultsShown_ < faults.size(); ++faultsShown_) say("fault: " + faults[faultsShown_]);

@@ -29,11 +29,13 @@ namespace {
 
 TEST(PlayerOptions, ParsesTheTestFlagsAndRejectsBadValues) {
   Options o;
-  EXPECT_EQ(
-      parseArguments({"--assets", "lib", "--size", "600x900", "--test-shot", "s.png",
-                      "--test-click", "375", "830.5", "--test-after", "200", "--test-pages", "3"},
-                     o),
-      "");
+  EXPECT_EQ(parseArguments(
+                {"--assets", "lib", "--size", "600x900", "--test-shot", "s.png", "--test-click",
+                 "375", "830.5", "--test-after", "200", "--test-pages", "3", "--verbose"},
+                o),
+            "");
+  EXPECT_TRUE(o.verbose);
+  EXPECT_FALSE(Options().verbose);  // quiet unless asked
   EXPECT_EQ(o.assets, "lib");
   EXPECT_EQ(o.width, 600);
   EXPECT_EQ(o.height, 900);
@@ -92,6 +94,11 @@ TEST_F(PlayerAssets, FindsTheLibraryByOptionBesideTheExecutableOrFromTheEnvironm
   EXPECT_EQ(findAssets((dir / "other").string(), exe, nullptr).dir, dir / "other/library");
   fs::path elsewhere = dir / "bin/vostrel";
   EXPECT_EQ(findAssets("", elsewhere, (dir / "other").c_str()).dir, dir / "other/library");
+
+  // An installed layout: bin/vostrel and share/vostrel/content.
+  write(dir / "usr/share/vostrel/content/app.json", "{}");
+  EXPECT_EQ(findAssets("", dir / "usr/bin/vostrel", nullptr).dir,
+            fs::canonical(dir / "usr/share/vostrel/content"));
 
   AssetsChoice none = findAssets("", elsewhere, nullptr);
   EXPECT_NE(none.error.find("VOSTREL_ASSETS"), std::string::npos);

@@ -11,6 +11,7 @@ A value written as {"placeholder": VALUE} is an invented stand-in; with
 of that profile (under "profiles") replace the file's own switches.
 
   settings.py --settings FILE [--profile NAME] [--release] [--header OUT]
+              [--print FIELD...]
 
 Every problem is printed as "FILE: FIELD: what is wrong" and the exit status
 is 1; nothing is written then.
@@ -328,8 +329,14 @@ def main():
     ap.add_argument("--profile", default="")
     ap.add_argument("--release", action="store_true")
     ap.add_argument("--header")
+    ap.add_argument("--print", nargs="+", metavar="FIELD",
+                    help="print these checked values, one a line (name, androidId, ...)")
     args = ap.parse_args()
     s = load(args.settings, args.profile or None, args.release)
+    for field in args.print or []:
+        if field not in s or not isinstance(s[field], str):
+            raise SystemExit(f"settings.py: no text value '{field}'")
+        print(s[field])
     if args.header:
         os.makedirs(os.path.dirname(os.path.abspath(args.header)), exist_ok=True)
         tmp = args.header + ".tmp"

@@ -79,6 +79,9 @@ if(VOSTREL_DPKG_DEB AND VOSTREL_XVFB_RUN)
     COMMAND "${CMAKE_COMMAND}" "-DBUILD=${CMAKE_BINARY_DIR}" "-DXVFB_RUN=${VOSTREL_XVFB_RUN}"
             "-DWORKDIR=${CMAKE_BINARY_DIR}/package-test"
             -P "${CMAKE_SOURCE_DIR}/tests/package/deb_install.cmake")
+  # As with the window test of the player: the X and GL libraries that SDL
+  # unloads leave allocations leak checking cannot name; the player's own
+  # leaks are caught by its unit tests.
   set_tests_properties(package.deb_installs_and_starts PROPERTIES LABELS package TIMEOUT 600
-                       RUN_SERIAL TRUE)
+                       RUN_SERIAL TRUE ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endif()

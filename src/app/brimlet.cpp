@@ -299,7 +299,16 @@ void Brimlet::nextHandler(Event&) {
 }
 
 void Brimlet::openPagePopup(Event&) {
-  if (auto* dialog = namedChild(*this, "mcPageDialog")) dialog->setVisible(!dialog->visible());
+  auto* dialog = dynamic_cast<runtime::Container*>(namedChild(*this, "mcPageDialog"));
+  if (!dialog) return;
+  dialog->setVisible(!dialog->visible());
+  // Open, it offers its field for typing with the old number selected, so
+  // that what is typed replaces it.
+  if (dialog->visible())
+    if (auto* field = dynamic_cast<runtime::TextField*>(dialog->getChildByName("txtPage"))) {
+      field->selectAll();
+      runtime()->requestFocus(field);
+    }
 }
 
 void Brimlet::loopHandler(Event&) {

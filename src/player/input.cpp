@@ -25,6 +25,9 @@ KeyAction keyAction(SDL_Keycode key) {
       return KeyAction::FullScreen;
     case SDLK_BACKSPACE:
       return KeyAction::DeleteChar;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyAction::Submit;
     default:
       return KeyAction::None;
   }
@@ -80,6 +83,13 @@ void TextEntry::blur() {
   field_.reset();
 }
 
+void TextEntry::focus(runtime::TextField* f) {
+  if (!f || !f->style().input || f == field()) return;
+  blur();
+  field_ = f->self();
+  f->setFocused(true);
+}
+
 bool TextEntry::press(runtime::Runtime& rt, double x, double y) {
   runtime::DisplayObject* hit = rt.hitTest(x, y);
   auto* f = dynamic_cast<runtime::TextField*>(hit);
@@ -108,12 +118,16 @@ void TextEntry::setText(runtime::TextField* f, const std::string& text) {
 }
 
 void TextEntry::type(const std::string& text) {
-  if (auto* f = field()) setText(f, f->text() + text);
+  if (auto* f = field()) setText(f, f->allSelected() ? text : f->text() + text);
 }
 
 void TextEntry::deleteChar() {
   auto* f = field();
   if (!f || f->text().empty()) return;
+  if (f->allSelected()) {
+    setText(f, "");
+    return;
+  }
   std::string t = f->text();
   popUtf8(t);
   setText(f, t);

@@ -16,12 +16,12 @@ namespace vostrel::player {
 // A window pixel in stage units, through the show-all letterbox `fit`.
 void pixelToStage(const render::StageFit& fit, double px, double py, double& sx, double& sy);
 
-enum class KeyAction { None, Back, PrevPage, NextPage, Pause, FullScreen, DeleteChar };
+enum class KeyAction { None, Back, PrevPage, NextPage, Pause, FullScreen, DeleteChar, Submit };
 
 // Escape and the Android back key go back; Page Up and the Right arrow turn
 // to the previous page, Page Down and the Left arrow to the next (pages run
 // right to left); Space is the pause button; F11 toggles full screen;
-// Backspace deletes in the focused field.
+// Backspace deletes in the focused field; Return (or Enter) submits it.
 KeyAction keyAction(SDL_Keycode key);
 
 // The button a key action taps, empty for actions that are no tap.
@@ -46,9 +46,12 @@ class TextEntry {
   // a field is still focused.
   bool check();
   bool active() const { return !field_.expired(); }
+  // Takes the typing to a field the app offers (see Runtime::requestFocus).
+  void focus(runtime::TextField* f);
   runtime::TextField* field() const;
-  // Typed text (UTF-8) added at the end; the field's restriction and length
-  // limit apply. A change raises the field's change event.
+  // Typed text (UTF-8) added at the end, or in place of the whole text while
+  // it is selected; the field's restriction and length limit apply. A change
+  // raises the field's change event.
   void type(const std::string& text);
   // Deletes the last character (a whole UTF-8 sequence).
   void deleteChar();

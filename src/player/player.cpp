@@ -180,6 +180,10 @@ int Player::run() {
     Clock::time_point frameStart = Clock::now();
     platform_->tasks().run();
     rt_->advanceToClock();
+    if (auto* offered = rt_->takeFocusRequest(); offered && shownOnStage(offered)) {
+      entry_.focus(offered);
+      updateTextInput();
+    }
     if (entry_.active() && !entry_.check()) updateTextInput();
     if (selfTest_) {
       selfTest_->step(wallMs());
@@ -354,15 +358,20 @@ void Player::key(const SDL_KeyboardEvent& k) {
     return;
   }
   if (entry_.active()) {
-    // While a field takes typing, keys edit it; Escape leaves it.
+    // While a field takes typing, keys edit it; Return submits it and
+    // Escape cancels it (the field's owner decides what that does).
     if (action == KeyAction::DeleteChar) entry_.deleteChar();
+    if (action == KeyAction::Submit && !k.repeat)
+      if (auto* f = entry_.field()) f->dispatchEvent(runtime::Event(runtime::events::kEnter, true));
     if (action == KeyAction::Back && !k.repeat) {
+      if (auto* f = entry_.field())
+        f->dispatchEvent(runtime::Event(runtime::events::kCancel, true));
       entry_.blur();
       updateTextInput();
     }
     return;
   }
-  if (action == KeyAction::DeleteChar || k.repeat) return;
+  if (action == KeyAction::DeleteChar || action == KeyAction::Submit || k.repeat) return;
   if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
   if (mouseDown_ || fingersDown_ > 0) return;  // a key tap would cut through a press in progress
   noteInput();

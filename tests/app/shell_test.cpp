@@ -93,6 +93,27 @@ TEST_F(Shell, PageDialogTable) {
   EXPECT_EQ(app::Brimlet::addCounter, -1);
 }
 
+TEST_F(Shell, PageDialogByKeyboard) {
+  enterReader();
+  auto* field = static_cast<runtime::TextField*>(at("mcPageDialog.txtPage"));
+  field->setTextFromUser("9");
+  tap("btnPage");
+  // Open: its field is offered for typing, the old number selected.
+  EXPECT_EQ(rt->takeFocusRequest(), field);
+  EXPECT_TRUE(field->allSelected());
+  // Return goes.
+  field->setTextFromUser("12");
+  field->dispatchEvent(runtime::Event(runtime::events::kEnter, true));
+  EXPECT_EQ(book()->currentFrame(), 12);
+  EXPECT_FALSE(at("mcPageDialog")->visible());
+  // Escape closes, going nowhere.
+  tap("btnPage");
+  field->setTextFromUser("30");
+  field->dispatchEvent(runtime::Event(runtime::events::kCancel, true));
+  EXPECT_FALSE(at("mcPageDialog")->visible());
+  EXPECT_EQ(book()->currentFrame(), 12);
+}
+
 TEST_F(Shell, SwipeDistances) {
   enterReader();
   book()->gotoAndStop(10);

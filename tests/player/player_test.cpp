@@ -219,6 +219,9 @@ TEST(PlayerInput, KeysStandForTheirButtons) {
   EXPECT_STREQ(buttonOf(keyAction(SDLK_PAGEUP)), "btnPrev");
   EXPECT_STREQ(buttonOf(keyAction(SDLK_SPACE)), "btnPause");
   EXPECT_EQ(keyAction(SDLK_F11), KeyAction::FullScreen);
+  EXPECT_EQ(keyAction(SDLK_RETURN), KeyAction::Submit);
+  EXPECT_EQ(keyAction(SDLK_KP_ENTER), KeyAction::Submit);
+  EXPECT_STREQ(buttonOf(KeyAction::Submit), "");
   EXPECT_STREQ(buttonOf(keyAction(SDLK_a)), "");
 }
 
@@ -287,6 +290,24 @@ TEST_F(PlayerKeys, TypingGoesToTheFocusedFieldWithItsRestriction) {
   field->setVisible(false);  // hidden with its dialog
   EXPECT_FALSE(entry.check());
   EXPECT_FALSE(field->focused());
+}
+
+TEST_F(PlayerKeys, AnOfferedFieldTakesTypingAndItsSelectionIsReplaced) {
+  auto* field = static_cast<runtime::TextField*>(at("txtPage"));
+  field->setText("42");
+  field->selectAll();
+  rt->requestFocus(field);
+  TextEntry entry;
+  entry.focus(rt->takeFocusRequest());
+  EXPECT_EQ(rt->takeFocusRequest(), nullptr);  // taken once
+  EXPECT_TRUE(field->focused());
+  entry.type("7");  // replaces the selected old number
+  EXPECT_EQ(field->text(), "7");
+  entry.type("1");  // then appends
+  EXPECT_EQ(field->text(), "71");
+  field->selectAll();
+  entry.deleteChar();  // deletes the whole selection
+  EXPECT_EQ(field->text(), "");
 }
 
 TEST(PlayerInput, DeletingRemovesAWholeCharacter) {

@@ -13,7 +13,14 @@ void mcPageDialog::onConstruct() {
 }
 
 void mcPageDialog::frame1() {
-  if (auto* field = child<runtime::TextField>("txtPage")) field->setRestrict("0-9");
+  if (auto* field = child<runtime::TextField>("txtPage")) {
+    field->setRestrict("0-9");
+    // By keyboard: Return is go, Escape closes.
+    field->on(
+        runtime::events::kEnter, [this](Event& e) { goHandler(e); }, this);
+    field->on(
+        runtime::events::kCancel, [this](Event& e) { closeHandler(e); }, this);
+  }
   runtime::MovieClip* con = parent() ? parent()->clip("mcCon") : nullptr;
   totalFrame = con ? con->totalFrames() : 0;
   if (auto* max = child<runtime::TextField>("txtMax")) max->setText(std::to_string(totalFrame));

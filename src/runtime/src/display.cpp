@@ -329,6 +329,7 @@ void TextField::setStyle(const format::TextDef& s) {
 }
 
 void TextField::setText(const std::string& t) {
+  selected_ = false;
   if (text_ != t) {
     text_ = t;
     markDirty();

@@ -546,6 +546,17 @@ void Runtime::pointerMove(double x, double y) {
   sendPointer(t, events::kMove, x, y);
 }
 
+void Runtime::requestFocus(TextField* field) {
+  if (field) focusRequest_ = field->self();
+}
+
+TextField* Runtime::takeFocusRequest() {
+  auto f = focusRequest_.lock();
+  focusRequest_.reset();
+  if (!f || f->destroyed()) return nullptr;
+  return dynamic_cast<TextField*>(f.get());
+}
+
 void Runtime::pointerUp(double x, double y) {
   DisplayObject* t = hitTest(x, y);
   auto keep = t->shared_from_this();

@@ -28,6 +28,8 @@ inline constexpr const char* kRelease = "release";  // pointer up
 inline constexpr const char* kTap = "tap";          // press and release on the same object
 inline constexpr const char* kClick = "click";      // raised with every tap
 inline constexpr const char* kChange = "change";    // an input field's text changed by the user
+inline constexpr const char* kEnter = "enter";      // Return in the focused input field
+inline constexpr const char* kCancel = "cancel";    // Escape in the focused input field
 }  // namespace events
 
 struct Event {
@@ -226,6 +228,11 @@ class TextField : public DisplayObject {
   void appendText(const std::string& t) { setText(text_ + t); }
   bool focused() const { return focused_; }
   void setFocused(bool f);
+  // The whole text selected, as a field offered for a new value is: what is
+  // typed next replaces it. Any edit clears the selection.
+  void selectAll() { selected_ = !text_.empty(); }
+  bool allSelected() const { return selected_; }
+  void clearSelection() { selected_ = false; }
   format::Rect localBounds() const override { return style_.box; }
 
   // Keeps only characters allowed by a restriction like "0-9" or "a-zA-Z ".
@@ -235,6 +242,7 @@ class TextField : public DisplayObject {
   format::TextDef style_;
   std::string text_;
   bool focused_ = false;
+  bool selected_ = false;
 };
 
 // A clip's frame script; registered by the clip's class.

@@ -175,6 +175,10 @@ class Runtime {
   bool singleTouch() const { return singleTouch_; }
   // The topmost object that takes input at a stage point (the stage when none).
   DisplayObject* hitTest(double x, double y);
+  // The app offers an input field for typing (a dialog that opens with its
+  // field ready); the host that types takes the request once.
+  void requestFocus(TextField* field);
+  TextField* takeFocusRequest();
 
   // Drawing.
   DrawList drawList();
@@ -255,6 +259,7 @@ class Runtime {
   OwnerCallbackCounts ownerCalls_;
 
   std::weak_ptr<DisplayObject> pressTarget_;
+  std::weak_ptr<DisplayObject> focusRequest_;
   bool pointerIsDown_ = false;
   bool singleTouch_ = false;
   std::optional<std::int64_t> primaryTouch_;

@@ -99,6 +99,44 @@ TEST_F(ReadingAlongTest, RowReadsItsItemsInOrderWithTheRingOnEachTile) {
   EXPECT_EQ(voiceStarts(), std::vector<std::string>{expected.front()});
 }
 
+// The second set's rows read on mcSound2; the first page's rows move its
+// highlight clip along with the recitation clip.
+TEST_F(ReadingAlongTest, RowsOfEachSetReadTheirOwnClip) {
+  struct Case {
+    int page;
+    const char* control;
+    const char* clip;
+    const char* highlight;  // the pad's highlight clip, if it has one
+  } cases[] = {{8, "btnRow1_1", "mcSound1", nullptr},
+               {8, "btnRow2_1", "mcSound2", nullptr},
+               {2, "btnRow1_2", "mcSound1", "mcCon.clip.pad.mcIndicator"}};
+  for (const auto& c : cases) {
+    openPage(c.page);
+    std::string path = std::string("mcCon.clip.pad.") + c.control;
+    auto* control = dynamic_cast<runtime::MovieClip*>(at(path));
+    ASSERT_NE(control, nullptr) << path;
+    std::istringstream in(control->def().data.at("labels"));
+    std::string first, second;
+    in >> first >> second;
+    // Scrolled up where the control stands below the bar.
+    double x, y;
+    control->stageCentre(x, y);
+    if (y > 1000) at("mcCon.clip")->setY(at("mcCon.clip")->y() - (y - 600));
+    tap(path);
+    auto* clip = book()->clip(c.clip);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->currentLabel(), first) << path;
+    ASSERT_TRUE(runTo(clip, clip->frameOfLabel(second))) << path;
+    EXPECT_TRUE(clip->playing()) << path;
+    if (c.highlight) {
+      auto* h = dynamic_cast<runtime::MovieClip*>(at(c.highlight));
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->currentFrame(), clip->currentFrame()) << path;
+    }
+    tap("btnPause");
+  }
+}
+
 // The row ends wherever any stop of all sound ends a single item.
 TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
   // What taps to stop it; none: a stop of all sound by anything else (the

@@ -114,7 +114,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     args = ap.parse_args()
     lessons.make_voice = silent_voice
-    lessons.slow_voice = lambda ctx, key, text, voice, normal_ms, room_ms, speed=None: (
+    lessons.slow_voice = lambda ctx, key, text, voice, normal_ms, room_ms, speed=None, names=(): (
         silent_voice(ctx, key, text, voice))
     rng = random.Random(args.seed)
     folder = os.path.join(args.src, "lessons")

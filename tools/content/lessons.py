@@ -281,12 +281,17 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
     return "voices/" + fn, ms
 
 
-def slow_voice(ctx, key, text, voice, normal_ms, room_ms, speed=None):
+def recording_names(recordings, k):
+    """The recording name of item k of a clip whose items start at
+    recordings = (folder, number), as the child counts them; none without."""
+    return (f"{recordings[0]}/{recordings[1] + k:02d}",) if recordings else ()
+
+
+def slow_voice(ctx, key, text, voice, normal_ms, room_ms, speed=None, names=()):
     """The slow variant of the voice make_voice makes for the same arguments
     (normal_ms long), levelled as it is, no longer than room_ms; returns
-    (file, ms)."""
-    recording = next((c for c in (os.path.join(ctx.src, "recordings", key + ext)
-                                  for ext in RECORDING_TYPES) if os.path.isfile(c)), None)
+    (file, ms). It stretches the same teacher's recording make_voice finds."""
+    recording = find_recording(ctx, tuple(names) + (key,))
     rate = speed or (110 if voice == "ar" else 140)
     return reading.make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording,
                                    ContentError, normalise_loudness, LOUDNESS)
@@ -598,7 +603,7 @@ class Builder:
                 fail(path, f"items[{k}].ar", "missing")
             voice = it.get("voice") or "ar"
             # recordings: (folder, number of the first item), as the child counts
-            named = (f"{recordings[0]}/{recordings[1] + k:02d}",) if recordings else ()
+            named = recording_names(recordings, k)
             f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, voice,
                                SLOW_RATE.get(voice) if kind in SLOW_KINDS else None, named)
             sname = f"v_{clip}_{k + 1}"
@@ -640,7 +645,8 @@ class Builder:
                 voice = it.get("voice") or "ar"
                 f, ms = slow_voice(self.ctx, f"{clip}_{k + 1}", it.get("say") or it.get("ar"),
                                    voice, voice_ms[k], room,
-                                   SLOW_RATE.get(voice) if kind in SLOW_KINDS else None)
+                                   SLOW_RATE.get(voice) if kind in SLOW_KINDS else None,
+                                   recording_names(recordings, k))
                 self.lib.add(f"{voices[k][0]}_slow", {"kind": "sound", "file": f,
                                                        "duration": round(ms)})
                 spans[k] = max(spans[k], reading.slow_frames(ms, fps))
@@ -819,7 +825,7 @@ class Builder:
                 lib.add(intro, {"kind": "sound", "file": f, "duration": round(ms)})
                 if SLOW_VOICES:
                     f, ms = slow_voice(self.ctx, intro.strip("_"), text, "hi", ms,
-                                       ms / reading.SLOW)
+                                       ms / reading.SLOW, names=(f"p{page:02d}/intro",))
                     lib.add(intro + "_slow", {"kind": "sound", "file": f, "duration": round(ms)})
         # the heading clip
         head = src.get("heading")
@@ -891,7 +897,8 @@ class Builder:
             if not stop_at:
                 frames = math.ceil(vf / reading.SLOW) + 60
             f, ms = slow_voice(self.ctx, clip, text, "hi", ms,
-                               reading.room_ms((stop_at or frames) - 2, fps))
+                               reading.room_ms((stop_at or frames) - 2, fps),
+                               names=(f"p{page:02d}/heading",))
             lib.add(sname + "_slow", {"kind": "sound", "file": f, "duration": round(ms)})
             span = max(vf, reading.slow_frames(ms, fps))
         # a soft glow over the heading band while it is read

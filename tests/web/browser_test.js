@@ -122,6 +122,7 @@ async function playFirstPage(page, letter = 'btn3') {
   await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
   await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
   await shown(page, `mcCon.clip.pad.mcBtnCon.${letter}`);
+  await settled(page);
   const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
   await tap(page, `mcCon.clip.pad.mcBtnCon.${letter}`);
   await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 10000 });
@@ -149,6 +150,7 @@ async function device(browser, url, d) {
   await goToPage(page, 2);
   check(true, tag('the page dialog takes a number typed in the keyboard overlay'));
   await shown(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await settled(page); // the page has come to rest where the tap will land
   const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
   await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
   await page.waitForFunction((n) => window.vostrelTest.voicesStarted.length > n, before, { timeout: 10000 });
@@ -241,6 +243,12 @@ async function services(browser, url) {
   }
   const got = await page.evaluate(() => window.__shared[0]);
   check(shared && got.text && got.files.includes('image/png'), `share: the text and a picture of the screen go to navigator.share (${JSON.stringify(got)})`);
+  // The AAC copies, which browsers without Ogg Opus play, decode and sound.
+  const aac = await openApp(context, url + '?voices=m4a', []);
+  await playFirstPage(aac);
+  const played = await aac.evaluate(() => window.vostrelTest.voicesStarted.at(-1).file);
+  check(/\.opus$/.test(played) && (await aac.evaluate(() => window.vostrelTest.voiceEncoding)) === 'm4a', 'sound: the AAC copy of a voice plays where Opus is not taken');
+  await aac.close();
   await tap(page, 'CreditsScreen.btnOurWork');
   const opened = await page.waitForFunction(() => (window.__opened || []).length > 0, null, { timeout: 5000 }).then(() => page.evaluate(() => window.__opened[0]), () => null);
   check(Boolean(opened && /^https:\/\//.test(opened)), `links: a link of the app opens in a new window (${opened})`);

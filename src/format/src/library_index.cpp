@@ -10,13 +10,18 @@
 //   symbol FILE OFFSET LENGTH NAME (FILE counts the file lines from 0)
 #include "library_index.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
 
 namespace vostrel::format {
 
@@ -48,8 +53,20 @@ bool number(std::string_view word, T& out, int base = 10) {
 }
 
 bool decimal(std::string_view word, double& out) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  // This libc++ (emscripten's) has no floating-point from_chars; strtod reads
+  // the same numbers once signs, spaces and words are turned away.
+  if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-'))
+    return false;
+  const std::string text(word);
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
+#else
   const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && end == word.data() + word.size();
+#endif
 }
 
 // An input iterator over text that tells how far the JSON reader has read,

@@ -516,8 +516,9 @@
 
   const audio = { ctx: null, buffers: new Map(), pending: new Map(), playing: new Map() };
   const probe = document.createElement('audio');
-  // Browsers that cannot decode Ogg Opus (Safari on iOS) get the AAC copy.
-  const opus = probe.canPlayType('audio/ogg; codecs=opus') !== '';
+  // Browsers that cannot decode Ogg Opus (Safari on iOS) get the AAC copy;
+  // "?voices=m4a" asks for it anywhere, to hear what those browsers play.
+  const opus = new URLSearchParams(location.search).get('voices') !== 'm4a' && probe.canPlayType('audio/ogg; codecs=opus') !== '';
   const voiceFile = (file) => (opus ? file : file.replace(/\.opus$/, '.m4a'));
   test.voiceEncoding = opus ? 'opus' : 'm4a';
 

@@ -159,6 +159,13 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
                     os.remove(name)
     with open(meta) as f:
         ms = float(f.read().strip())
+    return copy_to_build(path, cache_dir, out_dir, fn), ms
+
+
+def copy_to_build(path, cache_dir, out_dir, fn):
+    """Copies the voice `fn` made in the shared cache into the build's voices/
+    (under a name of its own first, so a reader sees a whole file or none);
+    returns its path in the library."""
     target = os.path.join(out_dir, fn)
     if cache_dir != out_dir and not os.path.exists(target):
         handle, copy = tempfile.mkstemp(prefix=f".{fn}.", suffix=".opus", dir=out_dir)
@@ -170,7 +177,7 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
         finally:
             if os.path.exists(copy):
                 os.remove(copy)
-    return "voices/" + fn, ms
+    return "voices/" + fn
 
 
 def room_ms(frames, fps):

@@ -267,18 +267,7 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
                     os.remove(name)
     with open(meta) as f:
         ms = float(f.read().strip())
-    target = os.path.join(out_dir, fn)
-    if cache_dir != out_dir and not os.path.exists(target):
-        handle, copy = tempfile.mkstemp(prefix=f".{fn}.", suffix=".opus", dir=out_dir)
-        os.close(handle)
-        os.chmod(copy, 0o644)
-        try:
-            shutil.copyfile(path, copy)
-            os.replace(copy, target)
-        finally:
-            if os.path.exists(copy):
-                os.remove(copy)
-    return "voices/" + fn, ms
+    return reading.copy_to_build(path, cache_dir, out_dir, fn), ms
 
 
 def recording_names(recordings, k):

@@ -563,7 +563,7 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("outreach_test_" + std::to_string(::getpid()));
   fs::create_directories(dir / "self_advert/logo");
-  fs::copy_file(fs::path(VOSTREL_CONTENT_DIR) / "self_advert/logo/daily_duas.png",
+  fs::copy_file(fs::path(VOSTREL_CONTENT_DIR) / "self_advert/logo/app1.png",
                 dir / "self_advert/logo/ok.png", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "self_advert/app_list.xml")
       << "\xEF\xBB\xBF<root>"

@@ -118,6 +118,7 @@ async function goToPage(page, n) {
 // its voice.
 async function playFirstPage(page, letter = 'btn3') {
   await shown(page, 'btnPlay');
+  await settled(page); // the title wires its play button a moment after it shows
   await tap(page, 'btnPlay');
   await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
   await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
@@ -136,6 +137,7 @@ async function device(browser, url, d) {
   await shown(page, 'btnPlay');
   check(true, tag('launches to the title'));
 
+  await settled(page);
   await tap(page, 'btnPlay');
   await shown(page, 'mcCon');
   await waitFrame(page, 'mcCon', 1);

@@ -47,7 +47,11 @@ function serve(root, port, host = '127.0.0.1') {
         'Cache-Control': 'no-cache',
       });
       if (req.method === 'HEAD') return res.end();
-      fs.createReadStream(file).pipe(res);
+      // The file may go between the stat and the read (a test removes its
+      // site while the browser still fetches): end that response, not the server.
+      fs.createReadStream(file)
+        .on('error', () => res.destroy())
+        .pipe(res);
     });
   });
   return new Promise((resolve) => server.listen(port, host, () => resolve(server)));

@@ -57,15 +57,6 @@ using format::Colour;
 using runtime::DrawItem;
 using runtime::DrawKind;
 
-Fit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight) {
-  Fit fit;
-  if (stageWidth <= 0 || stageHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return fit;
-  fit.scale = std::min(pixelWidth / stageWidth, pixelHeight / stageHeight);
-  fit.offsetX = std::round((pixelWidth - stageWidth * fit.scale) / 2);
-  fit.offsetY = std::round((pixelHeight - stageHeight * fit.scale) / 2);
-  return fit;
-}
-
 // ---------------------------------------------------------------------------
 // Canvas renderer. The record of one item (read back by site/host.js):
 //   kind, a, b, c, d, tx, ty, alpha, hasClip, clip x, y, w, h, then

@@ -21,14 +21,9 @@ extern "C" void vostrel_page_log(const char* line);
 
 namespace vostrel::web {
 
-// Where the stage lands in a canvas of pixelWidth x pixelHeight: uniform
-// scale, centred, whole-pixel offsets (the same letterbox as the desktop).
-struct Fit {
-  double scale = 1;
-  double offsetX = 0;
-  double offsetY = 0;
-};
-Fit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight);
+// The canvas takes the stage through the same letterbox as the desktop.
+using Fit = platform::StageFit;
+using platform::fitStage;
 
 // Draws draw lists with the page's canvas and measures text with it. Each
 // item becomes a record of numbers (strings as offsets into a byte buffer),

@@ -328,15 +328,6 @@ std::string layoutKey(const TextDef& style, const std::string& text, double scal
 
 }  // namespace
 
-StageFit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight) {
-  StageFit fit;
-  if (stageWidth <= 0 || stageHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return fit;
-  fit.scale = std::min(pixelWidth / stageWidth, pixelHeight / stageHeight);
-  fit.offsetX = std::round((pixelWidth - stageWidth * fit.scale) / 2);
-  fit.offsetY = std::round((pixelHeight - stageHeight * fit.scale) / 2);
-  return fit;
-}
-
 struct CairoRenderer::Impl {
   std::string dir;
   PangoFontMap* fontMap = nullptr;

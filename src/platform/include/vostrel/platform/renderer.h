@@ -5,6 +5,7 @@
 // same names in its own namespace (vostrel/runtime/renderer.h).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -129,5 +130,24 @@ class Snapshotter {
   virtual std::shared_ptr<const Bitmap> snapshot(const DrawList& list, int width, int height,
                                                  std::uint32_t background) = 0;
 };
+
+// Where the stage lands in a target of pixelWidth x pixelHeight, the same on
+// every host: uniform scale, centred, stage point (x, y) drawn at
+// (offsetX + x * scale, offsetY + y * scale). The offsets are whole pixels so
+// that cached raster art stays aligned to the grid.
+struct StageFit {
+  double scale = 1;
+  double offsetX = 0;
+  double offsetY = 0;
+};
+
+inline StageFit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight) {
+  StageFit fit;
+  if (stageWidth <= 0 || stageHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return fit;
+  fit.scale = std::min(pixelWidth / stageWidth, pixelHeight / stageHeight);
+  fit.offsetX = std::round((pixelWidth - stageWidth * fit.scale) / 2);
+  fit.offsetY = std::round((pixelHeight - stageHeight * fit.scale) / 2);
+  return fit;
+}
 
 }  // namespace vostrel::platform

@@ -15,15 +15,8 @@
 
 namespace vostrel::render {
 
-// Where the stage lands in a target of pixelWidth x pixelHeight: stage point
-// (x, y) is drawn at (offsetX + x * scale, offsetY + y * scale). The offsets
-// are whole pixels so that cached raster art stays aligned to the grid.
-struct StageFit {
-  double scale = 1;
-  double offsetX = 0;
-  double offsetY = 0;
-};
-StageFit fitStage(double stageWidth, double stageHeight, int pixelWidth, int pixelHeight);
+using platform::fitStage;
+using platform::StageFit;
 
 class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
  public:

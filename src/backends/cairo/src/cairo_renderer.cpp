@@ -902,30 +902,23 @@ struct CairoRenderer::Impl {
 
   void sweep() {
     if (frame % 30 != 0) return;
-    for (auto it = layouts.begin(); it != layouts.end();) {
-      if (it->second.lastFrame + kEvictAfterFrames < frame) {
-        g_object_unref(it->second.layout);
-        it = layouts.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto it = rasters.begin(); it != rasters.end();) {
-      if (it->second.lastFrame + kEvictAfterFrames < frame) {
-        if (it->second.surface != nullptr) cairo_surface_destroy(it->second.surface);
-        it = rasters.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    for (auto it = shapeRasters.begin(); it != shapeRasters.end();) {
-      if (it->second.lastFrame + kEvictAfterFrames < frame) {
-        if (it->second.surface != nullptr) cairo_surface_destroy(it->second.surface);
-        it = shapeRasters.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    evictStale(layouts, [](const LayoutEntry& e) { g_object_unref(e.layout); });
+    const auto destroySurface = [](const auto& e) {
+      if (e.surface != nullptr) cairo_surface_destroy(e.surface);
+    };
+    evictStale(rasters, destroySurface);
+    evictStale(shapeRasters, destroySurface);
+  }
+
+  // Drops the entries of a cache not used for kEvictAfterFrames frames,
+  // releasing what each holds.
+  template <typename Cache, typename Release>
+  void evictStale(Cache& cache, Release release) {
+    std::erase_if(cache, [&](const auto& entry) {
+      if (entry.second.lastFrame + kEvictAfterFrames >= frame) return false;
+      release(entry.second);
+      return true;
+    });
   }
 
   static void shapePath(cairo_t* cr, const format::ShapeDef& s) {

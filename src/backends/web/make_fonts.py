@@ -60,8 +60,8 @@ def marks_only(source, target):
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
-    for spec in sys.argv[2:]:
-        name, source = spec.split("=", 1)
+    for pair in sys.argv[2:]:
+        name, source = pair.split("=", 1)
         target = out / f"{name}.woff2"
         cut(source, target)
         if name.startswith(("Amiri", "NotoNaskhArabic")):

@@ -491,9 +491,39 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                   separators=(",", ":"))
     art_out = os.path.join(out, "art")
     os.makedirs(art_out, exist_ok=True)
-    for fn in os.listdir(os.path.join(src, "art")):
-        if fn.endswith(".svg"):
-            shutil.copyfile(os.path.join(src, "art", fn), os.path.join(art_out, fn))
+    art = {fn for fn in os.listdir(os.path.join(src, "art")) if fn.endswith(".svg")}
+    for fn in art:
+        shutil.copyfile(os.path.join(src, "art", fn), os.path.join(art_out, fn))
+    used = set(strings(lib.symbols))
+    prune(art_out, art | {v[len("art/"):] for v in used if v.startswith("art/")})
+    voices = {v[len("voices/"):] for v in used if v.startswith("voices/")}
+    # Without a shared cache the voices folder is the cache: keep the lengths it holds.
+    keep = voices | ({v + ".ms" for v in voices} if not voice_cache else set())
+    prune(os.path.join(out, "voices"), keep)
+
+
+def strings(value):
+    """Every string held anywhere in a JSON-like value."""
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for v in value.values():
+            yield from strings(v)
+    elif isinstance(value, (list, tuple)):
+        for v in value:
+            yield from strings(v)
+
+
+def prune(folder, keep):
+    """Removes the files of `folder` not named in `keep`: voices and art of an
+    earlier build that the book no longer uses would otherwise be installed
+    and packaged with it."""
+    if not os.path.isdir(folder):
+        return
+    for fn in os.listdir(folder):
+        path = os.path.join(folder, fn)
+        if fn not in keep and os.path.isfile(path) and not os.path.islink(path):
+            os.remove(path)
 
 
 def main():

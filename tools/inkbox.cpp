@@ -1,10 +1,15 @@
-// Measures text as the renderer lays it out: one query a line on standard
-// input, "FACE<TAB>SIZE<TAB>BOLD<TAB>TEXT" (FACE arabic, hindi or latin; BOLD
-// 0 or 1), one answer a line on standard output, "INK_X INK_Y INK_W INK_H
-// LOGICAL_W LOGICAL_H" in stage units: the ink rectangle of every glyph,
-// vowel marks included, relative to the top-left corner of the line box.
-// The content build places tiles' texts by these figures, and the content
-// validator checks that no ink leaves its tile or touches a neighbour.
+// Measures text as the renderer lays it out: "vostrel-inkbox [ARABIC_FONT]"
+// reads one query a line on standard input, "FACE<TAB>SIZE<TAB>BOLD<TAB>TEXT"
+// (FACE arabic, hindi or latin; BOLD 0 or 1), and writes one answer a line on
+// standard output, "INK_X INK_Y INK_W INK_H LOGICAL_W LOGICAL_H" in stage
+// units: the ink rectangle of every glyph, vowel marks included, relative to
+// the top-left corner of the line box. The content build places tiles' texts
+// by these figures, and the content validator checks that no ink leaves its
+// tile or touches a neighbour. Arabic is measured in the book's own face (the
+// file the content build makes, or ARABIC_FONT), as the renderer draws it;
+// without it the tool refuses to measure, since another face's marks sit
+// elsewhere.
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <cstdio>
@@ -15,7 +20,7 @@
 namespace {
 
 const char* familiesOf(const std::string& face) {
-  if (face == "arabic") return "Amiri,Noto Naskh Arabic";
+  if (face == "arabic") return "Vostrel Naskh,Amiri,Noto Naskh Arabic";
   if (face == "hindi") return "Noto Sans Devanagari,Noto Sans";
   return "Noto Sans";
 }
@@ -39,7 +44,14 @@ PangoContext* makeContext(PangoFontMap* map, PangoDirection dir) {
 // sanitizer build that is no leak of this tool's.
 extern "C" __attribute__((used)) const char* __asan_default_options() { return "detect_leaks=0"; }
 
-int main() {
+int main(int argc, char** argv) {
+  const char* bookFont = argc > 1 ? argv[1] : VOSTREL_BOOK_FONT;
+  if (FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(bookFont)) ==
+      FcFalse) {
+    std::cerr << "inkbox: cannot read the book's Arabic face " << bookFont
+              << " (the content build makes it)\n";
+    return 2;
+  }
   PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (map == nullptr) map = pango_cairo_font_map_new();
   PangoContext* ltr = makeContext(map, PANGO_DIRECTION_LTR);

@@ -64,7 +64,7 @@ def main():
         name, source = pair.split("=", 1)
         target = out / f"{name}.woff2"
         cut(source, target)
-        if name.startswith(("Amiri", "NotoNaskhArabic")):
+        if name.startswith(("VostrelNaskh", "Amiri", "NotoNaskhArabic")):
             marks_only(target, out / f"{name}-Marks.woff2")
 
 

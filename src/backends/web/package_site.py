@@ -4,7 +4,8 @@
     package_site.py --site SRC --wasm DIR --content DIR --out DIR --aac-cache DIR
 
 The folder holds the page, its script and service worker, the wasm module,
-the fonts (copied from the system's font packages), icons drawn from
+the fonts (the book's Arabic face, which the content build makes, and the
+others from the system's font packages), icons drawn from
 icon.svg, the book's library, art and voices, a second encoding of every
 voice in AAC (for browsers without Ogg Opus), the web app manifest and
 precache.json: every file with a hash of its content, for the service worker.
@@ -20,10 +21,11 @@ import subprocess
 import sys
 from pathlib import Path
 
+# The book's Arabic face, in the content folder, with its licence beside it.
+BOOK_FONT = ("fonts/VostrelNaskh-Regular.ttf", "VostrelNaskh-Regular")
+FONT_LICENCE = "fonts/OFL.txt"
 FONTS = [
     # (family, style, file name in the site)
-    ("Amiri", "Regular", "Amiri-Regular"),
-    ("Amiri", "Bold", "Amiri-Bold"),
     ("Noto Naskh Arabic", "Regular", "NotoNaskhArabic-Regular"),
     ("Noto Sans Devanagari", "Regular", "NotoSansDevanagari-Regular"),
     ("Noto Sans Devanagari", "Bold", "NotoSansDevanagari-Bold"),
@@ -90,6 +92,7 @@ def make_fonts(script, out, fonts):
     if r.returncode != 0:
         fail(f"making the fonts failed: {r.stderr.strip()}")
     made = {f"{name}.woff2" for name, _ in fonts} | {f"{name}-Marks.woff2" for name, _ in fonts}
+    made |= {"OFL.txt"}
     for old in out.iterdir():
         if old.name not in made:
             old.unlink()
@@ -129,8 +132,14 @@ def main():
             fail(f"{args.wasm / name} is missing")
         copy_if_changed(args.wasm / name, out / name)
 
+    book_font = args.content / BOOK_FONT[0]
+    for path in [book_font, args.content / FONT_LICENCE]:
+        if not path.exists():
+            fail(f"{path} is missing (the content build makes it)")
     make_fonts(args.site.parent / "make_fonts.py", out / "fonts",
+               [(BOOK_FONT[1], book_font)] +
                [(name, find_font(family, style)) for family, style, name in FONTS])
+    copy_if_changed(args.content / FONT_LICENCE, out / FONT_LICENCE)
 
     icons = []
     for size in ICON_SIZES:
@@ -183,6 +192,8 @@ def main():
         if src.suffix == ".stamp":
             continue
         if rel.parts[0] in ("voices", "art") and rel.as_posix() not in named:
+            continue
+        if rel.parts[0] == "fonts":  # the site has its own cut of them
             continue
         copy_if_changed(src, content / rel)
         if src.suffix == ".opus":

@@ -60,7 +60,7 @@ constexpr double kInputPadding = 12;     // stage units between an input's borde
 const char* familiesOf(FontFace face) {
   switch (face) {
     case FontFace::Arabic:
-      return "Amiri,Noto Naskh Arabic";
+      return "Vostrel Naskh,Amiri,Noto Naskh Arabic";
     case FontFace::Hindi:
       return "Noto Sans Devanagari,Noto Sans";
     case FontFace::Latin:
@@ -220,6 +220,30 @@ const AppFonts& appFonts() {
   return fonts;
 }
 
+// The library's own faces (its fonts/ folder: the book's Arabic face, which
+// the content build derives from Amiri), added to the app's configuration
+// once each. A library without them draws in the system's faces.
+void addLibraryFonts(const AppFonts& fonts, const std::string& dir,
+                     std::vector<std::string>& errors) {
+  static std::mutex mutex;
+  static std::set<std::string> added;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(dir) / "fonts";
+  if (fonts.config == nullptr || dir.empty() || !std::filesystem::is_directory(folder, ec)) return;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".ttf") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  const std::lock_guard<std::mutex> lock(mutex);
+  for (const auto& file : files) {
+    if (!added.insert(file).second) continue;
+    if (!FcConfigAppFontAddFile(fonts.config, reinterpret_cast<const FcChar8*>(file.c_str()))) {
+      errors.push_back("fonts: could not read " + file);
+    }
+  }
+}
+
 // What of a style shapes its layout (not its colours: the main colour is
 // the cairo source when the layout is shown, marks are drawn over it).
 struct LayoutStyle {
@@ -347,6 +371,9 @@ struct CairoRenderer::Impl {
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
     const AppFonts& fonts = appFonts();
     for (const auto& e : fonts.errors) report(e);
+    std::vector<std::string> libraryErrors;
+    addLibraryFonts(fonts, dir, libraryErrors);
+    for (const auto& e : libraryErrors) report(e);
     fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (fontMap == nullptr) fontMap = pango_cairo_font_map_new();
     if (fonts.config != nullptr && PANGO_IS_FC_FONT_MAP(fontMap)) {

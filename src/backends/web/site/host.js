@@ -6,17 +6,16 @@
 
 (() => {
   const STAGE_FONTS = {
-    0: '"Amiri", "Noto Naskh Arabic", serif', // Arabic
+    0: '"Vostrel Naskh", "Noto Naskh Arabic", serif', // Arabic
     1: '"Noto Sans Devanagari", "Noto Sans", sans-serif', // Hindi
     2: '"Noto Sans", sans-serif', // Latin
   };
   // The "Marks" faces hold only the vowel marks of their Arabic face (see
-  // make_fonts.py): drawn over a line, they colour its marks.
+  // make_fonts.py): drawn over a line, they colour its marks. Vostrel Naskh
+  // is the book's Arabic face, made by the content build from Amiri.
   const FONT_FILES = [
-    ['Amiri', 'fonts/Amiri-Regular.woff2', 'normal'],
-    ['Amiri', 'fonts/Amiri-Bold.woff2', 'bold'],
-    ['Amiri Marks', 'fonts/Amiri-Regular-Marks.woff2', 'normal'],
-    ['Amiri Marks', 'fonts/Amiri-Bold-Marks.woff2', 'bold'],
+    ['Vostrel Naskh', 'fonts/VostrelNaskh-Regular.woff2', 'normal'],
+    ['Vostrel Naskh Marks', 'fonts/VostrelNaskh-Regular-Marks.woff2', 'normal'],
     ['Noto Naskh Arabic', 'fonts/NotoNaskhArabic-Regular.woff2', 'normal'],
     ['Noto Naskh Arabic Marks', 'fonts/NotoNaskhArabic-Regular-Marks.woff2', 'normal'],
     ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Regular.woff2', 'normal'],
@@ -24,7 +23,7 @@
     ['Noto Sans', 'fonts/NotoSans-Regular.woff2', 'normal'],
     ['Noto Sans', 'fonts/NotoSans-Bold.woff2', 'bold'],
   ];
-  const MARKS_FONT = '"Amiri Marks", "Noto Naskh Arabic Marks"';
+  const MARKS_FONT = '"Vostrel Naskh Marks", "Noto Naskh Arabic Marks"';
   const INPUT_BACKGROUND = 0xffffff;
   const INPUT_BORDER = 0x9ca3af;
   const FIELD_BORDER = 2;
@@ -904,7 +903,7 @@
       ),
     );
     // The marks face is of use only with the face it was made from.
-    marksFaces = loaded.includes('Amiri') && loaded.includes('Amiri Marks');
+    marksFaces = loaded.includes('Vostrel Naskh') && loaded.includes('Vostrel Naskh Marks');
   }
 
   async function start() {

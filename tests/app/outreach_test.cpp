@@ -505,29 +505,53 @@ TEST_F(Outreach, StripLaysOutThePackagedCatalogue) {
   ASSERT_NE(container, nullptr);
   ASSERT_EQ(container->numChildren(), 8);
   EXPECT_EQ(static_cast<app::mcApps*>(at("mcCon.mcAppWithMask.mcApps"))->totalObjects, 8);
+  // Items keep one gap, no less than 10; it is widened so that the strip's
+  // window, where the row rests, ends between two items and cuts no title.
+  auto* first = static_cast<app::AppIcon*>(container->childAt(0));
+  const double gap =
+      container->childAt(1)->x() - first->child<runtime::TextField>("txtLabel")->style().box.w;
+  EXPECT_GE(gap, 10.0);
   double x = 0;
   for (int i = 0; i < 8; ++i) {
     auto* item = static_cast<app::AppIcon*>(container->childAt(i));
     auto* label = item->child<runtime::TextField>("txtLabel");
     double width = std::max(120.0, 10.0 * label->text().size() + 5);
     EXPECT_DOUBLE_EQ(item->x(), x) << label->text();
+    EXPECT_FALSE(x < 750 && x + width > 750) << label->text() << " is cut by the window";
     EXPECT_DOUBLE_EQ(label->style().box.w, width) << label->text();
     EXPECT_DOUBLE_EQ(item->getChildByName("mcIcons")->x(), (width - 120) / 2) << label->text();
     EXPECT_NEAR(item->getChildByName("mcBg")->stageBounds().w, width, 1e-6);
     EXPECT_EQ(item->app_type, "free");
     EXPECT_EQ(item->app_url.rfind("https://play.google.com/store/apps/", 0), 0u);
     ASSERT_NE(item->child<app::mcIcon>("mcIcons")->getChildByName("pic"), nullptr);
-    x += width + 10;
+    x += width + gap;
   }
   auto* rowBg = at("mcCon.mcAppWithMask.mcApps.mcBg");
-  EXPECT_NEAR(rowBg->stageBounds().w, x - 10, 1e-6);
+  EXPECT_NEAR(rowBg->stageBounds().w, x - gap, 1e-6);
   EXPECT_TRUE(records("devlog").empty());
+}
+
+TEST(StripGap, WidenedOnlyWhenMoreItemsFollowThoseThatFit) {
+  struct Case {
+    std::vector<double> widths;
+    double gap;
+  } cases[] = {
+      {{300, 300, 300}, 10 + (750 - 610) / 1.0},  // two fit; the window ends before the third
+      {{200, 200, 200, 200}, 10 + (750 - 620) / 2.0},
+      {{370, 370, 100}, 10},  // two fill the window exactly
+      {{200, 200}, 10},       // all fit: nothing is cut
+      {{800, 200}, 10},       // the first is wider than the window
+      {{400, 400}, 350},      // one fits: the next starts past the window
+      {{745, 400}, 10},       // ... but never nearer than the least gap
+      {{}, 10},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(app::mcApps::itemGap(c.widths, 750), c.gap);
 }
 
 TEST_F(Outreach, StripTapToleranceAndDrag) {
   boot();
   supportPage();
-  auto* item = at("mcCon.mcAppWithMask.mcApps.app_container.#2");
+  auto* item = at("mcCon.mcAppWithMask.mcApps.app_container.#1");  // the one in the window
   ASSERT_NE(item, nullptr);
   const std::string url = static_cast<app::AppIcon*>(item)->app_url;
   double x, y;

@@ -32,7 +32,7 @@ const DEVICES = [
   { name: 'phone', viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   { name: 'tablet', viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 ];
-const PICTURE_PAGES = [2, 13, 18];
+const PICTURE_PAGES = [2, 13, 18, 22];
 
 function args() {
   const a = {};

@@ -320,6 +320,23 @@ double mcApps::labelWidth(runtime::TextField& label) const {
   return estimatedWidth(label.style(), label.text());
 }
 
+double mcApps::itemGap(const std::vector<double>& widths, double window) {
+  // The items whole in the window at rest, with at least the least gap.
+  double used = 0;
+  size_t whole = 0;
+  while (whole < widths.size()) {
+    const double next = used + (whole > 0 ? kGap : 0) + widths[whole];
+    if (next > window) break;
+    used = next;
+    ++whole;
+  }
+  if (whole == 0 || whole == widths.size()) return kGap;
+  // Spread them over the window: its edge falls in the gap before the next
+  // item, so no title is cut there. One item alone keeps the window to itself.
+  if (whole == 1) return std::max(kGap, window - used);
+  return kGap + (window - used) / static_cast<double>(whole - 1);
+}
+
 void mcApps::build(const std::string& text) {
   if (built_) return;
   built_ = true;
@@ -333,7 +350,8 @@ void mcApps::build(const std::string& text) {
   for (const auto& line : catalogue.problems) rt.devlog(line);
   totalObjects = catalogue.totalObjects;
 
-  double x = 0;
+  std::vector<AppIcon*> items;
+  std::vector<double> widths;
   for (const CatalogueEntry& entry : catalogue.apps) {
     auto item = std::dynamic_pointer_cast<AppIcon>(rt.create("AppIcon"));
     if (!item) {
@@ -363,8 +381,8 @@ void mcApps::build(const std::string& text) {
       if (base > 0) bg->setScaleX(width / base);
     }
     if (icon) icon->setX((width - mcIcon::kSize) / 2);
-    item->setX(x);
-    x += width + kGap;
+    items.push_back(item.get());
+    widths.push_back(width);
 
     item->app_type = entry.type;
     item->app_url = entry.appUrl;
@@ -373,6 +391,12 @@ void mcApps::build(const std::string& text) {
         ev::kPress, [this](Event& e) { _xx = e.stageX; }, this);
     item->on(
         ev::kRelease, [this, raw](Event& e) { releaseOnItem(*raw, e); }, this);
+  }
+  const double gap = itemGap(widths, mcAppWithMask::MASK_WIDTH);
+  double x = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i]->setX(x);
+    x += widths[i] + gap;
   }
   if (auto* bg = getChildByName("mcBg")) {
     format::Rect b = container->localBounds();

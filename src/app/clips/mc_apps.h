@@ -87,6 +87,11 @@ class mcApps : public runtime::MovieClip {
 
   // Builds the row from the catalogue's text; the loader calls it.
   void build(const std::string& text);
+  // The space between items of these widths: the least gap, widened so that
+  // the items that fit whole in a window of this width fill it, when more
+  // follow them; the row rests at its start, so the window's edge then cuts
+  // no item.
+  static double itemGap(const std::vector<double>& widths, double window);
 
  private:
   void frame1();

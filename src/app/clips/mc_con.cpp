@@ -41,6 +41,7 @@ struct mcCon::Content : runtime::ScrollContent {
     if (!vertical || !book) return;
     for (const char* name : {"mcSound1", "mcSound2"})
       if (auto* s = book->getChildByName(name)) s->setY(v);
+    book->showMoreBelow(v);
   }
   double extent(bool vertical) const override {
     auto t = target.lock();
@@ -102,12 +103,26 @@ void mcCon::contentsPage() {
   runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
 }
 
+void mcCon::showMoreBelow(double y) {
+  auto* hint = getChildByName("mcMoreBelow");
+  if (!hint) return;
+  // Fades out over the last stretch before the end: nothing is left below.
+  const double end = _scroller ? _scroller->minPosition() : 0;
+  const double alpha = std::clamp((y - end) / kMoreBelowFade, 0.0, 1.0);
+  hint->setAlpha(alpha);
+  hint->setVisible(alpha > 0);
+}
+
 void mcCon::pageEntered(int frame) {
   stop();
   if (hasRole(quietPages_, frame)) {
     runtime()->sound().stopAll();
   } else {
     Brimlet::stopAllSound();
+  }
+  if (auto* hint = getChildByName("mcMoreBelow")) {
+    hint->setAlpha(1);
+    hint->setVisible(true);
   }
   if (hasRole(scrollingPages_, frame)) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
 }

@@ -29,6 +29,11 @@ class mcCon : public runtime::MovieClip {
   int stY = 0;
   int _x = 0, _y = 0;
   runtime::Scroller* scroller() const { return _scroller.get(); }
+  // The "more below" hint of a long page, for the content at `y`: shown,
+  // fading out over the last kMoreBelowFade units before the end of the
+  // content, hidden at the end.
+  void showMoreBelow(double y);
+  static constexpr double kMoreBelowFade = 120;
 
  private:
   void contentsPage();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -322,6 +323,7 @@ struct ShapeRaster {
   cairo_surface_t* surface = nullptr;
   int left = 0, top = 0;  // the picture's corner from the origin's whole pixel
   std::uint64_t lastFrame = 0;
+  bool direct = false;  // drawn as a path at lastFrame
 };
 
 void appendNumber(std::string& key, double v) {
@@ -350,6 +352,144 @@ std::string layoutKey(const TextDef& style, const std::string& text, double scal
   return key;
 }
 
+bool sameRect(const Rect& a, const Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+bool sameMatrix(const runtime::Matrix& a, const runtime::Matrix& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+// What of a text style shows in its pixels (the initial text and the input
+// rules do not: what is drawn is the item's content).
+bool sameLook(const TextDef& a, const TextDef& b) {
+  return sameRect(a.box, b.box) && a.face == b.face && a.size == b.size && a.bold == b.bold &&
+         a.colour.rgb == b.colour.rgb && a.colour.alpha == b.colour.alpha &&
+         sameColour(a.markColour, b.markColour) && a.align == b.align && a.valign == b.valign &&
+         a.multiline == b.multiline && a.input == b.input &&
+         sameColour(a.background, b.background) && sameColour(a.border, b.border);
+}
+
+TextDef lookOf(const TextDef& t) {
+  TextDef look;
+  look.box = t.box;
+  look.face = t.face;
+  look.size = t.size;
+  look.bold = t.bold;
+  look.colour = t.colour;
+  look.markColour = t.markColour;
+  look.align = t.align;
+  look.valign = t.valign;
+  look.multiline = t.multiline;
+  look.input = t.input;
+  look.background = t.background;
+  look.border = t.border;
+  return look;
+}
+
+// One item of a frame, by value, to tell whether an item of the next frame
+// draws the same pixels. Definitions are copied: a text field's style
+// changes in place, and a shape's definition may go with its object.
+// Artwork and pictures are the library's, which outlives the renderer's use.
+struct Drawn {
+  DrawKind kind = DrawKind::Shape;
+  runtime::Matrix m;
+  double alpha = 1;
+  bool hasClip = false;
+  Rect clip;
+  std::uint64_t id = 0;
+  bool hasShape = false, hasText = false;
+  format::ShapeDef shape;
+  TextDef text;
+  const format::ArtDef* art = nullptr;
+  const format::ImageDef* image = nullptr;
+  std::shared_ptr<const Bitmap> bitmap;
+  Rect bitmapBox;
+  std::string content;
+  bool focused = false;
+  // The pixels it may touch, found when first needed.
+  bool boxKnown = false;
+  PixelBox box;
+
+  explicit Drawn(const DrawItem& item)
+      : kind(item.kind),
+        m(item.m),
+        alpha(item.alpha),
+        hasClip(item.hasClip),
+        clip(item.clip),
+        id(item.id),
+        hasShape(item.shape != nullptr),
+        hasText(item.text != nullptr),
+        art(item.art),
+        image(item.image),
+        bitmap(item.bitmap),
+        bitmapBox(item.bitmapBox),
+        content(item.content),
+        focused(item.focused) {
+    if (item.shape != nullptr) shape = *item.shape;
+    if (item.text != nullptr) text = lookOf(*item.text);
+  }
+
+  bool sameAs(const Drawn& o) const {
+    return kind == o.kind && id == o.id && alpha == o.alpha && hasClip == o.hasClip &&
+           (!hasClip || sameRect(clip, o.clip)) && sameMatrix(m, o.m) && hasShape == o.hasShape &&
+           (!hasShape || sameShape(shape, o.shape)) && hasText == o.hasText &&
+           (!hasText || sameLook(text, o.text)) && art == o.art &&
+           (art == nullptr || sameRect(art->box, o.art->box)) && image == o.image &&
+           bitmap == o.bitmap && (!bitmap || sameRect(bitmapBox, o.bitmapBox)) &&
+           focused == o.focused && content == o.content;
+  }
+
+  // The item as a draw item, pointing into this record.
+  DrawItem item() const {
+    DrawItem it;
+    it.kind = kind;
+    it.m = m;
+    it.alpha = alpha;
+    it.hasClip = hasClip;
+    it.clip = clip;
+    it.id = id;
+    it.shape = hasShape ? &shape : nullptr;
+    it.text = hasText ? &text : nullptr;
+    it.art = art;
+    it.image = image;
+    it.bitmap = bitmap;
+    it.bitmapBox = bitmapBox;
+    it.content = content;
+    it.focused = focused;
+    return it;
+  }
+};
+
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBox intersect(const PixelBox& a, const PixelBox& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool touches(const PixelBox& a, const PixelBox& b) { return !intersect(a, b).empty(); }
+
+// The picture of a faded group's items, kept while they stay as they are,
+// so that a fade composites it at each frame's opacity instead of drawing
+// the items again.
+struct GroupLayer {
+  std::vector<Drawn> content;  // the items between the group's markers
+  Rect extents;
+  cairo_matrix_t stage{};
+  int width = 0, height = 0;
+  cairo_pattern_t* pattern = nullptr;
+  std::uint64_t lastFrame = 0;
+};
+
 }  // namespace
 
 struct CairoRenderer::Impl {
@@ -367,6 +507,18 @@ struct CairoRenderer::Impl {
   std::unordered_map<LayoutSlot, LayoutEntry, LayoutSlotHash> layouts;
   std::unordered_map<LayoutSlot, ShapeRaster, LayoutSlotHash> shapeRasters;  // per shape item
   std::unordered_map<std::string, TextSize> measured;                        // measureText results
+  std::unordered_map<std::uint64_t, GroupLayer> groupLayers;                 // by group id
+  bool retainLayers = true;
+
+  // The frame last drawn by renderFrame, and where.
+  struct Kept {
+    bool valid = false;
+    const void* pixels = nullptr;
+    int width = 0, height = 0;
+    double stageWidth = 0, stageHeight = 0;
+    std::uint32_t background = 0;
+    std::vector<Drawn> records;
+  } kept;
 
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
     const AppFonts& fonts = appFonts();
@@ -397,6 +549,8 @@ struct CairoRenderer::Impl {
   }
 
   ~Impl() {
+    for (auto& [id, layer] : groupLayers)
+      if (layer.pattern != nullptr) cairo_pattern_destroy(layer.pattern);
     for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
     for (auto& [key, entry] : shapeRasters)
       if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
@@ -727,12 +881,11 @@ struct CairoRenderer::Impl {
         return;
       }
     }
+    // Within its box, as the raster copy is, at any angle.
     cairo_save(cr);
-    if (alpha < 1) {
-      cairo_rectangle(cr, art.box.x, art.box.y, art.box.w, art.box.h);
-      cairo_clip(cr);
-      cairo_push_group(cr);
-    }
+    cairo_rectangle(cr, art.box.x, art.box.y, art.box.w, art.box.h);
+    cairo_clip(cr);
+    if (alpha < 1) cairo_push_group(cr);
     drawSvg(cr, handle, art.file, RsvgRectangle{art.box.x, art.box.y, art.box.w, art.box.h});
     if (alpha < 1) {
       cairo_pop_group_to_source(cr);
@@ -908,25 +1061,225 @@ struct CairoRenderer::Impl {
     cairo_restore(cr);
   }
 
-  // Draws the items; each group goes into a layer over its extents, and the
-  // layer is composited at the group's opacity at the group's end.
-  void drawItems(cairo_t* cr, const cairo_matrix_t& stage, const std::vector<DrawItem>& items) {
-    std::vector<double> open;  // opacities of the groups being drawn
-    for (const DrawItem& item : items) {
-      if (item.kind == DrawKind::BeginGroup) {
-        openLayer(cr, stage, item.clip);
-        open.push_back(std::clamp(item.alpha, 0.0, 1.0));
-      } else if (item.kind == DrawKind::EndGroup) {
-        if (open.empty()) continue;  // an end without a beginning draws nothing
-        closeLayer(cr, open.back());
-        open.pop_back();
-      } else {
-        drawItem(cr, stage, item);
-      }
+  // What one drawing of a frame works with.
+  struct Pass {
+    const DrawList* list = nullptr;
+    cairo_matrix_t base{};   // the target's user space
+    cairo_matrix_t stage{};  // stage units to device pixels
+    int width = 0, height = 0;
+    bool ownTarget = false;  // the clip is the frame's alone: group layers may be kept
+    std::vector<Drawn>* records = nullptr;  // of every item, when the frame is kept
+    const PixelBox* damage = nullptr;       // only these pixels are drawn, when set
+  };
+
+  // Where an item may leave ink, in whole device pixels of the target.
+  PixelBox boxOf(const Pass& pass, Drawn& d) {
+    if (d.boxKnown) return d.box;
+    d.boxKnown = true;
+    d.box = {};
+    Rect r;
+    if (d.kind == DrawKind::BeginGroup) {
+      r = d.clip;
+    } else if (d.kind != DrawKind::EndGroup) {
+      const DrawItem item = d.item();
+      TextSize size;
+      const bool text =
+          item.kind == DrawKind::Text && item.text != nullptr && !item.content.empty();
+      if (text) size = measure(*item.text, item.content);
+      r = runtime::stageExtents(item, text ? &size : nullptr);
     }
-    for (; !open.empty(); open.pop_back()) closeLayer(cr, open.back());
+    if (r.empty()) return d.box;
+    double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
+    double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&pass.stage, &xs[i], &ys[i]);
+    // Two pixels more on every side for the edges' smoothing.
+    const double x0 = std::floor(*std::min_element(xs, xs + 4)) - 2;
+    const double y0 = std::floor(*std::min_element(ys, ys + 4)) - 2;
+    const double x1 = std::ceil(*std::max_element(xs, xs + 4)) + 2;
+    const double y1 = std::ceil(*std::max_element(ys, ys + 4)) + 2;
+    const PixelBox whole{0, 0, pass.width, pass.height};
+    const double lx = std::max(x0, -1.0), ly = std::max(y0, -1.0);
+    const double hx = std::min(x1, pass.width + 1.0), hy = std::min(y1, pass.height + 1.0);
+    if (hx <= lx || hy <= ly) return d.box;
+    d.box = intersect(whole, PixelBox{static_cast<int>(lx), static_cast<int>(ly),
+                                      static_cast<int>(hx - lx), static_cast<int>(hy - ly)});
+    return d.box;
   }
 
+  // Keeps the records of a shape not drawn this frame as drawing it would,
+  // so that whether it is copied from its picture never depends on which
+  // frames drew it.
+  void touch(const cairo_matrix_t& stage, const DrawItem& item) {
+    if (item.kind != DrawKind::Shape || item.shape == nullptr || item.alpha <= 0) return;
+    cairo_matrix_t check{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
+    if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
+    const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
+    cairo_matrix_t full;
+    cairo_matrix_multiply(&full, &local, &stage);
+    drawShapeRaster(nullptr, full, item);
+  }
+
+  // The items from `begin` up to `end`, not drawn this frame: their records
+  // are kept, and a kept group layer stays kept.
+  void touchRange(const Pass& pass, size_t begin, size_t end) {
+    const auto& items = pass.list->items;
+    for (size_t i = begin; i < end; ++i) {
+      if (items[i].kind == DrawKind::BeginGroup) {
+        if (auto it = groupLayers.find(items[i].id); it != groupLayers.end())
+          it->second.lastFrame = frame;
+      }
+      touch(pass.stage, items[i]);
+    }
+  }
+
+  // The index of the end marker of the group that begins at items[begin],
+  // or the list's size for a group never closed.
+  static size_t groupClose(const std::vector<DrawItem>& items, size_t begin) {
+    int depth = 0;
+    for (size_t i = begin; i < items.size(); ++i) {
+      if (items[i].kind == DrawKind::BeginGroup) ++depth;
+      if (items[i].kind == DrawKind::EndGroup && --depth == 0) return i;
+    }
+    return items.size();
+  }
+
+  // Draws items [begin, end): each group into a layer over its extents,
+  // composited at the group's opacity. With `cull`, items whose ink lies
+  // outside it are not drawn; `top` is the list's own level, where group
+  // layers may be kept from frame to frame.
+  void drawRange(cairo_t* cr, Pass& pass, size_t begin, size_t end, const PixelBox* cull,
+                 bool top) {
+    const auto& items = pass.list->items;
+    for (size_t i = begin; i < end; ++i) {
+      const DrawItem& item = items[i];
+      if (item.kind == DrawKind::EndGroup) continue;  // an end without a beginning draws nothing
+      if (item.kind == DrawKind::BeginGroup) {
+        const size_t close = std::min(groupClose(items, i), end);
+        if (cull != nullptr && !touches(boxOf(pass, (*pass.records)[i]), *cull)) {
+          touchRange(pass, i, close);
+        } else if (top && pass.ownTarget && retainLayers) {
+          drawKeptGroup(cr, pass, i, close);
+        } else {
+          openLayer(cr, pass.stage, item.clip);
+          drawRange(cr, pass, i + 1, close, nullptr, false);
+          closeLayer(cr, std::clamp(item.alpha, 0.0, 1.0));
+        }
+        i = close;
+        continue;
+      }
+      if (cull != nullptr && !touches(boxOf(pass, (*pass.records)[i]), *cull)) {
+        touch(pass.stage, item);
+        continue;
+      }
+      drawItem(cr, pass.stage, item);
+    }
+  }
+
+  // A group of the list's own level: its layer is drawn once and kept while
+  // its items stay as they are, then composited at each frame's opacity.
+  void drawKeptGroup(cairo_t* cr, Pass& pass, size_t begin, size_t close) {
+    const auto& items = pass.list->items;
+    const DrawItem& group = items[begin];
+    std::vector<Drawn> made;
+    const Drawn* content = nullptr;
+    if (pass.records != nullptr) {
+      content = pass.records->data() + begin + 1;
+    } else {
+      made.reserve(close - begin - 1);
+      for (size_t i = begin + 1; i < close; ++i) made.emplace_back(items[i]);
+      content = made.data();
+    }
+    const size_t count = close - begin - 1;
+    GroupLayer& layer = groupLayers[group.id];
+    bool same = layer.pattern != nullptr && layer.width == pass.width &&
+                layer.height == pass.height && sameRect(layer.extents, group.clip) &&
+                std::memcmp(&layer.stage, &pass.stage, sizeof layer.stage) == 0 &&
+                layer.content.size() == count;
+    for (size_t i = 0; same && i < count; ++i) same = layer.content[i].sameAs(content[i]);
+    if (same) {
+      touchRange(pass, begin + 1, close);
+    } else {
+      if (layer.pattern != nullptr) cairo_pattern_destroy(layer.pattern);
+      cairo_save(cr);
+      if (pass.damage != nullptr) {
+        // The whole layer is drawn, to be kept, though only the damage shows now.
+        cairo_reset_clip(cr);
+        clipFrame(cr, pass);
+      }
+      clipToStageRect(cr, pass.stage, group.clip);
+      cairo_push_group(cr);
+      drawRange(cr, pass, begin + 1, close, nullptr, false);
+      layer.pattern = cairo_pop_group(cr);
+      cairo_restore(cr);
+      layer.content = made.empty() ? std::vector<Drawn>(content, content + count) : std::move(made);
+      layer.extents = group.clip;
+      layer.stage = pass.stage;
+      layer.width = pass.width;
+      layer.height = pass.height;
+    }
+    layer.lastFrame = frame;
+    compositeLayer(cr, pass, group.clip, layer.pattern, std::clamp(group.alpha, 0.0, 1.0));
+  }
+
+  // Composites a layer at `alpha` over the whole pixels covering `extents`
+  // (stage units): those wholly on the stage in one paint, the stage's
+  // partly covered edge in strips, so that the large paint needs no mask
+  // of the stage's edge. The pixels are those of one paint of it all.
+  static void compositeLayer(cairo_t* cr, const Pass& pass, const Rect& extents,
+                             cairo_pattern_t* pattern, double alpha) {
+    double xs[4] = {extents.x, extents.x + extents.w, extents.x, extents.x + extents.w};
+    double ys[4] = {extents.y, extents.y, extents.y + extents.h, extents.y + extents.h};
+    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&pass.stage, &xs[i], &ys[i]);
+    const double ex0 = std::floor(*std::min_element(xs, xs + 4));
+    const double ey0 = std::floor(*std::min_element(ys, ys + 4));
+    const double ex1 = std::ceil(*std::max_element(xs, xs + 4));
+    const double ey1 = std::ceil(*std::max_element(ys, ys + 4));
+    double sx0 = 0, sy0 = 0, sx1 = pass.list->stageWidth, sy1 = pass.list->stageHeight;
+    cairo_matrix_transform_point(&pass.stage, &sx0, &sy0);
+    cairo_matrix_transform_point(&pass.stage, &sx1, &sy1);
+    const double ix0 = std::max(ex0, std::ceil(std::min(sx0, sx1)));
+    const double iy0 = std::max(ey0, std::ceil(std::min(sy0, sy1)));
+    const double ix1 = std::min(ex1, std::floor(std::max(sx0, sx1)));
+    const double iy1 = std::min(ey1, std::floor(std::max(sy0, sy1)));
+    const auto paintIn = [&](double x0, double y0, double x1, double y1) {
+      if (x1 <= x0 || y1 <= y0) return;
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+      cairo_clip(cr);
+      cairo_set_source(cr, pattern);
+      cairo_paint_with_alpha(cr, alpha);
+      cairo_restore(cr);
+    };
+    if (ix1 <= ix0 || iy1 <= iy0) {
+      paintIn(ex0, ey0, ex1, ey1);
+      return;
+    }
+    paintIn(ix0, iy0, ix1, iy1);
+    paintIn(ex0, ey0, ex1, iy0);  // above
+    paintIn(ex0, iy1, ex1, ey1);  // below
+    paintIn(ex0, iy0, ix0, iy1);  // left
+    paintIn(ix1, iy0, ex1, iy1);  // right
+  }
+
+  // Clips to the target and to the stage within it; leaves the stage's matrix.
+  static void clipFrame(cairo_t* cr, const Pass& pass) {
+    cairo_set_matrix(cr, &pass.base);
+    cairo_rectangle(cr, 0, 0, pass.width, pass.height);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &pass.stage);
+    cairo_rectangle(cr, 0, 0, pass.list->stageWidth, pass.list->stageHeight);
+    cairo_clip(cr);
+  }
+
+  // Drops the kept group layers this frame had no use for.
+  void dropUnusedGroups() {
+    std::erase_if(groupLayers, [&](const auto& entry) {
+      if (entry.second.lastFrame == frame) return false;
+      if (entry.second.pattern != nullptr) cairo_pattern_destroy(entry.second.pattern);
+      return true;
+    });
+  }
   void sweep() {
     if (frame % 30 != 0) return;
     evictStale(layouts, [](const LayoutEntry& e) { g_object_unref(e.layout); });
@@ -958,7 +1311,8 @@ struct CairoRenderer::Impl {
 
   // Copies the shape item from its picture when it held still since the
   // last frame (making the picture if need be); false when it is to be
-  // drawn directly. `full` is the item's transform to device pixels.
+  // drawn directly. `full` is the item's transform to device pixels. With
+  // no context, only the picture's record is kept as drawing would keep it.
   bool drawShapeRaster(cairo_t* cr, const cairo_matrix_t& full, const DrawItem& item) {
     const format::ShapeDef& s = *item.shape;
     // Plain rectangles fill fast without one; turned shapes are drawn as paths.
@@ -975,6 +1329,7 @@ struct CairoRenderer::Impl {
     const bool known = still || (r.surface != nullptr && sameShape(r.shape, s) && r.xx == full.xx &&
                                  r.yy == full.yy && r.fx == fx && r.fy == fy);
     r.lastFrame = frame;
+    r.direct = !known;
     if (!known) {
       if (r.surface != nullptr) cairo_surface_destroy(r.surface);
       r.surface = nullptr;
@@ -1003,6 +1358,7 @@ struct CairoRenderer::Impl {
       }
       r.surface = surface;
     }
+    if (cr == nullptr) return true;  // only kept up to date
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, r.surface, wholeX + r.left, wholeY + r.top);
@@ -1016,15 +1372,33 @@ struct CairoRenderer::Impl {
   }
 
   bool render(const DrawList& list, cairo_t* cr, int width, int height) {
+    return drawFrame(list, cr, width, height, false, nullptr, nullptr);
+  }
+
+  bool drawFrame(const DrawList& list, cairo_t* cr, int width, int height, bool ownTarget,
+                 std::vector<Drawn>* records, const PixelBox* damage) {
     if (cr == nullptr || width <= 0 || height <= 0 || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
       return false;
     }
     const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
+    Pass pass;
+    pass.list = &list;
+    pass.width = width;
+    pass.height = height;
+    pass.ownTarget = ownTarget;
+    pass.records = records;
+    pass.damage = damage;
     cairo_save(cr);
+    cairo_get_matrix(cr, &pass.base);
+    if (damage != nullptr) {
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, damage->x, damage->y, damage->w, damage->h);
+      cairo_clip(cr);
+      cairo_set_matrix(cr, &pass.base);
+    }
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
-    cairo_matrix_t base;
-    cairo_get_matrix(cr, &base);
+    const cairo_matrix_t& base = pass.base;
     cairo_set_source_rgb(cr, 0, 0, 0);
     const bool pixels = base.xx == 1 && base.yy == 1 && base.xy == 0 && base.yx == 0 &&
                         base.x0 == std::round(base.x0) && base.y0 == std::round(base.y0);
@@ -1046,19 +1420,134 @@ struct CairoRenderer::Impl {
     }
 
     const cairo_matrix_t fitMatrix{fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
-    cairo_matrix_t stage;
-    cairo_matrix_multiply(&stage, &fitMatrix, &base);
-    cairo_set_matrix(cr, &stage);
+    cairo_matrix_multiply(&pass.stage, &fitMatrix, &base);
+    cairo_set_matrix(cr, &pass.stage);
     cairo_rectangle(cr, 0, 0, list.stageWidth, list.stageHeight);
     cairo_clip(cr);
     setSource(cr, list.background, 1.0);
     cairo_paint(cr);
 
-    drawItems(cr, stage, list.items);
+    drawRange(cr, pass, 0, list.items.size(), damage, true);
     cairo_restore(cr);
+    endFrame();
+    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  }
+
+  void endFrame() {
+    dropUnusedGroups();
     ++frame;
     sweep();
-    return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  }
+
+  // Draws the list into `target` as the frame after the one kept, redrawing
+  // only the pixels where the two differ.
+  bool renderFrame(const DrawList& list, cairo_surface_t* target, PixelBox& damage) {
+    damage = {};
+    if (target == nullptr || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+      return false;
+    }
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    if (width <= 0 || height <= 0) return false;
+    std::vector<Drawn> records;
+    records.reserve(list.items.size());
+    for (const DrawItem& item : list.items) records.emplace_back(item);
+
+    const PixelBox whole{0, 0, width, height};
+    const bool same = kept.valid && kept.pixels == cairo_image_surface_get_data(target) &&
+                      kept.width == width && kept.height == height &&
+                      kept.stageWidth == list.stageWidth && kept.stageHeight == list.stageHeight &&
+                      kept.background == list.background;
+    kept.valid = false;
+    if (same) {
+      Pass pass;
+      pass.list = &list;
+      pass.width = width;
+      pass.height = height;
+      const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
+      pass.stage = {fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
+      damage = changedPixels(pass, kept.records, records);
+    } else {
+      damage = whole;
+    }
+    const bool full = damage.w * static_cast<double>(damage.h) > 0.6 * width * height;
+    if (full) damage = whole;
+
+    bool ok = true;
+    if (damage.empty()) {
+      Pass pass;
+      pass.list = &list;
+      touchRange(pass, 0, list.items.size());
+      endFrame();
+    } else {
+      cairo_t* cr = cairo_create(target);
+      ok = drawFrame(list, cr, width, height, true, &records, full ? nullptr : &damage);
+      cairo_destroy(cr);
+      cairo_surface_flush(target);
+      ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
+    }
+    if (ok) {
+      kept.valid = true;
+      kept.pixels = cairo_image_surface_get_data(target);
+      kept.width = width;
+      kept.height = height;
+      kept.stageWidth = list.stageWidth;
+      kept.stageHeight = list.stageHeight;
+      kept.background = list.background;
+      kept.records = std::move(records);
+    }
+    return ok;
+  }
+
+  bool turnsToPicture(const DrawItem& item) const {
+    if (item.kind != DrawKind::Shape || item.shape == nullptr) return false;
+    auto it = shapeRasters.find(LayoutSlot{item.id, item.shape});
+    return it != shapeRasters.end() && it->second.direct && it->second.lastFrame + 1 == frame;
+  }
+
+  // The pixels that differ between a frame of items `before` and one of
+  // `after`: where the items that changed were and now are. Items that
+  // stayed keep the boxes found for them. Lists of one length are compared
+  // item by item; others by what they have in common at either end.
+  PixelBox changedPixels(const Pass& pass, std::vector<Drawn>& before, std::vector<Drawn>& after) {
+    PixelBox damage;
+    const auto& items = pass.list->items;
+    // An item that stayed keeps its box; a shape drawn as a path last frame
+    // is copied from its picture now, which may differ in the last bit.
+    const auto carry = [&](const Drawn& from, Drawn& to, size_t index) {
+      to.boxKnown = from.boxKnown;
+      to.box = from.box;
+      if (turnsToPicture(items[index])) damage = unite(damage, boxOf(pass, to));
+    };
+    if (before.size() == after.size()) {
+      for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i].sameAs(before[i])) {
+          carry(before[i], after[i], i);
+        } else {
+          damage = unite(damage, unite(boxOf(pass, before[i]), boxOf(pass, after[i])));
+        }
+      }
+      return damage;
+    }
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && after[head].sameAs(before[head])) {
+      carry(before[head], after[head], head);
+      ++head;
+    }
+    size_t tail = 0;
+    while (tail < shorter - head &&
+           after[after.size() - 1 - tail].sameAs(before[before.size() - 1 - tail])) {
+      carry(before[before.size() - 1 - tail], after[after.size() - 1 - tail],
+            after.size() - 1 - tail);
+      ++tail;
+    }
+    for (size_t i = head; i < before.size() - tail; ++i)
+      damage = unite(damage, boxOf(pass, before[i]));
+    for (size_t i = head; i < after.size() - tail; ++i)
+      damage = unite(damage, boxOf(pass, after[i]));
+    return damage;
   }
 };
 
@@ -1084,7 +1573,7 @@ bool CairoRenderer::render(const DrawList& list, int pixelWidth, int pixelHeight
       cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
                                           CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
   cairo_t* cr = cairo_create(surface);
-  const bool ok = impl_->render(list, cr, pixelWidth, pixelHeight);
+  const bool ok = impl_->drawFrame(list, cr, pixelWidth, pixelHeight, true, nullptr, nullptr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   const bool surfaceOk = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
@@ -1096,6 +1585,32 @@ bool CairoRenderer::render(const DrawList& list, int pixelWidth, int pixelHeight
 bool CairoRenderer::render(const DrawList& list, cairo_t* cr, int pixelWidth, int pixelHeight) {
   return impl_->render(list, cr, pixelWidth, pixelHeight);
 }
+
+bool CairoRenderer::renderFrame(const DrawList& list, cairo_surface_t* target, PixelBox& damage) {
+  return impl_->renderFrame(list, target, damage);
+}
+
+bool CairoRenderer::renderFrame(const DrawList& list, int pixelWidth, int pixelHeight, Bitmap& out,
+                                PixelBox& damage) {
+  damage = {};
+  if (pixelWidth <= 0 || pixelHeight <= 0) return false;
+  const int stride = pixelWidth * 4;
+  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != stride) return false;
+  out.width = pixelWidth;
+  out.height = pixelHeight;
+  out.pixels.resize(static_cast<size_t>(pixelWidth) * pixelHeight);
+  cairo_surface_t* surface =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
+                                          CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
+  const bool ok = impl_->renderFrame(list, surface, damage);
+  cairo_surface_finish(surface);
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+void CairoRenderer::forgetFrame() { impl_->kept = {}; }
+
+void CairoRenderer::setRetainLayers(bool on) { impl_->retainLayers = on; }
 
 std::shared_ptr<const Bitmap> CairoRenderer::snapshot(const DrawList& list, int width, int height,
                                                       std::uint32_t background) {

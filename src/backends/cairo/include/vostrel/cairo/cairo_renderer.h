@@ -18,6 +18,12 @@ namespace vostrel::render {
 using platform::fitStage;
 using platform::StageFit;
 
+// A rectangle of whole pixels.
+struct PixelBox {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
 class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
  public:
   // Artwork and image paths of the draw items resolve against libraryDir.
@@ -39,6 +45,28 @@ class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
   // state is restored afterwards. False when the size is not positive or the
   // context is in an error state.
   bool render(const runtime::DrawList& list, cairo_t* cr, int pixelWidth, int pixelHeight);
+
+  // Draws the list as the next frame into `target`, an image surface that
+  // holds the frame this renderer last drew into it with renderFrame: only
+  // the pixels where the two lists differ are drawn again, with the same
+  // result as drawing the whole frame. `damage` is set to the pixels that
+  // may have changed (the whole surface for a first frame or a new target,
+  // nothing when nothing changed). Call forgetFrame when the target's pixels
+  // were changed by anything else, or a new target may share an old one's
+  // memory. False when the surface is not a usable image or cairo fails.
+  bool renderFrame(const runtime::DrawList& list, cairo_surface_t* target, PixelBox& damage);
+
+  // The same into `out` (resized to pixelWidth x pixelHeight, premultiplied
+  // ARGB32), which holds the frame last drawn into it this way.
+  bool renderFrame(const runtime::DrawList& list, int pixelWidth, int pixelHeight,
+                   runtime::Bitmap& out, PixelBox& damage);
+
+  // The next renderFrame draws the whole frame.
+  void forgetFrame();
+
+  // Whether a faded group's picture is kept while its items stay as they
+  // are (on by default); off, every group is drawn anew each frame.
+  void setRetainLayers(bool on);
 
   // A new picture of the list on the given background colour.
   std::shared_ptr<const runtime::Bitmap> snapshot(const runtime::DrawList& list, int width,

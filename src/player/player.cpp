@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -248,17 +249,27 @@ bool Player::draw(bool shoot) {
     }
     pixelW_ = pw;
     pixelH_ = ph;
+    renderer_->forgetFrame();  // a new surface holds nothing drawn yet
   }
   runtime::DrawList list = rt_->drawList();
   fit_ = render::fitStage(list.stageWidth, list.stageHeight, pw, ph);
-  cairo_t* cr = cairo_create(surface_);
-  bool ok = renderer_->render(list, cr, pw, ph);
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  if (!ok) say(std::string("drawing the stage failed: ") + cairo_status_to_string(status));
-  cairo_surface_flush(surface_);
-  SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface_),
-                    cairo_image_surface_get_stride(surface_));
+  // Only what changed since the last frame is drawn and sent to the texture;
+  // the texture, which keeps the rest, is then shown whole.
+  render::PixelBox damage;
+  if (!renderer_->renderFrame(list, surface_, damage)) {
+    say(std::string("drawing the stage failed: ") +
+        cairo_status_to_string(cairo_surface_status(surface_)));
+    renderer_->forgetFrame();
+    damage = {0, 0, pw, ph};
+  }
+  if (!damage.empty()) {
+    const int stride = cairo_image_surface_get_stride(surface_);
+    const SDL_Rect rect{damage.x, damage.y, damage.w, damage.h};
+    SDL_UpdateTexture(texture_, &rect,
+                      cairo_image_surface_get_data(surface_) +
+                          static_cast<std::ptrdiff_t>(damage.y) * stride + damage.x * 4,
+                      stride);
+  }
   SDL_RenderClear(sdlRenderer_);
   SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
   if (options_.stats)

@@ -272,6 +272,7 @@ TEST_F(LibraryDir, AnIndexedLibraryReadsEachSymbolOnFirstUseAsTheFullReadDoes) {
   const SymbolDef* odd = indexed.library->find("odd \"name\" here");
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(odd->shape.fill->rgb, 0x102030u);
+  EXPECT_TRUE(loadLibraryDir(dir_.string(), LoadMode::IndexOnly).ok());
 }
 
 // The index speaks only for the bytes it was written for: any change to the
@@ -299,6 +300,11 @@ TEST_F(LibraryDir, AnIndexThatNoLongerMatchesIsIgnored) {
     std::string why;
     ASSERT_TRUE(writeLibraryIndex(dir_.string(), &why)) << why;
     c.change();
+    // A host that asked for the index alone hears that it does not match, and nothing loads.
+    LoadResult only = loadLibraryDir(dir_.string(), LoadMode::IndexOnly);
+    ASSERT_EQ(only.errors.size(), 1u) << c.name;
+    EXPECT_EQ(only.errors[0].file, kLibraryIndexFile) << c.name;
+    EXPECT_EQ(only.library, nullptr) << c.name;
     LoadResult r = loadLibraryDir(dir_.string());
     if (c.field == nullptr) {
       ASSERT_TRUE(r.ok()) << c.name;

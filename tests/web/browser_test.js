@@ -338,6 +338,16 @@ async function badInput(browser, url) {
   const named = logs.find((l) => l.startsWith('app.json'));
   check(Boolean(named), `bad input: a corrupt library is named in the log and on the page (${named || logs.join(' | ')})`);
   await broken.close();
+
+  // Without its index the library is read and checked in full, and the book opens the same.
+  const unindexed = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  await unindexed.route('**/content/library.index', (r) => r.fulfill({ status: 404, body: '' }));
+  const p3 = await openApp(unindexed, url, []);
+  await shown(p3, 'btnPlay');
+  await tap(p3, 'btnPlay');
+  await shown(p3, 'mcCon.clip.mcChaptersBtn.btn1');
+  check(true, 'bad input: a library without its index is read in full and opens');
+  await unindexed.close();
 }
 
 // ---- pictures -----------------------------------------------------------

@@ -130,10 +130,15 @@ extern "C" {
 
 // Loads the library from the page's file system (written there by the page)
 // and starts the app. Returns 1 on success; the reason otherwise goes to the
-// page's log.
-EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed) {
+// page's log. With `indexOnly` the library is read only through its index,
+// and 2 (nothing logged) says the index is missing or does not match: the
+// page then writes what a full read checks for and calls again without it.
+EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed, int indexOnly) {
   if (host) return 1;
-  auto loaded = vostrel::format::loadLibraryDir(libraryDir);
+  auto loaded =
+      vostrel::format::loadLibraryDir(libraryDir, indexOnly ? vostrel::format::LoadMode::IndexOnly
+                                                            : vostrel::format::LoadMode::Indexed);
+  if (indexOnly && !loaded.ok()) return 2;
   if (!loaded.ok()) {
     for (const auto& e : loaded.errors) say(e.str());
     return 0;

@@ -725,8 +725,12 @@ LoadResult loadLibraryDir(const std::string& dir, LoadMode mode) {
   std::vector<LoadError> errors;
   auto files = readLibraryFiles(dir, errors);
   if (!files) return LoadResult{nullptr, std::move(errors)};
-  if (errors.empty() && mode == LoadMode::Indexed) {
+  if (errors.empty() && mode != LoadMode::Full) {
     if (auto lib = libraryFromIndex(dir, *files)) return LoadResult{std::move(lib), {}};
+  }
+  if (mode == LoadMode::IndexOnly) {
+    errors.push_back({kLibraryIndexFile, "", "", "missing or made from other files"});
+    return LoadResult{nullptr, std::move(errors)};
   }
   return loadLibraryFiles(dir, *files, std::move(errors));
 }

@@ -912,6 +912,14 @@
       if (!r.ok) throw new Error(`HTTP ${r.status}`);
       return r.text();
     });
+    // The library's index lets the module read a symbol when it is first used,
+    // rather than parse and check the whole library at start. It is checked
+    // against the library it was made from; without it, or when it does not
+    // match, the library is read in full.
+    const index = fetch('content/library.index').then(
+      (r) => (r.ok ? r.text() : null),
+      () => null,
+    );
     const mark = (name) => (value) => {
       test.phases[name] = performance.now();
       return value;
@@ -942,22 +950,18 @@
     const artLoaded = Promise.all([...art].map((file) => picture(file).done)).then(mark('art'));
     Module.FS.mkdir('/content');
     Module.FS.writeFile('/content/app.json', text);
-    // The library reader checks that every file it names is there. The files
-    // themselves stay on the site (fetched when drawn or played), so empty
-    // stand-ins take their places in the module's file system.
-    for (const s of Object.values(symbols)) {
-      const file = s && (s.kind === 'art' ? s.svg : s.file);
-      if (typeof file !== 'string' || file === '' || file.includes('..') || file.startsWith('/')) continue;
-      const parts = file.split('/');
-      let dir = '/content';
-      for (const part of parts.slice(0, -1)) {
-        dir += '/' + part;
-        if (!Module.FS.analyzePath(dir).exists) Module.FS.mkdir(dir);
-      }
-      if (!Module.FS.analyzePath('/content/' + file).exists) Module.FS.writeFile('/content/' + file, '');
-    }
+    const indexText = await index;
+    if (typeof indexText === 'string') Module.FS.writeFile('/content/library.index', indexText);
     const seed = Math.floor(Math.random() * 2 ** 32);
-    if (!Module._vostrel_start(toC('/content'), seed)) {
+    const dirC = toC('/content');
+    // Through a matching index the library is ready at once; otherwise it is
+    // read and checked in full, and the checks look for every file it names.
+    let ok = Module._vostrel_start(dirC, seed, 1);
+    if (ok === 2) {
+      writeStandIns(symbols);
+      ok = Module._vostrel_start(dirC, seed, 0);
+    }
+    if (ok !== 1) {
       fail('The book could not be opened. Please reload the page.');
       return;
     }
@@ -966,6 +970,28 @@
     await artLoaded;
     running = true;
     wake();
+  }
+
+  // The files the library names stay on the site (fetched when drawn or
+  // played), so empty stand-ins take their places in the module's file system.
+  function writeStandIns(symbols) {
+    const dirs = new Set(['/content']);
+    const files = new Set();
+    for (const s of Object.values(symbols)) {
+      const file = s && (s.kind === 'art' ? s.svg : s.file);
+      if (typeof file !== 'string' || file === '' || file.includes('..') || file.startsWith('/')) continue;
+      const parts = file.split('/');
+      let dir = '/content';
+      for (const part of parts.slice(0, -1)) {
+        dir += '/' + part;
+        if (!dirs.has(dir)) {
+          dirs.add(dir);
+          if (!Module.FS.analyzePath(dir).exists) Module.FS.mkdir(dir);
+        }
+      }
+      files.add('/content/' + file);
+    }
+    for (const file of files) if (!Module.FS.analyzePath(file).exists) Module.FS.writeFile(file, '');
   }
 
   function toC(s) {

@@ -179,7 +179,10 @@ struct LoadResult {
 // symbol is read from its place in its file on first use. A missing,
 // unreadable or outdated index is ignored.
 // `mode` Full skips the index: every symbol is read (into `symbols`) and checked.
-enum class LoadMode { Indexed, Full };
+// `IndexOnly` returns the library only through a matching index, and otherwise
+// one error naming the index (for a host that must prepare more before a full
+// read, such as the files the checks look for).
+enum class LoadMode { Indexed, Full, IndexOnly };
 LoadResult loadLibraryDir(const std::string& dir, LoadMode mode = LoadMode::Indexed);
 
 inline constexpr const char* kLibraryIndexFile = "library.index";

@@ -624,7 +624,11 @@ class InkCheck:
     (its hit area) or a clip whose first child is a rounded box. The ink of
     each single-line text on a tile, vowel marks included, lies inside the
     tile and clear of the tile's other texts; tiles side by side in one
-    container keep clear of each other."""
+    container keep clear of each other. The same holds for a page's heading
+    in its band (left of the help button), for the controls of the title
+    screen and the reader (the dialogs and buttons that show later too, and
+    a label laid over a control, as the page number over its button), and
+    for the letters and names on the match game's cards."""
 
     def __init__(self, path, library, tool):
         self.path = path
@@ -648,10 +652,21 @@ class InkCheck:
     def run(self):
         con = self.symbols.get("mcCon") or {}
         frames = con.get("frames", 1)
+        root = self.symbols.get("Brimlet") or {}
+        help_x = next((c.get("x", 0) for c in _placements(root) if c.get("name") == "mcHelp"),
+                      None)
         for f in range(1, frames + 1):
             where = f"page {f}" if f > 1 else "page 1 (contents)"
             for p in _on_frame(_placements(con), f):
                 self.walk(where, p, f"mcCon.{p.get('name') or p.get('symbol')}", 0, 0, 0)
+            self.heading(where, _on_frame(_placements(con), f), help_x)
+        # the title screen and the reader's controls, those shown later too
+        for f in range(1, max(1, int(root.get("frames", 1))) + 1):
+            where = "the title screen" if f < 12 else "the reader"
+            self.frame(where, root, "root", 0, 0, 0, f, skip={"mcCon"}, hidden=True)
+        for name, sym in sorted(self.symbols.items()):
+            if isinstance(sym, dict) and sym.get("class") == "AlifBox":
+                self.cards(name, sym)
         queries = [(t["face"], t["size"], t["bold"], t["text"]) for _, _, _, ts in self.tiles
                    for t in ts]
         boxes = iter(_measure(self.tool, queries)) if queries else iter(())
@@ -699,26 +714,52 @@ class InkCheck:
                             f"neighbour {kids[j][0]} {_fmt(kids[j][1])}")
         return self.problems
 
+    def text_entry(self, c):
+        """The single-line text a placement shows, or None."""
+        t = self.symbols.get(c.get("symbol"), {})
+        if not isinstance(t, dict) or t.get("kind") != "text" or t.get("multiline") \
+                or not t.get("text"):
+            return None
+        return {"text": t["text"], "face": t.get("face", "latin"),
+                "size": t.get("size", 36), "bold": bool(t.get("bold")),
+                "box": t.get("box", [0, 0, 0, 0]), "align": t.get("align", "center"),
+                "valign": t.get("valign", "middle"),
+                "x": c.get("x", 0), "y": c.get("y", 0)}
+
     def tile(self, where, sym, path, box, frame):
-        ts = []
-        for c in _on_frame(_placements(sym), frame):
-            t = self.symbols.get(c.get("symbol"), {})
-            if t.get("kind") != "text" or t.get("multiline") or not t.get("text"):
-                continue
-            ts.append({"text": t["text"], "face": t.get("face", "latin"),
-                       "size": t.get("size", 36), "bold": bool(t.get("bold")),
-                       "box": t.get("box", [0, 0, 0, 0]), "align": t.get("align", "center"),
-                       "valign": t.get("valign", "middle"),
-                       "x": c.get("x", 0), "y": c.get("y", 0)})
+        ts = [e for e in map(self.text_entry, _on_frame(_placements(sym), frame)) if e]
         self.tiles.append((where, path, [box[0], box[1], box[2], box[3]], ts))
 
-    def walk(self, where, placement, path, ox, oy, depth):
+    def heading(self, where, placements, help_x):
+        """The page's heading texts, in the band drawn behind them."""
+        band = next((c for c in placements if c.get("symbol") == "art_top_band"), None)
+        if band is None:
+            return
+        bw, bh = (self.symbols.get("art_top_band") or {}).get("box", [0, 0, 0, 0])[2:]
+        if help_x is not None:
+            bw = min(bw, help_x)
+        ts = [e for e in map(self.text_entry, placements)
+              if e and e["y"] + e["box"][1] < bh]
+        self.tiles.append((where, "the heading band", [band.get("x", 0), band.get("y", 0),
+                                                       bw, bh], ts))
+
+    def cards(self, name, sym):
+        """Each frame of a game card's picture: its letter and name on the card."""
+        face = next((a for a in self.symbols.values() if isinstance(a, dict)
+                     and a.get("kind") == "art" and str(a.get("svg", "")).endswith("card_face.svg")
+                     and (a.get("box") or [0])[0] < 0), None)
+        if face is None:
+            return
+        for f in range(1, max(1, int(sym.get("frames", 1))) + 1):
+            self.tile("the match game's cards", sym, f"{name} (frame {f})", face["box"], f)
+
+    def walk(self, where, placement, path, ox, oy, depth, hidden=False):
         sym = self.symbols.get(placement.get("symbol"))
         if not isinstance(sym, dict) or sym.get("kind") != "clip" or depth > 12:
             return
         x = ox + placement.get("x", 0)
         y = oy + placement.get("y", 0)
-        if placement.get("scale", 1) != 1 or placement.get("visible") is False:
+        if placement.get("scale", 1) != 1 or (placement.get("visible") is False and not hidden):
             return  # art scaled or hidden: not a lesson tile
         box = self.tile_box(sym)
         if box:
@@ -729,20 +770,31 @@ class InkCheck:
         # a clip of several frames (pages of a book within the book): each frame
         frames = max(1, int(sym.get("frames", 1))) if sym.get("class") == "StopClip" else 1
         for f in range(1, frames + 1):
-            self.frame(where, sym, path if f == 1 else f"{path} (frame {f})", x, y, depth, f)
+            self.frame(where, sym, path if f == 1 else f"{path} (frame {f})", x, y, depth, f,
+                       hidden=hidden)
 
-    def frame(self, where, sym, path, x, y, depth, f):
-        kids = []
+    def frame(self, where, sym, path, x, y, depth, f, skip=(), hidden=False):
+        kids, loose = [], []
         for c in _on_frame(_placements(sym), f):
+            if c.get("name") in skip:
+                continue
             csym = self.symbols.get(c.get("symbol"), {})
             cbox = self.tile_box(csym) if isinstance(csym, dict) else None
             cpath = f"{path}.{c.get('name') or c.get('symbol')}"
             if cbox:
                 kids.append((cpath, (c.get("x", 0) + cbox[0], c.get("y", 0) + cbox[1],
                                      cbox[2], cbox[3])))
-            self.walk(where, c, cpath, x, y, depth + 1)
+            elif hidden and (e := self.text_entry(c)):
+                loose.append(e)
+            self.walk(where, c, cpath, x, y, depth + 1, hidden)
         if len(kids) > 1:
             self.groups.append((where, path, kids))
+        # a label laid over a control (its box starts on it) is the control's
+        for cpath, rect in kids:
+            on = [e for e in loose if rect[0] <= e["x"] + e["box"][0] < rect[0] + rect[2]
+                  and rect[1] <= e["y"] + e["box"][1] < rect[1] + rect[3]]
+            if on:
+                self.tiles.append((where, f"{cpath} (its label)", list(rect), on))
 
 
 def check_ink(lib_path, library, tool):

@@ -44,6 +44,22 @@ class Checks(unittest.TestCase):
         self.assertFalse([p for p in problems if "btn2: the ink" in p or "btn3: the ink" in p
                           or "btn1 (" in p], problems)
 
+    def test_ink_of_headings_controls_and_cards(self):
+        problems = vc.check_ink("ink_broken_bands.json", read("ink_broken_bands.json"), INKBOX)
+        cases = [
+            # a long Hindi heading running into the Arabic one
+            ("page 2", "the heading band", "touches the ink of 'تَنْوِينٌ طَوِيلٌ'"),
+            # a page number wider than the button it is laid over
+            ("the reader", "root.btnPage (its label)", "'12345'", "leaves its tile"),
+            # a caption too long for its button, in a dialog hidden until asked for
+            ("the reader", "root.mcPageDialog.btnGo", "leaves its tile"),
+            # a card's letter whose tail runs into its name
+            ("the match game's cards", "AlifBox (frame 1)", "touches the ink of 'जीम'"),
+        ]
+        for parts in cases:
+            with self.subTest(where=parts[1]):
+                self.assertNamed(problems, *parts)
+
     def test_voices_against_their_marks(self):
         path = os.path.join(FIXTURES, "sounds_broken_page.json")
         problems = vc.check_sounds([(path, read("sounds_broken_page.json"))])

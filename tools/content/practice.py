@@ -54,6 +54,7 @@ TATWEEL = "\u0640"
 # ---- artwork, drawn here and written next to the library's other SVGs
 
 CARD_W, CARD_H = 200, 240
+CARD_LETTER = 132  # the size of the letter on a card's face
 
 SVGS = {
     "card_back": f"""<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {CARD_W} {CARD_H}">
@@ -128,6 +129,7 @@ def caption_button(lib, name, text, w, h, fill=TEAL, size=36, icon=None):
 # ---- the match game
 
 def card_symbols(ctx):
+    from lessons import Ink
     lib = ctx.lib
     cx, cy = CARD_W / 2, CARD_H / 2
     back = art(ctx, "card_back", [-cx, -cy, CARD_W, CARD_H])
@@ -135,11 +137,20 @@ def card_symbols(ctx):
     sparkle = art(ctx, "sparkle", [-30, -30, 60, 60])
 
     # The letter picture: frame k shows letter k large, its Hindi name small.
+    # Each letter is placed by its ink, centred in the room above the name, so
+    # a tail that runs below the line (ج, ع, م, ي) keeps clear of the name.
+    name_top = cy - 66
+    room_top, room_bottom = -cy + 10, name_top + 2  # the name's ink starts lower than its box
+    box_h = 176
+    ink = Ink(getattr(ctx, "inkbox", None))
     kids = []
-    for k, (ar, hi) in enumerate(LETTERS, start=1):
-        kids.append(place(lib.text(ar, [-cx, -cy + 4, CARD_W, 176], face="arabic", size=132),
-                          frm=k))
-        kids.append(place(lib.text(hi, [-cx + 8, cy - 66, CARD_W - 16, 50], size=30,
+    for k, ((ar, hi), (_, iy, _, ih, _, lh)) in enumerate(
+            zip(LETTERS, ink.measure([("arabic", CARD_LETTER, ar) for ar, _ in LETTERS])),
+            start=1):
+        top = room_top + (room_bottom - room_top - ih) / 2 - iy - (box_h - lh) / 2
+        kids.append(place(lib.text(ar, [-cx, round(top, 1), CARD_W, box_h], face="arabic",
+                                   size=CARD_LETTER), frm=k))
+        kids.append(place(lib.text(hi, [-cx + 8, name_top, CARD_W - 16, 50], size=30,
                                    colour=GREY), frm=k))
     lib.add("AlifBox", {"kind": "clip", "class": "AlifBox", "frames": len(LETTERS),
                         "children": kids})

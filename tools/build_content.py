@@ -455,15 +455,18 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
               265, 720, name="btnPlay", frm=2),
         place(lib.text("शुरू करें", [0, 0, 400, 70], size=40, colour=TEAL, bold=True), 175, 950,
               frm=2),
-        # Shown by the app only when it has kept a page to go back to.
+        # Shown by the app only when it has kept a page to go back to: a pill
+        # centred under play, its label centred in the room left of a round
+        # badge that holds the page number, concentric with the pill's end.
         place(clip_of(lib, "ContinueButton", [
-            place(lib.shape([0, 0, 420, 120], fill=WHITE, stroke=TEAL, shape="roundrect",
+            place(lib.shape([0, 0, 380, 120], fill=WHITE, stroke=TEAL, shape="roundrect",
                             radius=60, stroke_width=5)),
-            place(lib.text("आगे पढ़ें · पेज", [0, 0, 300, 120], size=38, colour=TEAL, bold=True,
-                           align="right"), 0, 0),
-            place(lib.text("01", [0, 0, 100, 120], face="latin", size=42, colour=TEAL,
-                           bold=True), 308, 0, name="txtPage")], [0, 0, 420, 120]),
-              165, 1050, name="btnContinue", frm=2, visible=False),
+            place(lib.shape([0, 0, 88, 88], fill=TEAL, shape="ellipse"), 276, 16),
+            place(lib.text("आगे पढ़ें · पेज", [0, 0, 256, 120], size=38, colour=TEAL, bold=True),
+                  20, 0),
+            place(lib.text("01", [0, 0, 88, 88], face="latin", size=40, colour=WHITE,
+                           bold=True), 276, 16, name="txtPage")], [0, 0, 380, 120]),
+              185, 1045, name="btnContinue", frm=2, visible=False),
         place(button(lib, "BlankButton", [], [0, 0, 120, 120]), 0, 0, name="btnBlank", frm=2),
         place("mcCon", name="mcCon", frm=12, alpha=0),
     ] + [dict(p, **{"from": 12, "to": 12}) for p in ctx.reader_children] + [

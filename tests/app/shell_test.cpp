@@ -101,8 +101,18 @@ TEST_F(Shell, PageDialogByKeyboard) {
   // Open: its field is offered for typing, the old number selected.
   EXPECT_EQ(rt->takeFocusRequest(), field);
   EXPECT_TRUE(field->allSelected());
+  // Drawn selected once the host has given it the typing; an edit ends that.
+  auto selectedItems = [&] {
+    int n = 0;
+    for (const auto& item : rt->drawList().items) n += item.selected ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(selectedItems(), 0);
+  field->setFocused(true);
+  EXPECT_EQ(selectedItems(), 1);
   // Return goes.
   field->setTextFromUser("12");
+  EXPECT_EQ(selectedItems(), 0);
   field->dispatchEvent(runtime::Event(runtime::events::kEnter, true));
   EXPECT_EQ(book()->currentFrame(), 12);
   EXPECT_FALSE(at("mcPageDialog")->visible());

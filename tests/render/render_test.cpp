@@ -410,20 +410,31 @@ TEST(Items, FlatItemsDrawNothingAndSpoilNothing) {
   }
 }
 
-TEST(Text, FocusedInputShowsBoxAndCaret) {
+// An input field 400 x 100 at (100, 100) on teal, holding `text`.
+DrawList inputFieldList(const TextDef& field, const std::string& text) {
+  DrawList list;
+  list.background = 0x0F766E;
+  DrawItem item = textItem(field, at(100, 100), 9);
+  item.content = text;
+  list.items.push_back(item);
+  return list;
+}
+
+TextDef inputField(Align align, std::uint32_t colour) {
   TextDef field;
   field.box = {0, 0, 400, 100};
   field.face = FontFace::Latin;
   field.size = 40;
   field.input = true;
-  field.align = Align::Left;
+  field.align = align;
   field.valign = VAlign::Middle;
-  field.colour = {0x000000, 1};
-  DrawList list;
-  list.background = 0x0F766E;
-  DrawItem item = textItem(field, at(100, 100), 9);
-  item.content = "";
-  list.items.push_back(item);
+  field.colour = {colour, 1};
+  return field;
+}
+
+TEST(Text, FocusedInputShowsBoxAndCaret) {
+  const TextDef field = inputField(Align::Left, 0x000000);
+  DrawList list = inputFieldList(field, "");
   CairoRenderer renderer("");
   auto darkColumns = [&](bool focused) {
     list.items[0].focused = focused;
@@ -440,6 +451,34 @@ TEST(Text, FocusedInputShowsBoxAndCaret) {
   };
   EXPECT_EQ(darkColumns(false), 0);
   EXPECT_GE(darkColumns(true), 2);
+}
+
+// A field offered with its whole text selected shows the text on a highlight
+// (and no caret): a parent sees that typing replaces the number.
+TEST(Text, SelectedInputTextIsHighlighted) {
+  const TextDef field = inputField(Align::Center, 0x1F2937);
+  DrawList list = inputFieldList(field, "12");
+  CairoRenderer renderer("");
+  struct Case {
+    bool focused, selected;
+    bool highlighted;
+  };
+  for (const Case& c :
+       {Case{false, false, false}, Case{true, false, false}, Case{true, true, true}}) {
+    list.items[0].focused = c.focused;
+    list.items[0].selected = c.selected;
+    Bitmap bmp;
+    ASSERT_TRUE(renderer.render(list, 750, 1334, bmp));
+    int lit = 0;
+    for (int y = 110; y < 190; ++y)
+      for (int x = 110; x < 490; ++x)
+        if (near(pixelAt(bmp, x, y), 0x99F6E4, 8)) ++lit;
+    // Behind two digits: a band well over their own width by a line's height.
+    EXPECT_EQ(lit > 1000, c.highlighted) << c.focused << c.selected << " lit " << lit;
+    // Nothing of it outside the field, and the field's edges stay white.
+    EXPECT_TRUE(near(pixelAt(bmp, 110, 150), 0xFFFFFF, 0));
+    EXPECT_TRUE(near(pixelAt(bmp, 490, 150), 0xFFFFFF, 0));
+  }
 }
 
 // A text item's layout follows its text, size and scale from frame to frame.

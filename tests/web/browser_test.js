@@ -15,6 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { serve } = require('./serve');
+const { check, failures, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage } = require('./app_page');
 
 // Pictures: a pixel differs when one of its channels differs by more than
 // CHANNEL_TOLERANCE; at most DIFFERENT_SHARE of the stage's pixels may. Text
@@ -42,55 +43,6 @@ function args() {
   return a;
 }
 
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!ok) failures++;
-}
-
-async function openApp(context, url, errors) {
-  const page = await context.newPage();
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
-  });
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(url);
-  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
-  return page;
-}
-
-const locate = (page, p) => page.evaluate((q) => window.vostrelTest.locate(q), p);
-
-// Waits until the object is shown and the page has drawn everything.
-async function shown(page, p) {
-  await page.waitForFunction((q) => {
-    const o = window.vostrelTest.locate(q);
-    return o && o.visible;
-  }, p, { timeout: 15000 });
-}
-
-async function settled(page) {
-  await page.waitForFunction(() => window.vostrelTest.idle, null, { timeout: 15000 });
-}
-
-async function tap(page, p) {
-  const o = await locate(page, p);
-  if (!o || !o.visible) throw new Error(`${p} is not shown`);
-  await page.touchscreen.tap(o.x + o.w / 2, o.y + o.h / 2);
-}
-
-async function frameOf(page, p) {
-  const o = await locate(page, p);
-  return o ? o.frame : -1;
-}
-
-async function waitFrame(page, p, frame) {
-  await page.waitForFunction(([q, f]) => {
-    const o = window.vostrelTest.locate(q);
-    return o && o.frame === f;
-  }, [p, frame], { timeout: 15000 });
-}
-
 // A horizontal swipe of real touch events, through the DevTools protocol.
 async function swipe(page, x0, y, x1) {
   const cdp = await page.context().newCDPSession(page);
@@ -101,17 +53,6 @@ async function swipe(page, x0, y, x1) {
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
-}
-
-async function goToPage(page, n) {
-  await tap(page, 'btnPage');
-  await shown(page, 'mcPageDialog');
-  await tap(page, 'mcPageDialog.txtPage');
-  await page.waitForFunction(() => window.vostrelTest.fieldShown, null, { timeout: 10000 });
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(String(n));
-  await tap(page, 'mcPageDialog.btnGo');
-  await waitFrame(page, 'mcCon', n);
 }
 
 // From the title: the first lesson page, and a tap on a letter that starts
@@ -150,7 +91,7 @@ async function device(browser, url, d) {
 
   // Page 2 has a pad of letters; a tap on one starts its voice.
   await goToPage(page, 2);
-  check(true, tag('the page dialog takes a number typed in the keyboard overlay'));
+  check(true, tag('the page dialog opens with its number selected in the keyboard overlay; a typed number replaces it and Return goes'));
   await shown(page, 'mcCon.clip.pad.mcBtnCon.btn2');
   await settled(page); // the page has come to rest where the tap will land
   const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
@@ -450,6 +391,6 @@ async function pictures(browser, url, opts) {
     await browser.close();
     server.close();
   }
-  console.log(failures === 0 ? 'browser tests passed' : `${failures} browser check(s) failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  console.log(failures() === 0 ? 'browser tests passed' : `${failures()} browser check(s) failed`);
+  process.exit(failures() === 0 ? 0 : 1);
 })();

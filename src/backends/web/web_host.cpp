@@ -49,6 +49,12 @@ EM_JS(void, vostrel_page_load_image, (int request, const char* source), {
   Module.vostrelPage.loadImage(request, UTF8ToString(source));
 });
 EM_JS(void, vostrel_page_log, (const char* line), { Module.vostrelPage.log(UTF8ToString(line)); });
+EM_JS(int, vostrel_page_state_read, (char* out, int capacity), {
+  return Module.vostrelPage.stateRead(out, capacity);
+});
+EM_JS(int, vostrel_page_state_write, (const char* text), {
+  return Module.vostrelPage.stateWrite(UTF8ToString(text));
+});
 // clang-format on
 
 namespace vostrel::web {
@@ -62,7 +68,8 @@ using runtime::DrawKind;
 //   kind, a, b, c, d, tx, ty, alpha, hasClip, clip x, y, w, h, then
 //   Shape:  type, x, y, w, h, radius, fill rgb|-1, fill alpha, stroke rgb|-1, stroke alpha, width
 //   Art:    file offset, file length, x, y, w, h
-//   Text:   the style (kStyleNumbers, as for measuring), focused, content offset, length
+//   Text:   the style (kStyleNumbers, as for measuring), focused (1; 2 with the whole
+//           text selected), content offset, length
 //   Image:  file offset, file length, x, y, w, h
 //   Bitmap: key, width, height, pixels pointer, x, y, w, h
 //   BeginGroup, EndGroup: nothing more (a group's opacity and extents are
@@ -157,7 +164,7 @@ void CanvasRenderer::encode(const runtime::DrawList& list) {
         double style[kStyleNumbers];
         styleNumbers(*item.text, style);
         numbers_.insert(numbers_.end(), style, style + kStyleNumbers);
-        numbers_.push_back(item.focused ? 1 : 0);
+        numbers_.push_back(item.selected ? 2 : item.focused ? 1 : 0);
         text(item.content);
         continue;
       }
@@ -455,6 +462,42 @@ class WebImages : public platform::ImageLoader {
   }
 };
 
+// The kept state in the page's local storage, one item of the site's origin.
+// The page answers a read with the number of bytes it copied, or one of the
+// codes below; it never copies more than it was given room for.
+class WebState : public platform::StateStore {
+ public:
+  ServiceResult<std::string> read(std::size_t maxBytes) override {
+    // A limit of a few KB is all the app asks; a larger one is not honoured.
+    const int capacity = static_cast<int>(std::min<std::size_t>(maxBytes, 1 << 16));
+    std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
+    const int n = vostrel_page_state_read(text.data(), capacity);
+    if (n == kNothing) return ServiceResult<std::string>::failure("nothing stored");
+    if (n == kUnavailable)
+      return ServiceResult<std::string>::failure("the browser's storage is not available");
+    if (n == kTooLong)
+      return ServiceResult<std::string>::failure("longer than " + std::to_string(capacity) +
+                                                 " bytes");
+    if (n < 0 || n > capacity) return ServiceResult<std::string>::failure("unreadable");
+    text.resize(static_cast<std::size_t>(n));
+    return ServiceResult<std::string>::success(std::move(text));
+  }
+  ServiceStatus write(const std::string& text) override {
+    // localStorage replaces an item whole, so a reader never sees half of it.
+    switch (vostrel_page_state_write(text.c_str())) {
+      case 0:
+        return ServiceStatus::success();
+      case kFull:
+        return ServiceStatus::failure("the browser's storage is full");
+      default:
+        return ServiceStatus::failure("the browser's storage is not available");
+    }
+  }
+
+ private:
+  static constexpr int kNothing = -1, kUnavailable = -2, kTooLong = -3, kFull = 2;
+};
+
 }  // namespace
 
 struct WebPlatform::Impl {
@@ -468,6 +511,7 @@ struct WebPlatform::Impl {
   WebShare share;
   WebFiles files;
   WebImages images;
+  WebState state;
 };
 
 WebPlatform::WebPlatform(runtime::EventLog* log) : impl_(std::make_unique<Impl>(log)) {}
@@ -484,6 +528,7 @@ platform::Services WebPlatform::services() {
   s.share = &impl_->share;
   s.files = &impl_->files;
   s.images = &impl_->images;
+  s.state = &impl_->state;
   return s;
 }
 

@@ -62,8 +62,8 @@ class WebSound : public runtime::SoundBackend {
 
 // The browser's services: links through window.open, sharing through the
 // Web Share API, reachability from navigator.onLine, the Screen Wake Lock,
-// and the site's own files. Adverts and the store rating do not exist in a
-// browser and say so.
+// the site's own files, and the kept state in local storage. Adverts and the
+// store rating do not exist in a browser and say so.
 class WebPlatform {
  public:
   explicit WebPlatform(runtime::EventLog* log);

@@ -19,9 +19,9 @@
 // clang-format off
 EM_JS(void, vostrel_page_field, (int shown, double x, double y, double w, double h,
                                  const char* text, const char* restrict, int maxChars,
-                                 double size), {
+                                 double size, int selected), {
   Module.vostrelPage.field(shown, x, y, w, h, UTF8ToString(text), UTF8ToString(restrict),
-                           maxChars, size);
+                           maxChars, size, selected);
 });
 // clang-format on
 
@@ -68,16 +68,19 @@ void blurField() {
   host->field.reset();
 }
 
+void focusField(rt::TextField* f) {
+  if (f == focusedField()) return;
+  blurField();
+  host->field = f->self();
+  f->setFocused(true);
+}
+
 // A press on an input field focuses it, a press elsewhere leaves it (as
 // typing does on the desktop).
 void pressForField(double x, double y) {
   auto* f = dynamic_cast<rt::TextField*>(host->runtime->hitTest(x, y));
   if (f && f->style().input) {
-    if (f != focusedField()) {
-      blurField();
-      host->field = f->self();
-      f->setFocused(true);
-    }
+    focusField(f);
     return;
   }
   blurField();
@@ -102,17 +105,17 @@ void syncOverlay() {
     w = b.w * s;
     h = b.h * s;
     size = shown->style().size * s;
-    std::snprintf(key, sizeof key, "%p %.1f %.1f %.1f %.1f %s", static_cast<void*>(shown), x, y, w,
-                  h, shown->text().c_str());
+    std::snprintf(key, sizeof key, "%p %.1f %.1f %.1f %.1f %d %s", static_cast<void*>(shown), x, y,
+                  w, h, shown->allSelected() ? 1 : 0, shown->text().c_str());
   }
   if (host->fieldShown == key) return;
   host->fieldShown = key;
   if (!shown) {
-    vostrel_page_field(0, 0, 0, 0, 0, "", "", 0, 0);
+    vostrel_page_field(0, 0, 0, 0, 0, "", "", 0, 0, 0);
     return;
   }
   vostrel_page_field(1, x, y, w, h, shown->text().c_str(), shown->style().restrict.c_str(),
-                     shown->style().maxChars, size);
+                     shown->style().maxChars, size, shown->allSelected() ? 1 : 0);
 }
 
 void reportLogs() {
@@ -182,6 +185,11 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     r.advance(nowMs - host->clockMs);
     host->clockMs = nowMs;
   }
+  // A field the app offers for typing (a dialog that opens ready for a
+  // number) takes the page's text overlay.
+  if (auto* offered = r.takeFocusRequest();
+      offered && shownOnStage(offered) && offered->style().input)
+    focusField(offered);
   const bool resized = pixelW != host->pixelW || pixelH != host->pixelH;
   if (resized || force || r.revision() != host->drawnRevision) {
     rt::DrawList list = r.drawList();
@@ -229,6 +237,14 @@ EMSCRIPTEN_KEEPALIVE void vostrel_field_text(const char* text) {
   const std::string before = f->text();
   f->setTextFromUser(text);
   if (f->text() != before) f->dispatchEvent(rt::Event(rt::events::kChange, true));
+}
+
+// Return (0) or Escape (1) in the overlay: the field's owner decides what
+// that does (the page dialog goes or closes).
+EMSCRIPTEN_KEEPALIVE void vostrel_field_key(int key) {
+  if (!host) return;
+  if (auto* f = focusedField())
+    f->dispatchEvent(rt::Event(key == 0 ? rt::events::kEnter : rt::events::kCancel, true));
 }
 
 // The overlay lost the focus (the keyboard closed).

@@ -658,6 +658,7 @@ void Runtime::buildDrawList(DisplayObject* o, const Matrix& parentM, double alph
       it.text = &t->style();
       it.content = t->text();
       it.focused = t->focused();
+      it.selected = it.focused && t->allSelected();
       push(std::move(it));
       break;
     }

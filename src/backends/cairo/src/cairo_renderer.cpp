@@ -52,10 +52,11 @@ constexpr double kScaleStep = 1.0 / 1024.0;
 
 constexpr std::uint32_t kInputBackground = 0xFFFFFF;
 constexpr std::uint32_t kInputBorder = 0x9CA3AF;
-constexpr double kFieldBorderWidth = 2;  // stage units
-constexpr double kInputRadius = 12;      // stage units
-constexpr double kCaretWidth = 3;        // stage units
-constexpr double kInputPadding = 12;     // stage units between an input's border and its text
+constexpr double kFieldBorderWidth = 2;         // stage units
+constexpr double kInputRadius = 12;             // stage units
+constexpr double kCaretWidth = 3;               // stage units
+constexpr std::uint32_t kSelection = 0x99F6E4;  // behind a field's selected text
+constexpr double kInputPadding = 12;  // stage units between an input's border and its text
 
 // Font families per face, each with its fallback, as Pango family lists.
 const char* familiesOf(FontFace face) {
@@ -746,12 +747,22 @@ struct CairoRenderer::Impl {
       y = std::round(y);
       cairo_device_to_user(cr, &x, &y);
     }
+    const bool selected = style.input && item.selected && !item.content.empty();
+    if (selected) {
+      // The selected text on a highlight as tall as its line, inside the field.
+      const double inset = kFieldBorderWidth * scale;
+      const double top = std::max(by + inset, y + ly);
+      const double bottom = std::min(by + bh - inset, y + ly + lh);
+      cairo_rectangle(cr, x + lx, top, lw, bottom - top);
+      setSource(cr, Colour{kSelection, 1.0}, alpha);
+      cairo_fill(cr);
+    }
     cairo_move_to(cr, x, y);
     setSource(cr, style.colour, alpha);
     pango_cairo_show_layout(cr, entry.layout);
     if (style.markColour && hasMarks(item.content))
       drawMarks(cr, entry.layout, x, y, *style.markColour, alpha);
-    if (caret) {
+    if (caret && !selected) {
       PangoRectangle strong{};
       pango_layout_get_cursor_pos(entry.layout, static_cast<int>(item.content.size()), &strong,
                                   nullptr);

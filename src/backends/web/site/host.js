@@ -29,6 +29,7 @@
   const FIELD_BORDER = 2;
   const INPUT_RADIUS = 12;
   const CARET_WIDTH = 3;
+  const SELECTION = 0x99f6e4; // behind a field's selected text, as on the desktop
   const INPUT_PADDING = 12;
   const STOP_FADE_S = 0.012; // as the desktop's stop fade
   const OFFSET_FADE_S = 0.004; // a start in mid-recording fades in
@@ -46,6 +47,8 @@
     frameMs: [],
     locate: (path) => locate(path),
     fieldShown: false,
+    fieldText: () => overlay.value,
+    fieldSelected: () => overlay.value !== '' && overlay.selectionStart === 0 && overlay.selectionEnd === overlay.value.length,
     idle: false,
     playing: () => audio.playing.size + audio.pending.size,
     audioState: () => (audio.ctx ? audio.ctx.state : 'none'),
@@ -192,7 +195,7 @@
     c.closePath();
   }
 
-  function drawText(c, style, text, focused) {
+  function drawText(c, style, text, focused, selected) {
     let background = style.background >= 0 ? [style.background, style.backgroundAlpha] : null;
     let border = style.border >= 0 ? [style.border, style.borderAlpha] : null;
     let radius = 0;
@@ -237,6 +240,7 @@
     c.textBaseline = 'alphabetic';
     const marks = style.mark >= 0 && HAS_MARK.test(text);
     const aligned = t.b === 0 && t.c === 0;
+    const highlight = style.input && selected && text !== '';
     let lastX = bx;
     let lastRight = bx;
     l.lines.forEach((line, i) => {
@@ -254,6 +258,14 @@
       const rtl = style.face === 0;
       c.textAlign = rtl ? 'right' : 'left';
       const ax = rtl ? x + line.width : x;
+      if (highlight) {
+        // The selected text on a highlight as tall as its line, inside the field.
+        const inset = FIELD_BORDER * scale;
+        const top = Math.max(by + inset, y + i * l.lineHeight);
+        const bottom = Math.min(by + bh - inset, y + (i + 1) * l.lineHeight);
+        c.fillStyle = css(SELECTION, 1);
+        c.fillRect(x, top, line.width, bottom - top);
+      }
       if (marks && marksFaces) {
         // The line in the main colour, then the same line in the marks-only
         // face in the mark colour: both shape alike, so the marks land
@@ -282,7 +294,7 @@
       lastX = x;
       lastRight = x + line.width;
     });
-    if (caret) {
+    if (caret && !highlight) {
       const cw = CARET_WIDTH * scale;
       const end = style.face === 0 ? lastX : lastRight;
       const cx = Math.min(Math.max(end - cw / 2, bx), Math.max(bx, bx + bw - cw));
@@ -437,9 +449,10 @@
         j += 6;
       } else if (kind === 2) {
         const style = styleAt(n, j);
-        const focused = n[j + 20] === 1;
+        const focused = n[j + 20] >= 1;
+        const selected = n[j + 20] === 2;
         const text = str(j + 21);
-        drawText(c, style, text, focused);
+        drawText(c, style, text, focused, selected);
         j += 23;
       } else if (kind === 4) {
         const canvasOf = bitmapCanvas(n[j], n[j + 1], n[j + 2], n[j + 3]);
@@ -673,6 +686,37 @@
     );
   }
 
+  // The app's kept state: one item of local storage. It may be missing, of
+  // any size or written by anyone; the app checks what it reads. Storage
+  // that is blocked (cookies refused) or full throws, which is answered with
+  // a code rather than let through.
+  const STATE_KEY = 'vostrel-state';
+  function stateRead(out, capacity) {
+    let text;
+    try {
+      text = window.localStorage.getItem(STATE_KEY);
+    } catch (e) {
+      return -2;
+    }
+    if (text === null) return -1;
+    if (typeof text !== 'string') return -2;
+    // Each UTF-16 unit is at least one byte: a long text is refused unmeasured.
+    if (text.length > capacity) return -3;
+    const bytes = Module.lengthBytesUTF8(text);
+    if (bytes > capacity) return -3;
+    Module.stringToUTF8(text, out, capacity + 1);
+    return bytes;
+  }
+
+  function stateWrite(text) {
+    try {
+      window.localStorage.setItem(STATE_KEY, text);
+      return 0;
+    } catch (e) {
+      return e && (e.name === 'QuotaExceededError' || e.code === 22) ? 2 : 1;
+    }
+  }
+
   function withText(ptrFn, s) {
     const n = Module.lengthBytesUTF8(s) + 1;
     const p = Module._malloc(n);
@@ -729,8 +773,13 @@
   // ---- the text overlay ------------------------------------------------
 
   const overlay = document.getElementById('field');
-  function field(shown, x, y, w, h, text, restrict, maxChars, size) {
+  // The app's field has its whole text selected (a dialog offering its old
+  // value): the overlay selects it too whenever it takes the focus, so what
+  // is typed replaces it and the browser shows it highlighted.
+  let selectOnFocus = false;
+  function field(shown, x, y, w, h, text, restrict, maxChars, size, selected) {
     test.fieldShown = shown === 1;
+    selectOnFocus = shown === 1 && selected === 1;
     if (!shown) {
       if (document.activeElement === overlay) overlay.blur();
       overlay.style.display = 'none';
@@ -750,13 +799,23 @@
     overlay.maxLength = maxChars > 0 ? maxChars : 524288;
     if (overlay.value !== text) overlay.value = text;
     if (document.activeElement !== overlay) overlay.focus({ preventScroll: true });
+    if (selectOnFocus) overlay.select();
   }
+  overlay.addEventListener('focus', () => {
+    // After the browser has placed the caret for the tap that focused it.
+    if (selectOnFocus) setTimeout(() => selectOnFocus && overlay.select(), 0);
+  });
   overlay.addEventListener('input', () => {
+    selectOnFocus = false;
     withText((p) => Module._vostrel_field_text(p), overlay.value);
     wake();
   });
   overlay.addEventListener('keydown', (e) => {
-    if (e.key === 'Enter' || e.key === 'Escape') overlay.blur();
+    if (e.isComposing || (e.key !== 'Enter' && e.key !== 'Escape')) return;
+    e.preventDefault();
+    Module._vostrel_field_key(e.key === 'Enter' ? 0 : 1);
+    overlay.blur();
+    wake();
   });
   overlay.addEventListener('blur', () => {
     if (overlay.style.display !== 'none') {
@@ -932,7 +991,7 @@
       createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }).then(mark('module')),
     ]);
     Module = mod;
-    Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, open, canShare, share, keepAwake, loadText, loadImage, log, field };
+    Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, open, canShare, share, keepAwake, loadText, loadImage, log, field, stateRead, stateWrite };
     Module._vostrel_locate_str = (path) => {
       let r = 0;
       withText((p) => (r = Module._vostrel_locate(p)), path);

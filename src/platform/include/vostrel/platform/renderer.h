@@ -85,9 +85,10 @@ struct DrawItem {
   const format::ImageDef* image = nullptr;
   std::shared_ptr<const Bitmap> bitmap;  // DrawKind::Bitmap, drawn into `bitmapBox`
   format::Rect bitmapBox;
-  std::string content;   // the text field's current text
-  bool focused = false;  // an input field being edited
-  std::uint64_t id = 0;  // stable per display object, for caches
+  std::string content;    // the text field's current text
+  bool focused = false;   // an input field being edited
+  bool selected = false;  // ... with its whole text selected: typing replaces it
+  std::uint64_t id = 0;   // stable per display object, for caches
 };
 
 // The items in drawing order. A faded container whose things to draw overlap

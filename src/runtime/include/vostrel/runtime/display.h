@@ -230,9 +230,9 @@ class TextField : public DisplayObject {
   void setFocused(bool f);
   // The whole text selected, as a field offered for a new value is: what is
   // typed next replaces it. Any edit clears the selection.
-  void selectAll() { selected_ = !text_.empty(); }
+  void selectAll() { setSelected(!text_.empty()); }
   bool allSelected() const { return selected_; }
-  void clearSelection() { selected_ = false; }
+  void clearSelection() { setSelected(false); }
   format::Rect localBounds() const override { return style_.box; }
 
   // Keeps only characters allowed by a restriction like "0-9" or "a-zA-Z ".
@@ -241,6 +241,12 @@ class TextField : public DisplayObject {
  private:
   format::TextDef style_;
   std::string text_;
+  void setSelected(bool s) {
+    if (selected_ != s) {
+      selected_ = s;
+      markDirty();  // it is drawn highlighted
+    }
+  }
   bool focused_ = false;
   bool selected_ = false;
 };

@@ -1,0 +1,162 @@
+// Browser tests of the children's site, whose app keeps the last page read
+// and the loop switch in local storage:
+//   node resume_test.js --site DIR [--shots DIR]
+// A child reads to a page and turns the loop switch off; after a reload the
+// title's continue button opens that page with the switch off, on a phone and
+// on a desktop window. What local storage holds is anyone's: hostile
+// contents, storage that is blocked and storage that is full each leave the
+// app as on a first run, with a developer-log line and no error.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { launch } = require('./chromium');
+const { serve } = require('./serve');
+const { check, failures, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage } = require('./app_page');
+
+const KEY = 'vostrel-state';
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const DESKTOP = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, hasTouch: true };
+
+function args() {
+  const a = {};
+  const v = process.argv.slice(2);
+  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
+  if (!a.site) throw new Error('--site is required');
+  return a;
+}
+
+const visible = async (page, p) => Boolean((await locate(page, p) || {}).visible);
+const logged = (page, pattern) => page.evaluate((p) => window.vostrelTest.logs.some((l) => new RegExp(p).test(l)), pattern);
+
+async function ready(page) {
+  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+  await shown(page, 'btnPlay');
+  await settled(page); // the title wires its buttons a moment after it shows
+}
+
+async function shot(page, opts, name) {
+  if (opts.shots) await page.screenshot({ path: path.join(opts.shots, name) });
+}
+
+// Reading, a reload, and continuing where the child was.
+async function resume(browser, url, opts) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  await ready(page);
+  check(!(await visible(page, 'btnContinue')), 'resume: a first run has no continue button');
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn3');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn3');
+  await waitFrame(page, 'mcCon', 12);
+  await goToPage(page, 9);
+  // Open again, the dialog has the old number selected: what is typed replaces it.
+  const old = await goToPage(page, 7);
+  check(old.text === '9' && old.selected, `page dialog: it opens with the old number selected (${JSON.stringify(old)}), and 7 typed goes to page 7`);
+  const loop = await frameOf(page, 'mcLoop');
+  await tap(page, 'mcLoop');
+  await waitFrame(page, 'mcLoop', loop === 1 ? 2 : 1);
+  const kept = await page.evaluate((k) => localStorage.getItem(k), KEY);
+  check(kept === JSON.stringify({ looping: loop !== 1, page: 7 }), `resume: the page and the loop switch are kept as they change (${kept})`);
+
+  await page.reload();
+  await ready(page);
+  check(await visible(page, 'btnContinue'), 'resume: after a reload the title offers to continue');
+  await shot(page, opts, 'continue_phone.png');
+  await tap(page, 'btnContinue');
+  await waitFrame(page, 'mcCon', 7);
+  check((await frameOf(page, 'mcLoop')) !== loop, 'resume: continue opens the kept page with the loop switch as it was left');
+  check(errors.length === 0, `resume: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+
+  // A desktop window: the stage letterboxed in landscape.
+  const wide = await browser.newContext({ ...DESKTOP, serviceWorkers: 'block' });
+  await wide.addInitScript(([k, v]) => localStorage.setItem(k, v), [KEY, '{"page":23,"looping":true}']);
+  const desk = await openApp(wide, url, errors);
+  await ready(desk);
+  await shot(desk, opts, 'continue_desktop.png');
+  await tap(desk, 'btnContinue');
+  await waitFrame(desk, 'mcCon', 23);
+  check(true, 'resume: continue works in a desktop window');
+  await wide.close();
+}
+
+// What local storage may hold instead of a state, and the log line that
+// names why it was ignored.
+const HOSTILE = [
+  ['not JSON', '{"page": 7,', 'state: ignored: not JSON'],
+  ['not an object', '[7, false]', 'state: ignored: not an object'],
+  ['wrong types', '{"page":"7","looping":"no"}', "state: ignored: field 'page' is not a whole number"],
+  ['a page out of range', '{"page":9999,"looping":true}', "state: ignored: field 'page' is 9999, outside 1 to"],
+  ['a number beyond any integer', '{"page":18446744073709551623,"looping":true}', "state: ignored: field 'page' is"],
+  ['no loop switch', '{"page":7}', "state: ignored: field 'looping' is not true or false"],
+  ['a huge value', '{"page":7,"looping":true,"pad":"' + 'x'.repeat(1 << 20) + '"}', 'state: none read: longer than 4096 bytes'],
+  ['nothing but a NUL', '\u0000', 'state: ignored: not JSON'],
+];
+
+async function hostile(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  for (const [what, text, line] of HOSTILE) {
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, text]);
+    await page.reload();
+    await ready(page);
+    const ok = !(await visible(page, 'btnContinue')) && (await logged(page, '^devlog ' + line.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    check(ok, `hostile state: ${what} leaves the title as on a first run, logged as "${line}"`);
+  }
+  // The app goes on: play opens the book.
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  check(errors.length === 0, `hostile state: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+// Storage that throws: blocked altogether (site data refused), or full.
+async function unavailable(browser, url) {
+  const cases = [
+    ['blocked', () => Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } }),
+      "state: none read: the browser's storage is not available", "state: not kept: the browser's storage is not available"],
+    ['full', () => { Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; },
+      'state: none read: nothing stored', "state: not kept: the browser's storage is full"],
+  ];
+  for (const [what, script, readLine, writeLine] of cases) {
+    const errors = [];
+    const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+    await context.addInitScript(script);
+    const page = await openApp(context, url, errors);
+    await ready(page);
+    const title = !(await visible(page, 'btnContinue')) && (await logged(page, '^devlog ' + readLine));
+    await tap(page, 'btnPlay');
+    await shown(page, 'mcCon.clip.mcChaptersBtn.btn3');
+    await tap(page, 'mcCon.clip.mcChaptersBtn.btn3');
+    await waitFrame(page, 'mcCon', 12);
+    await tap(page, 'btnNext');
+    await waitFrame(page, 'mcCon', 13);
+    const kept = await logged(page, '^devlog ' + writeLine);
+    check(title && kept && errors.length === 0,
+      `storage ${what}: the title as on a first run, the book goes on, each refusal logged${errors.length ? ': ' + errors.join(' | ') : ''}`);
+    await context.close();
+  }
+}
+
+(async () => {
+  const opts = args();
+  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
+  const server = await serve(opts.site, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  try {
+    await resume(browser, url, opts);
+    await hostile(browser, url);
+    await unavailable(browser, url);
+  } catch (e) {
+    check(false, `the run stopped: ${e.message}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures() === 0 ? 'resume tests passed' : `${failures()} resume check(s) failed`);
+  process.exit(failures() === 0 ? 0 : 1);
+})();

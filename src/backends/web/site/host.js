@@ -983,9 +983,25 @@
       test.phases[name] = performance.now();
       return value;
     };
-    const [, text, mod] = await Promise.all([
+    // The artwork is drawn synchronously, so it is loaded before the first
+    // frame; its loading starts as soon as the library names it, while the
+    // fonts and the module still load.
+    let artLoaded = Promise.resolve();
+    const parsed = library.then((text) => {
+      let symbols = {};
+      try {
+        symbols = JSON.parse(text).symbols || {};
+      } catch (e) {
+        /* the library reader names the fault */
+      }
+      const art = new Set();
+      for (const s of Object.values(symbols)) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
+      artLoaded = Promise.all([...art].map((file) => picture(file).done)).then(mark('art'));
+      return { text, symbols };
+    });
+    const [, { text, symbols }, mod] = await Promise.all([
       loadFonts().then(mark('fonts')),
-      library.then(mark('library'), (e) => {
+      parsed.then(mark('library'), (e) => {
         throw new Error(`the book's library content/app.json could not be read (${e.message})`);
       }),
       createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }).then(mark('module')),
@@ -997,16 +1013,6 @@
       withText((p) => (r = Module._vostrel_locate(p)), path);
       return r;
     };
-    // The artwork is drawn synchronously, so it is loaded before the first frame.
-    let symbols = {};
-    try {
-      symbols = JSON.parse(text).symbols || {};
-    } catch (e) {
-      /* the library reader names the fault */
-    }
-    const art = new Set();
-    for (const s of Object.values(symbols)) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
-    const artLoaded = Promise.all([...art].map((file) => picture(file).done)).then(mark('art'));
     Module.FS.mkdir('/content');
     Module.FS.writeFile('/content/app.json', text);
     const indexText = await index;

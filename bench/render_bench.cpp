@@ -1,5 +1,7 @@
 // Frame times of the cairo renderer on a busy page: 40 white tiles, each
-// with a vowelled Arabic syllable (marks coloured apart) and a Hindi caption.
+// with a vowelled Arabic syllable (marks coloured apart) and a Hindi caption;
+// steady, scrolling, and with a ring pulsing over one tile, drawn whole or
+// as what changed since the last frame.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -35,6 +37,7 @@ struct TilePage {
   ShapeDef tile{ShapeType::RoundRect, {0, 0, kTileW, kTileH}, 24,
                 Colour{0xFFFFFF, 1},  Colour{0xD6CFC2, 1},    2};
   ShapeDef bar{ShapeType::Rect, {0, 0, 750, 110}, 0, Colour{0x0F766E, 1}, {}, 0};
+  ShapeDef ring{ShapeType::Ellipse, {-80, -80, 160, 160}, 0, {}, Colour{0xC0262D, 1}, 8};
   std::vector<TextDef> syllables;
   std::vector<TextDef> captions;
   DrawList list;
@@ -61,8 +64,9 @@ struct TilePage {
     layout(0);
   }
 
-  // Rebuilds the draw list with the tile group moved down by `scrollY`.
-  void layout(double scrollY) {
+  // Rebuilds the draw list with the tile group moved down by `scrollY`, and
+  // with a ring over the thirteenth tile at `ringScale` when it is set.
+  void layout(double scrollY, double ringScale = 0) {
     list.items.clear();
     std::uint64_t id = 1;
     for (int i = 0; i < kColumns * kRows; ++i) {
@@ -85,6 +89,15 @@ struct TilePage {
         textItem.id = id++;
         list.items.push_back(textItem);
       }
+    }
+    if (ringScale > 0) {
+      DrawItem ringItem;
+      ringItem.kind = DrawKind::Shape;
+      ringItem.shape = &ring;
+      const double x = 24 + 2 * (kTileW + kGap) + kTileW / 2, y = 130 + 2 * (kTileH + kGap) + 75;
+      ringItem.m = Matrix{ringScale, 0, 0, ringScale, x, y + scrollY};
+      ringItem.id = id++;
+      list.items.push_back(ringItem);
     }
     DrawItem barItem;
     barItem.kind = DrawKind::Shape;
@@ -123,5 +136,38 @@ void BM_TilePageScrolling(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TilePageScrolling)->Unit(benchmark::kMillisecond);
+
+// The ring pulsing over a tile (its scale going 1 to 1.1 and back over 20
+// frames) while the rest holds still; range(0) 1 draws only what changed
+// since the last frame, 0 the whole frame.
+void BM_TilePageRing(benchmark::State& state) {
+  TilePage page;
+  vostrel::render::CairoRenderer renderer("");
+  Bitmap frame;
+  vostrel::render::PixelBox damage;
+  const bool changedOnly = state.range(0) == 1;
+  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  int step = 0;
+  double damaged = 0;
+  for (auto _ : state) {
+    const int phase = step++ % 20;
+    page.layout(0, 1 + 0.01 * (phase < 10 ? phase : 20 - phase));
+    if (changedOnly) {
+      renderer.renderFrame(page.list, w, h, frame, damage);
+      damaged += static_cast<double>(damage.w) * damage.h / (static_cast<double>(w) * h);
+    } else {
+      renderer.render(page.list, w, h, frame);
+    }
+    benchmark::DoNotOptimize(frame.pixels.data());
+  }
+  if (changedOnly) state.counters["drawn%"] = 100 * damaged / static_cast<double>(step);
+}
+BENCHMARK(BM_TilePageRing)
+    ->ArgNames({"changed", "w", "h"})
+    ->Args({0, 750, 1334})
+    ->Args({1, 750, 1334})
+    ->Args({0, 1080, 1920})
+    ->Args({1, 1080, 1920})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

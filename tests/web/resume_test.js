@@ -1,9 +1,10 @@
 // Browser tests of the children's site, whose app keeps the last page read
 // and the loop switch in local storage:
 //   node resume_test.js --site DIR [--shots DIR]
-// A child reads to a page and turns the loop switch off; after a reload the
-// title's continue button opens that page with the switch off, on a phone and
-// on a desktop window. What local storage holds is anyone's: hostile
+// A child reads to a page (by the page dialog, whose keyboard overlay opens
+// with the old number selected) and turns the loop switch off; after a
+// reload the title's continue button opens that page with the switch off, on
+// a phone and on a desktop window. What local storage holds is anyone's: hostile
 // contents, storage that is blocked and storage that is full each leave the
 // app as on a first run, with a developer-log line and no error.
 'use strict';
@@ -54,6 +55,18 @@ async function resume(browser, url, opts) {
   // Open again, the dialog has the old number selected: what is typed replaces it.
   const old = await goToPage(page, 7);
   check(old.text === '9' && old.selected, `page dialog: it opens with the old number selected (${JSON.stringify(old)}), and 7 typed goes to page 7`);
+  // A number beyond the book: Return keeps the dialog and its keyboard for a
+  // correction; Escape closes it where the child was.
+  await tap(page, 'btnPage');
+  await page.waitForFunction(() => window.vostrelTest.fieldShown && window.vostrelTest.fieldSelected(), null, { timeout: 10000 });
+  await page.keyboard.type('99');
+  await page.keyboard.press('Enter');
+  await settled(page);
+  const kept99 = (await visible(page, 'mcPageDialog')) && (await page.evaluate(() => window.vostrelTest.fieldShown && window.vostrelTest.fieldText() === '99'));
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.vostrelTest.fieldShown, null, { timeout: 10000 });
+  check(kept99 && !(await visible(page, 'mcPageDialog')) && (await frameOf(page, 'mcCon')) === 7,
+    'page dialog: Return on a page beyond the book keeps the dialog for a correction, Escape closes it');
   const loop = await frameOf(page, 'mcLoop');
   await tap(page, 'mcLoop');
   await waitFrame(page, 'mcLoop', loop === 1 ? 2 : 1);

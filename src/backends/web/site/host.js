@@ -813,8 +813,10 @@
   overlay.addEventListener('keydown', (e) => {
     if (e.isComposing || (e.key !== 'Enter' && e.key !== 'Escape')) return;
     e.preventDefault();
+    // Return goes (a dialog that closes takes the overlay away with it; one
+    // that refuses the number keeps it for a correction); Escape leaves.
     Module._vostrel_field_key(e.key === 'Enter' ? 0 : 1);
-    overlay.blur();
+    if (e.key === 'Escape') overlay.blur();
     wake();
   });
   overlay.addEventListener('blur', () => {

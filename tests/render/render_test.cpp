@@ -458,7 +458,8 @@ TEST(Text, FocusedInputShowsBoxAndCaret) {
 TEST(Text, SelectedInputTextIsHighlighted) {
   const TextDef field = inputField(Align::Center, 0x1F2937);
   DrawList list = inputFieldList(field, "12");
-  CairoRenderer renderer("");
+  CairoRenderer renderer(""), kept("");
+  Bitmap frame;  // drawn frame after frame, redrawing what changed
   struct Case {
     bool focused, selected;
     bool highlighted;
@@ -475,6 +476,10 @@ TEST(Text, SelectedInputTextIsHighlighted) {
         if (near(pixelAt(bmp, x, y), 0x99F6E4, 8)) ++lit;
     // Behind two digits: a band well over their own width by a line's height.
     EXPECT_EQ(lit > 1000, c.highlighted) << c.focused << c.selected << " lit " << lit;
+    // The selection alone changing is a change to redraw.
+    PixelBox damage;
+    ASSERT_TRUE(kept.renderFrame(list, 750, 1334, frame, damage));
+    EXPECT_TRUE(frame.pixels == bmp.pixels) << c.focused << c.selected;
     // Nothing of it outside the field, and the field's edges stay white.
     EXPECT_TRUE(near(pixelAt(bmp, 110, 150), 0xFFFFFF, 0));
     EXPECT_TRUE(near(pixelAt(bmp, 490, 150), 0xFFFFFF, 0));

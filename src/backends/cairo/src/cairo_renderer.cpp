@@ -408,6 +408,7 @@ struct Drawn {
   Rect bitmapBox;
   std::string content;
   bool focused = false;
+  bool selected = false;
   // The pixels it may touch, found when first needed.
   bool boxKnown = false;
   PixelBox box;
@@ -426,7 +427,8 @@ struct Drawn {
         bitmap(item.bitmap),
         bitmapBox(item.bitmapBox),
         content(item.content),
-        focused(item.focused) {
+        focused(item.focused),
+        selected(item.selected) {
     if (item.shape != nullptr) shape = *item.shape;
     if (item.text != nullptr) text = lookOf(*item.text);
   }
@@ -438,7 +440,7 @@ struct Drawn {
            (!hasText || sameLook(text, o.text)) && art == o.art &&
            (art == nullptr || sameRect(art->box, o.art->box)) && image == o.image &&
            bitmap == o.bitmap && (!bitmap || sameRect(bitmapBox, o.bitmapBox)) &&
-           focused == o.focused && content == o.content;
+           focused == o.focused && selected == o.selected && content == o.content;
   }
 
   // The item as a draw item, pointing into this record.
@@ -458,6 +460,7 @@ struct Drawn {
     it.bitmapBox = bitmapBox;
     it.content = content;
     it.focused = focused;
+    it.selected = selected;
     return it;
   }
 };

@@ -131,6 +131,21 @@ async function device(browser, url, d) {
   await waitFrame(page, 'mcCon', 3);
   check(true, tag('a swipe turns the page'));
 
+  // Turned on its side and back: the stage fits each shape whole, and taps
+  // land on what they show.
+  for (const [w, h, to] of [[vh, vw, 4], [vw, vh, 5]]) {
+    const drawn = await page.evaluate(() => window.vostrelTest.frames);
+    await page.setViewportSize({ width: w, height: h });
+    await page.waitForFunction((f) => window.vostrelTest.frames > f, drawn, { timeout: 10000 });
+    await settled(page);
+    const next = await locate(page, 'btnNext');
+    const inside = next && next.x >= 0 && next.y >= 0 && next.x + next.w <= w && next.y + next.h <= h;
+    check(inside, tag(`turned to ${w} x ${h}, the controls stay on the screen (${JSON.stringify(next)})`));
+    await tap(page, 'btnNext');
+    await waitFrame(page, 'mcCon', to);
+  }
+  check(true, tag('turned on its side and back, a tap on next still turns the page'));
+
   // Offline: once the service worker has stored the book, a reload works
   // without the network and a voice still plays.
   await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });

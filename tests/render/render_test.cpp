@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -655,6 +656,57 @@ TEST(Opacity, UnbalancedGroupMarkersLeaveTheFrameWhole) {
   ASSERT_TRUE(renderer.render(list, 750, 1334, bmp));
   EXPECT_TRUE(near(pixelAt(bmp, 50, 50), 0x808080, 2));
   EXPECT_TRUE(near(pixelAt(bmp, 150, 50), 0x000000, 0));
+}
+
+// A frame drawn as what changed since the last one matches the frame drawn
+// whole, for changes made in place behind the same pointers as well; an
+// unchanged list draws nothing, and a forgotten frame is drawn whole.
+TEST(Frames, ChangesInPlaceAreRedrawnAndNothingElse) {
+  BasicScene scene;
+  struct Change {
+    const char* what;
+    std::function<void(BasicScene&)> apply;
+    bool changes;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [](BasicScene&) {}, false},
+      {"a text style's colour",
+       [](BasicScene& s) {
+         s.caption.colour = {0xF59E0B, 1};
+       },
+       true},
+      {"a shape's fill",
+       [](BasicScene& s) {
+         s.ring.fill = Colour{0x0F766E, 1};
+       },
+       true},
+      {"a text's content", [](BasicScene& s) { s.list.items[4].content = "بَ"; }, true},
+      {"an item moved", [](BasicScene& s) { s.list.items[5].m.tx += 200; }, true},
+      {"an item gone", [](BasicScene& s) { s.list.items.erase(s.list.items.begin() + 2); }, true},
+  };
+  CairoRenderer whole(""), kept("");
+  Bitmap want, got;
+  PixelBox damage;
+  // Two frames of the same list: the second copies the shapes from their pictures.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(whole.render(scene.list, 375, 667, want));
+    ASSERT_TRUE(kept.renderFrame(scene.list, 375, 667, got, damage));
+    if (i == 0) {
+      EXPECT_EQ(damage.w * damage.h, 375 * 667) << "the first frame is drawn whole";
+    }
+  }
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply(scene);
+    ASSERT_TRUE(whole.render(scene.list, 375, 667, want));
+    ASSERT_TRUE(kept.renderFrame(scene.list, 375, 667, got, damage));
+    EXPECT_EQ(damage.empty(), !c.changes);
+    EXPECT_LT(damage.w * damage.h, 375 * 667 / 2) << "only the change is drawn";
+    EXPECT_TRUE(want.pixels == got.pixels);
+  }
+  kept.forgetFrame();
+  ASSERT_TRUE(kept.renderFrame(scene.list, 375, 667, got, damage));
+  EXPECT_EQ(damage.w * damage.h, 375 * 667);
 }
 
 }  // namespace

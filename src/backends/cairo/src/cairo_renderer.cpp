@@ -1,6 +1,5 @@
 #include "vostrel/cairo/cairo_renderer.h"
 
-#include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
@@ -21,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "vostrel/cairo/app_fonts.h"
 #include "vostrel/format/limits.h"
 
 namespace vostrel::render {
@@ -166,60 +166,6 @@ double areaScale(const cairo_matrix_t& m) { return std::sqrt(std::abs(m.xx * m.y
 
 bool isAxisAligned(const cairo_matrix_t& m) {
   return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
-}
-
-// The app's fonts, found once per process through the system fontconfig and
-// then placed alone in a configuration of their own.
-struct AppFonts {
-  FcConfig* config = nullptr;  // null: use the system configuration
-  std::vector<std::string> errors;
-};
-
-const AppFonts& appFonts() {
-  static AppFonts fonts;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    FcConfig* system = FcInitLoadConfigAndFonts();
-    if (system == nullptr) {
-      fonts.errors.emplace_back("fonts: the system fontconfig configuration did not load");
-      return;
-    }
-    std::vector<std::string> files;
-    for (const char* family : {"Amiri", "Noto Naskh Arabic", "Noto Sans Devanagari", "Noto Sans"}) {
-      FcPattern* pattern = FcPatternCreate();
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-      FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_SLANT, nullptr);
-      FcFontSet* set = FcFontList(system, pattern, objects);
-      size_t found = 0;
-      for (int i = 0; set != nullptr && i < set->nfont; ++i) {
-        int slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
-        FcChar8* file = nullptr;
-        if (slant != FC_SLANT_ROMAN ||
-            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) {
-          continue;
-        }
-        files.emplace_back(reinterpret_cast<const char*>(file));
-        ++found;
-      }
-      if (found == 0) fonts.errors.push_back(std::string("fonts: font not installed: ") + family);
-      if (set != nullptr) FcFontSetDestroy(set);
-      FcObjectSetDestroy(objects);
-      FcPatternDestroy(pattern);
-    }
-    FcConfigDestroy(system);
-    if (files.empty()) return;
-    std::sort(files.begin(), files.end());
-    files.erase(std::unique(files.begin(), files.end()), files.end());
-    FcConfig* app = FcConfigCreate();
-    for (const auto& file : files) {
-      if (!FcConfigAppFontAddFile(app, reinterpret_cast<const FcChar8*>(file.c_str()))) {
-        fonts.errors.push_back("fonts: could not read " + file);
-      }
-    }
-    fonts.config = app;  // kept for the life of the process
-  });
-  return fonts;
 }
 
 // The library's own faces (its fonts/ folder: the book's Arabic face, which

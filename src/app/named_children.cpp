@@ -4,22 +4,28 @@ namespace vostrel::app {
 
 namespace {
 
-const format::SymbolDef* placedSymbol(const format::Library& lib, const format::SymbolDef& sym,
-                                      const std::string& name, const std::string& rest) {
-  if (sym.kind != format::SymbolKind::Clip) return nullptr;
+// Whether `sym` places a child `name` whose symbol holds the path `rest`.
+bool placed(const format::Library& lib, const format::SymbolDef& sym, const std::string& name,
+            const std::string& rest) {
+  if (sym.kind != format::SymbolKind::Clip) return false;
   for (const auto& p : sym.clip.children) {
     if (p.name != name) continue;
+    // The last name of a path need only be there: its symbol (the whole
+    // book, for the title's `mcCon`) is read when it is first shown.
+    if (rest.empty()) {
+      if (lib.contains(p.symbol)) return true;
+      continue;
+    }
     const format::SymbolDef* child = lib.find(p.symbol);
     if (!child) continue;
-    if (rest.empty()) return child;
     // The same name may stand for different symbols on different frames
     // (the book's scrolling `clip`): any one that holds the rest will do.
     auto dot = rest.find('.');
     const std::string head = rest.substr(0, dot);
     const std::string tail = dot == std::string::npos ? "" : rest.substr(dot + 1);
-    if (const auto* found = placedSymbol(lib, *child, head, tail)) return found;
+    if (placed(lib, *child, head, tail)) return true;
   }
-  return nullptr;
+  return false;
 }
 
 std::string describe(const format::SymbolDef& sym) {
@@ -35,7 +41,7 @@ std::vector<std::string> missingChildren(const format::Library& lib, const forma
     auto dot = path.find('.');
     const std::string head = path.substr(0, dot);
     const std::string tail = dot == std::string::npos ? "" : path.substr(dot + 1);
-    if (!placedSymbol(lib, sym, head, tail)) missing.push_back(path);
+    if (!placed(lib, sym, head, tail)) missing.push_back(path);
   }
   return missing;
 }

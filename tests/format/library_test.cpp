@@ -262,6 +262,8 @@ TEST_F(LibraryDir, AnIndexedLibraryReadsEachSymbolOnFirstUseAsTheFullReadDoes) {
   EXPECT_EQ(indexed.library->frameRate, 25);
   EXPECT_EQ(indexed.library->names(), full.library->names());
   EXPECT_EQ(indexed.library->find("gone"), nullptr);
+  EXPECT_TRUE(indexed.library->contains("page"));  // before it is read
+  EXPECT_FALSE(indexed.library->contains("gone"));
   const SymbolDef* page = indexed.library->find("page");
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page, indexed.library->find("page"));  // read once
@@ -289,7 +291,14 @@ TEST_F(LibraryDir, AnIndexThatNoLongerMatchesIsIgnored) {
   const Case cases[] = {
       {"a file edited in place", [&] { write("b.json", brokenB); }, "children[0].symbol"},
       {"a file added", [&] { write("c.json", R"({"symbols": {"page": {"kind": "clip"}}})"); }, ""},
-      {"the index damaged", [&] { write(kLibraryIndexFile, "vostrel library index 1\nsymbol"); },
+      {"the index damaged",
+       [&] {
+         std::ifstream in(dir_ / kLibraryIndexFile);
+         std::string header;
+         std::getline(in, header);
+         in.close();
+         write(kLibraryIndexFile, header + "\nsymbol");
+       },
        nullptr},
   };
   for (const Case& c : cases) {

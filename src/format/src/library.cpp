@@ -663,6 +663,10 @@ const SymbolDef* Library::find(const std::string& name) const {
   return lazy ? lazy->find(name) : nullptr;
 }
 
+bool Library::contains(const std::string& name) const {
+  return symbols.contains(name) || (lazy && lazy->contains(name));
+}
+
 std::vector<std::string> Library::names() const {
   std::vector<std::string> out;
   for (const auto& [name, def] : symbols) out.push_back(name);

@@ -4,18 +4,21 @@
 // files needs neither a parse of every symbol nor the checks again, and
 // reads a symbol only when it is first asked for.
 //
-//   vostrel library index 1
+//   vostrel library index 2
 //   frameRate 30
 //   file SIZE HASH NAME           (one line a file, in load order)
 //   symbol FILE OFFSET LENGTH NAME (FILE counts the file lines from 0)
 #include "library_index.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +32,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kHeader = "vostrel library index 1";
+constexpr std::string_view kHeader = "vostrel library index 2";
 
 // Splits `line` into `n` words and the rest of the line (a name may hold
 // spaces); false when it has fewer words.
@@ -145,12 +148,28 @@ struct SymbolSpans : nlohmann::json_sax<json> {
 }  // namespace
 
 std::uint64_t contentHash(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
+  // Eight bytes a step: the book's text is read through this at every start.
+  constexpr std::uint64_t kPrime = 0x100000001b3ull;
+  auto step = [](std::uint64_t h, std::uint64_t word) {
+    // The rotation carries each word's high bits down, which multiplying
+    // alone never does.
+    return ((h << 23 | h >> 41) ^ word) * kPrime;
+  };
+  std::uint64_t h = 0xcbf29ce484222325ull ^ bytes.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if constexpr (std::endian::native == std::endian::big) {  // read as little-endian everywhere
+      std::uint64_t swapped = 0;
+      for (int b = 0; b < 8; ++b) swapped = swapped << 8 | (word >> (8 * b) & 0xFF);
+      word = swapped;
+    }
+    h = step(h, word);
   }
-  return h;
+  for (; i < bytes.size(); ++i) h = step(h, p[i]);
+  return step(h, 0);
 }
 
 const SymbolDef* LazySymbols::find(const std::string& name) {
@@ -196,6 +215,7 @@ std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
       !decimal(name, lib->frameRate))
     return nullptr;
   auto lazy = std::make_shared<LazySymbols>();
+  lazy->places.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
   size_t fileLines = 0;
   while (nextLine(line)) {
     if (line.starts_with("file ")) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vostrel/format/library.h"
@@ -38,10 +39,14 @@ struct LazySymbols {
     size_t length = 0;
   };
   std::vector<LibraryFile> files;
-  std::map<std::string, Place, std::less<>> places;
+  std::unordered_map<std::string, Place> places;  // names() sorts them
 
   // Reads the symbol at its place the first time; null when it is not there.
   const SymbolDef* find(const std::string& name);
+  // Whether a symbol of that name is placed here, read or not.
+  bool contains(const std::string& name) const {
+    return read_.contains(name) || places.contains(name);
+  }
 
  private:
   std::map<std::string, SymbolDef> read_;
@@ -51,7 +56,7 @@ struct LazySymbols {
 std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
                                                 std::vector<LibraryFile>& files);
 
-// 64-bit FNV-1a of the bytes.
+// A 64-bit hash of the bytes (FNV-1a's constants, taken eight bytes a step).
 std::uint64_t contentHash(std::string_view bytes);
 
 }  // namespace vostrel::format

@@ -148,6 +148,8 @@ struct Library {
 
   // The symbol of that name, read now if it was not yet; null when missing.
   const SymbolDef* find(const std::string& name) const;
+  // Whether the library holds a symbol of that name, without reading it.
+  bool contains(const std::string& name) const;
   // Every symbol's name, sorted.
   std::vector<std::string> names() const;
 };

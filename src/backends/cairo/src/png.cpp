@@ -1,15 +1,18 @@
 #include "vostrel/cairo/png.h"
 
 #include <cairo.h>
+#include <libdeflate.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -37,9 +40,53 @@ std::string openProblem(const std::string& file, int number) {
 
 }  // namespace
 
-// libpng's simplified writer on its fast setting: screenshots are written
-// often and read by tools, so speed matters more than the last bytes of
-// compression. Opaque pictures go out as RGB, others as straight RGBA.
+namespace {
+
+// Where libpng's errors go: the message is kept and the write abandoned.
+struct PngFailure {
+  char message[200] = "";
+};
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Writes the PNG signature, header, sRGB, one IDAT chunk of `zlib` (the
+// rows, filtered and compressed) and the end chunk. False with libpng's
+// message in `failure` when a write fails.
+bool writeChunks(std::FILE* out, int width, int height, bool opaque, const unsigned char* zlib,
+                 size_t zlibSize, PngFailure& failure) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), zlib, zlibSize);
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+// Screenshots are written often and read by tools, so speed matters more
+// than the last bytes of compression: the rows go unfiltered and libdeflate
+// compresses them at its fastest level, in one piece (about twice as fast as
+// zlib's fastest setting, and smaller); libpng writes the chunks around
+// them. Opaque pictures go out as RGB, others as straight RGBA.
 bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::string* error) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height) {
@@ -49,12 +96,27 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
   const bool opaque = std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(),
                                   [](std::uint32_t p) { return (p >> 24) == 0xFF; });
   const size_t channels = opaque ? 3 : 4;
-  std::vector<unsigned char> rows(bitmap.pixels.size() * channels);
-  unsigned char* row = rows.data();
-  for (const std::uint32_t p : bitmap.pixels) {
-    const std::uint32_t a = p >> 24;
-    std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    if (!opaque) {
+  const size_t rowBytes = 1 + static_cast<size_t>(bitmap.width) * channels;
+  const size_t size = rowBytes * bitmap.height;
+  // Left uninitialised: every byte is written below (3 MB a screenshot).
+  std::unique_ptr<unsigned char[]> rows(new unsigned char[size]);
+  unsigned char* row = rows.get();
+  const std::uint32_t* pixel = bitmap.pixels.data();
+  for (int y = 0; y < bitmap.height; ++y) {
+    *row++ = PNG_FILTER_VALUE_NONE;
+    if (opaque) {
+      for (int x = 0; x < bitmap.width; ++x, row += 3) {
+        const std::uint32_t p = *pixel++;
+        row[0] = static_cast<unsigned char>(p >> 16);
+        row[1] = static_cast<unsigned char>(p >> 8);
+        row[2] = static_cast<unsigned char>(p);
+      }
+      continue;
+    }
+    for (int x = 0; x < bitmap.width; ++x, row += 4) {
+      const std::uint32_t p = *pixel++;
+      const std::uint32_t a = p >> 24;
+      std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
       // Premultiplied to straight colour, rounded as cairo does.
       if (a == 0) {
         r = g = b = 0;
@@ -63,11 +125,24 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
         g = (g * 255 + a / 2) / a;
         b = (b * 255 + a / 2) / a;
       }
+      row[0] = static_cast<unsigned char>(r);
+      row[1] = static_cast<unsigned char>(g);
+      row[2] = static_cast<unsigned char>(b);
+      row[3] = static_cast<unsigned char>(a);
     }
-    *row++ = static_cast<unsigned char>(r);
-    *row++ = static_cast<unsigned char>(g);
-    *row++ = static_cast<unsigned char>(b);
-    if (!opaque) *row++ = static_cast<unsigned char>(a);
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+  if (compressor == nullptr) {
+    setError(error, file + ": out of memory for the compressor");
+    return false;
+  }
+  const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+  std::unique_ptr<unsigned char[]> zlib(new unsigned char[bound]);
+  const size_t zlibSize = libdeflate_zlib_compress(compressor, rows.get(), size, zlib.get(), bound);
+  libdeflate_free_compressor(compressor);
+  if (zlibSize == 0) {
+    setError(error, file + ": the picture could not be compressed");
+    return false;
   }
   // Opened here rather than by libpng, so that a failure can say why.
   std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -75,22 +150,17 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
     setError(error, file + ": " + openProblem(file, errno));
     return false;
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(bitmap.width);
-  image.height = static_cast<png_uint_32>(bitmap.height);
-  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-  image.flags = PNG_IMAGE_FLAG_FAST;
+  PngFailure failure;
   errno = 0;
-  const bool written = png_image_write_to_stdio(&image, out, 0, rows.data(), 0, nullptr) != 0;
+  const bool written =
+      writeChunks(out, bitmap.width, bitmap.height, opaque, zlib.get(), zlibSize, failure);
   const int writeErrno = errno;
   const bool closed = std::fclose(out) == 0;
   const int closeErrno = errno;
   if (!written || !closed) {
     const int number = !written ? writeErrno : closeErrno;
     std::string why = number != 0 ? std::strerror(number) : "";
-    if (why.empty()) why = image.message[0] != '\0' ? image.message : "cannot be written";
-    png_image_free(&image);
+    if (why.empty()) why = failure.message[0] != '\0' ? failure.message : "cannot be written";
     setError(error, file + ": " + why);
     std::remove(file.c_str());  // no half-written picture left behind
     return false;

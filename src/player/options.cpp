@@ -86,7 +86,7 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
       auto x = parseNumber(v[0]), y = parseNumber(v[1]);
       if (!x || !y)
         return "bad value '" + v[0] + " " + v[1] + "' for --test-click (expected two numbers)";
-      o.testClick = StagePoint{*x, *y};
+      o.testClicks.push_back(StagePoint{*x, *y});
     } else if (arg == "--test-after" || arg == "--test-wait") {
       if (auto e = value(1, v); !e.empty()) return e;
       auto ms = parseNumber(v[0]);
@@ -103,7 +103,7 @@ std::string parseArguments(const std::vector<std::string>& args, Options& o) {
       return "unknown argument '" + arg + "'";
     }
   }
-  if ((o.testClick || o.testPages || o.testFullScreen) && o.testShot.empty())
+  if ((!o.testClicks.empty() || o.testPages || o.testFullScreen) && o.testShot.empty())
     return "options --test-click, --test-pages and --test-fullscreen need --test-shot FILE";
   return {};
 }
@@ -131,7 +131,8 @@ is the next page), Space stops the sound, F11 toggles full screen.
 
 Self-test: --test-shot FILE writes the window's pixels to FILE (PNG) and
 quits; --test-click X Y clicks the stage point X Y after --test-after MS
-(default 1000), --test-pages N then turns N pages by key, one every 400 ms,
+(default 1000; given again, the next point 800 ms later), --test-pages N
+then turns N pages by key, one every 400 ms,
 --test-fullscreen N then presses F11 N times, as often, and the shot follows
 --test-wait MS later (default 1500).
 )";

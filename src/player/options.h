@@ -20,11 +20,11 @@ struct Options {
   bool fullscreen = false;  // --fullscreen
   bool stats = false;       // --stats: print start-up and frame timings on exit
   bool verbose = false;     // --verbose: print the developer log and the status console
-  // Self-test: after `testAfterMs` the player clicks `testClick` (stage
-  // units), waits `testWaitMs`, writes the window's pixels to `testShot`
-  // and quits. Without a click it only waits and shoots.
+  // Self-test: after `testAfterMs` the player clicks `testClicks` (stage
+  // units) one after the other, waits `testWaitMs`, writes the window's
+  // pixels to `testShot` and quits. Without a click it only waits and shoots.
   std::string testShot;
-  std::optional<StagePoint> testClick;
+  std::vector<StagePoint> testClicks;
   double testAfterMs = 1000;
   double testWaitMs = 1500;
   int testPages = 0;       // after the click, turn this many pages (one every 400 ms) by key

@@ -22,6 +22,8 @@ constexpr int kDefaultW = 450;
 constexpr int kDefaultH = 800;
 constexpr int kMinW = 225;
 constexpr int kMinH = 400;
+// The frames within which a tap or key's sound counts as its answer.
+constexpr double kInputAnswerFrames = 3;
 const char* const kTitle = "Basic Vostrel in Arabic Part 1";
 
 void say(const std::string& line) { std::fprintf(stderr, "vostrel: %s\n", line.c_str()); }
@@ -177,6 +179,13 @@ int Player::run() {
     }
     ++wakeups_;
     if (quit_) break;
+    // A tap or key that started no sound within a few frames is no longer
+    // waited for by the latency probe. Checked before the runtime catches up
+    // with the clock: after a long sleep, a timer's sound is not the answer.
+    if (inputAtMs_ && wallMs() - *inputAtMs_ > kInputAnswerFrames * 1000 / rt_->frameRate()) {
+      sound_->disarmInput();
+      inputAtMs_.reset();
+    }
 
     Clock::time_point frameStart = Clock::now();
     platform_->tasks().run();
@@ -202,12 +211,6 @@ int Player::run() {
         plannedRevision_ = rt_->revision();
       }
       preloading_ = sound_->decodeAhead();
-    }
-    // A tap or key that started no sound within two frames is no longer
-    // waited for by the latency probe.
-    if (inputTick_ && rt_->tickCount() >= *inputTick_ + 2) {
-      sound_->disarmInput();
-      inputTick_.reset();
     }
     if (double l = sound_->takeLatencyMs(); l >= 0 && options_.stats) latencyMs_.push_back(l);
     reportLogs();
@@ -304,7 +307,7 @@ bool Player::draw(bool shoot) {
   return true;
 }
 
-void Player::pointer(int phase, double px, double py) {
+void Player::pointer(int phase, double px, double py, Uint32 at) {
   double sx = 0, sy = 0;
   pixelToStage(fit_, px, py, sx, sy);
   if (phase == 0) {
@@ -315,12 +318,12 @@ void Player::pointer(int phase, double px, double py) {
     rt_->pointerMove(sx, sy);
   } else {
     // A voice starts on the release; the time a finger rests is not latency.
-    noteInput();
+    noteInput(at);
     rt_->pointerUp(sx, sy);
   }
 }
 
-void Player::touch(int phase, SDL_FingerID finger, double px, double py) {
+void Player::touch(int phase, SDL_FingerID finger, double px, double py, Uint32 at) {
   double sx = 0, sy = 0;
   pixelToStage(fit_, px, py, sx, sy);
   if (phase == 0) {
@@ -331,14 +334,18 @@ void Player::touch(int phase, SDL_FingerID finger, double px, double py) {
   } else if (phase == 1) {
     rt_->touchMove(finger, sx, sy);
   } else {
-    noteInput();  // as for the mouse: from the release
+    noteInput(at);  // as for the mouse: from the release
     if (rt_->touchUp(finger, sx, sy)) fingersDown_ = std::max(0, fingersDown_ - 1);
   }
 }
 
-void Player::noteInput() {
-  sound_->noteInput(SDL_GetPerformanceCounter());
-  inputTick_ = rt_->tickCount();
+void Player::noteInput(Uint32 at) {
+  // From when SDL queued the event, which may have waited while a frame was
+  // drawn (to the millisecond: SDL's timestamps are whole milliseconds).
+  const Uint32 waitedMs = std::min<Uint32>(static_cast<Uint32>(SDL_GetTicks64()) - at, 1000);
+  const std::uint64_t waited = waitedMs * SDL_GetPerformanceFrequency() / 1000;
+  sound_->noteInput(SDL_GetPerformanceCounter() - waited);
+  inputAtMs_ = wallMs();
 }
 
 void Player::updateTextInput() {
@@ -385,7 +392,7 @@ void Player::key(const SDL_KeyboardEvent& k) {
   if (action == KeyAction::DeleteChar || action == KeyAction::Submit || k.repeat) return;
   if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
   if (mouseDown_ || fingersDown_ > 0) return;  // a key tap would cut through a press in progress
-  noteInput();
+  noteInput(k.timestamp);
   tapByKey(*rt_, buttonOf(action));
 }
 
@@ -419,29 +426,32 @@ void Player::handle(const SDL_Event& e) {
       if (mouseDown_ || fingersDown_ > 0) break;
       mouseDown_ = true;
       SDL_CaptureMouse(SDL_TRUE);
-      pointer(0, e.button.x * kx, e.button.y * ky);
+      pointer(0, e.button.x * kx, e.button.y * ky, e.button.timestamp);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      pointer(1, e.motion.x * kx, e.motion.y * ky);
+      pointer(1, e.motion.x * kx, e.motion.y * ky, e.motion.timestamp);
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       if (!mouseDown_) break;
       mouseDown_ = false;
       SDL_CaptureMouse(SDL_FALSE);
-      pointer(2, e.button.x * kx, e.button.y * ky);
+      pointer(2, e.button.x * kx, e.button.y * ky, e.button.timestamp);
       break;
     case SDL_FINGERDOWN:
       // The runtime keeps to the fingers its touch mode allows.
       if (mouseDown_) break;
-      touch(0, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      touch(0, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_,
+            e.tfinger.timestamp);
       break;
     case SDL_FINGERMOTION:
-      touch(1, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      touch(1, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_,
+            e.tfinger.timestamp);
       break;
     case SDL_FINGERUP:
-      touch(2, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_);
+      touch(2, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_,
+            e.tfinger.timestamp);
       break;
     case SDL_KEYDOWN:
       key(e.key);

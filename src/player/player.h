@@ -43,9 +43,10 @@ class Player {
   bool init();
   bool loadApp();
   void handle(const SDL_Event& e);
-  void pointer(int phase, double px, double py);  // 0 down, 1 move, 2 up; output pixels
-  void touch(int phase, SDL_FingerID finger, double px, double py);
-  void noteInput();  // arms the tap-to-sound probe
+  // 0 down, 1 move, 2 up; output pixels; `at` is the event's SDL timestamp.
+  void pointer(int phase, double px, double py, Uint32 at);
+  void touch(int phase, SDL_FingerID finger, double px, double py, Uint32 at);
+  void noteInput(Uint32 at);  // arms the tap-to-sound probe for an input event queued at `at`
   void key(const SDL_KeyboardEvent& k);
   void updateTextInput();
   bool draw(bool shoot);
@@ -99,7 +100,7 @@ class Player {
   std::uint64_t wakeups_ = 0;
   bool preloading_ = true;                             // sounds may still wait to be decoded ahead
   std::uint64_t plannedRevision_ = ~std::uint64_t{0};  // stage revision the plan was made for
-  std::optional<std::uint64_t> inputTick_;  // frame count at the input the probe waits on
+  std::optional<double> inputAtMs_;                    // wall time the probe's input was handled
 };
 
 }  // namespace vostrel::player

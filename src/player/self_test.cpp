@@ -24,12 +24,16 @@ void SelfTest::step(double nowMs) {
   if (nowMs < dueMs()) return;
   switch (phase_) {
     case Phase::Click:
-      if (options_.testClick && actions_.click) actions_.click(*options_.testClick);
+      if (clicksDone_ < options_.testClicks.size() && actions_.click)
+        actions_.click(options_.testClicks[clicksDone_]);
+      if (++clicksDone_ < options_.testClicks.size()) {
+        dueMs_ = nowMs + kClickIntervalMs;
+        break;
+      }
       pagesLeft_ = options_.testPages;
       fullScreenLeft_ = options_.testFullScreen;
-      // The first page waits twice as long, for the click's page to settle.
       phase_ = pagesLeft_ + fullScreenLeft_ > 0 ? Phase::Pages : Phase::Shoot;
-      dueMs_ = nowMs + (phase_ == Phase::Pages ? kPageIntervalMs * 2 : options_.testWaitMs);
+      dueMs_ = nowMs + (phase_ == Phase::Pages ? kClickIntervalMs : options_.testWaitMs);
       break;
     case Phase::Pages:
       if (pagesLeft_ > 0) {

@@ -22,6 +22,9 @@ class SelfTest {
 
   // Turning pages one after the other, the time between two.
   static constexpr double kPageIntervalMs = 400;
+  // Between two clicks, and from the last click to the first page: time for
+  // what the click started to settle.
+  static constexpr double kClickIntervalMs = 2 * kPageIntervalMs;
 
   SelfTest(const Options& options, Actions actions);
 
@@ -40,6 +43,7 @@ class SelfTest {
   Actions actions_;
   Phase phase_ = Phase::NotBegun;
   double dueMs_ = 0;
+  size_t clicksDone_ = 0;
   int pagesLeft_ = 0;
   int fullScreenLeft_ = 0;  // F11 presses after the pages, as far apart
 };

@@ -39,8 +39,8 @@ TEST(PlayerOptions, ParsesTheTestFlagsAndRejectsBadValues) {
   EXPECT_EQ(o.assets, "lib");
   EXPECT_EQ(o.width, 600);
   EXPECT_EQ(o.height, 900);
-  ASSERT_TRUE(o.testClick);
-  EXPECT_DOUBLE_EQ(o.testClick->y, 830.5);
+  ASSERT_EQ(o.testClicks.size(), 1u);
+  EXPECT_DOUBLE_EQ(o.testClicks[0].y, 830.5);
   EXPECT_DOUBLE_EQ(o.testAfterMs, 200);
   EXPECT_EQ(o.testPages, 3);
 
@@ -330,25 +330,31 @@ TEST_F(PlayerKeys, SleepsUntilInputOnlyWhenNothingMovesByItself) {
   EXPECT_LE(rt->nextWakeMs(), rt->now() + 1000 / rt->frameRate() + 1e-9);
 }
 
-// The self-test's steps and their times: wait, click, pages by key, wait,
+// The self-test's steps and their times: wait, clicks, pages by key, wait,
 // shot, done; without pages it shoots after the wait. Full-screen presses
 // follow the pages, as far apart.
 TEST(PlayerSelfTest, StepsInOrderAtTheirTimes) {
   struct Case {
+    int clicks;
     int pages;
     int fullScreen;
     std::vector<std::pair<double, std::string>> want;  // time of each action
   };
   const Case cases[] = {
-      {0, 0, {{1000, "click"}, {2500, "shot"}}},
-      {2, 0, {{1000, "click"}, {1800, "page"}, {2200, "page"}, {3700, "shot"}}},
-      {1, 2, {{1000, "click"}, {1800, "page"}, {2200, "F11"}, {2600, "F11"}, {4100, "shot"}}},
-      {0, 1, {{1000, "click"}, {1800, "F11"}, {3300, "shot"}}},
+      {1, 0, 0, {{1000, "click"}, {2500, "shot"}}},
+      {1, 2, 0, {{1000, "click"}, {1800, "page"}, {2200, "page"}, {3700, "shot"}}},
+      {1, 1, 2, {{1000, "click"}, {1800, "page"}, {2200, "F11"}, {2600, "F11"}, {4100, "shot"}}},
+      {1, 0, 1, {{1000, "click"}, {1800, "F11"}, {3300, "shot"}}},
+      {3,
+       1,
+       0,
+       {{1000, "click"}, {1800, "click"}, {2600, "click"}, {3400, "page"}, {4900, "shot"}}},
+      {0, 0, 0, {{2500, "shot"}}},
   };
   for (const Case& c : cases) {
     Options o;
     o.testShot = "shot.png";
-    o.testClick = StagePoint{10, 20};
+    o.testClicks.assign(static_cast<size_t>(c.clicks), StagePoint{10, 20});
     o.testPages = c.pages;
     o.testFullScreen = c.fullScreen;
     std::vector<std::pair<double, std::string>> got;

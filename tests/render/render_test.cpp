@@ -709,5 +709,44 @@ TEST(Frames, ChangesInPlaceAreRedrawnAndNothingElse) {
   EXPECT_EQ(damage.w * damage.h, 375 * 667);
 }
 
+// A ring moving frame after frame over a page of tiles that stays the same:
+// the tiles are copied from a picture kept of them, and each frame is still
+// the frame drawn whole.
+TEST(Frames, ARingMovingOverStillTilesMatchesWholeFrames) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 200, 160},    24,
+                Colour{0xFFFFFF, 1},  Colour{0xD6CFC2, 1}, 2};
+  ShapeDef ring{ShapeType::Ellipse, {-90, -90, 180, 180}, 0, {}, Colour{0xC0262D, 1}, 8};
+  TextDef syllable;
+  syllable.box = {0, 0, 200, 160};
+  syllable.text = "بَ";
+  syllable.face = FontFace::Arabic;
+  syllable.size = 80;
+  syllable.markColour = Colour{0xC0262D, 1};
+  DrawList list;
+  list.background = kCream;
+  for (int i = 0; i < 12; ++i) {
+    const Matrix m = at(40 + (i % 3) * 230, 100 + (i / 3) * 190);
+    list.items.push_back(shapeItem(tile, m));
+    list.items.back().id = 10 + i;
+    list.items.push_back(textItem(syllable, m, 30 + i));
+  }
+  list.items.push_back(shapeItem(ring, at(140, 180)));
+  list.items.back().id = 99;
+  CairoRenderer whole(""), kept("");
+  Bitmap want, got;
+  PixelBox damage;
+  for (int frame = 0; frame < 12; ++frame) {
+    SCOPED_TRACE(frame);
+    const double scale = 1 + 0.03 * (frame % 4);
+    list.items.back().m = Matrix{scale, 0, 0, scale, 140.0 + 230 * (frame / 4), 180.3};
+    ASSERT_TRUE(whole.render(list, 540, 960, want));
+    ASSERT_TRUE(kept.renderFrame(list, 540, 960, got, damage));
+    if (frame > 1) {  // the first frame is drawn whole; in the second the tiles turn to pictures
+      EXPECT_LT(damage.w * damage.h, 540 * 960 / 4);
+    }
+    EXPECT_TRUE(want.pixels == got.pixels);
+  }
+}
+
 }  // namespace
 }  // namespace vostrel::render

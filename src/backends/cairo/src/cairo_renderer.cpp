@@ -47,6 +47,9 @@ constexpr std::uint64_t kEvictAfterFrames = 90;
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 // Shapes larger than this many pixels are always drawn as paths.
 constexpr double kMaxShapeRasterPixels = 1024.0 * 1024.0;
+// Fewer items than this below a frame's changes are drawn again rather than
+// kept as a picture.
+constexpr size_t kMinBaseItems = 8;
 // Text layouts are made for the pixel scale rounded to this step.
 constexpr double kScaleStep = 1.0 / 1024.0;
 
@@ -468,7 +471,24 @@ struct CairoRenderer::Impl {
     double stageWidth = 0, stageHeight = 0;
     std::uint32_t background = 0;
     std::vector<Drawn> records;
+    // A picture of the frame's lowest `baseCount` items (and the backdrop),
+    // which stayed the same since it was made: what changes above them is
+    // drawn over a copy of it. Null when there is none.
+    cairo_surface_t* base = nullptr;
+    size_t baseCount = 0;
+    size_t lastFirstChange = 0;  // the lowest item that changed in the last frame
+    bool lastChanged = false;    // whether any did
   } kept;
+
+  void dropBase() {
+    if (kept.base != nullptr) cairo_surface_destroy(kept.base);
+    kept.base = nullptr;
+    kept.baseCount = 0;
+  }
+  void forgetFrame() {
+    dropBase();
+    kept = {};
+  }
 
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
     const AppFonts& fonts = appFonts();
@@ -499,6 +519,7 @@ struct CairoRenderer::Impl {
   }
 
   ~Impl() {
+    dropBase();
     for (auto& [id, layer] : groupLayers)
       if (layer.pattern != nullptr) cairo_pattern_destroy(layer.pattern);
     for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
@@ -1337,6 +1358,18 @@ struct CairoRenderer::Impl {
 
   bool drawFrame(const DrawList& list, cairo_t* cr, int width, int height, bool ownTarget,
                  std::vector<Drawn>* records, const PixelBox* damage) {
+    const bool ok = paintFrame(list, cr, width, height, ownTarget, records, damage, 0,
+                               list.items.size(), nullptr);
+    endFrame();
+    return ok;
+  }
+
+  // Draws items [begin, end) over the backdrop (the bars and the stage's
+  // background) or, with `base`, over a copy of that picture of the items
+  // below `begin`. Does not end the frame.
+  bool paintFrame(const DrawList& list, cairo_t* cr, int width, int height, bool ownTarget,
+                  std::vector<Drawn>* records, const PixelBox* damage, size_t begin, size_t end,
+                  cairo_surface_t* base) {
     if (cr == nullptr || width <= 0 || height <= 0 || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
       return false;
     }
@@ -1358,11 +1391,16 @@ struct CairoRenderer::Impl {
     }
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
-    const cairo_matrix_t& base = pass.base;
+    const cairo_matrix_t& user = pass.base;
     cairo_set_source_rgb(cr, 0, 0, 0);
-    const bool pixels = base.xx == 1 && base.yy == 1 && base.xy == 0 && base.yx == 0 &&
-                        base.x0 == std::round(base.x0) && base.y0 == std::round(base.y0);
-    if (pixels) {
+    const bool pixels = user.xx == 1 && user.yy == 1 && user.xy == 0 && user.yx == 0 &&
+                        user.x0 == std::round(user.x0) && user.y0 == std::round(user.y0);
+    if (base != nullptr) {
+      cairo_set_source_surface(cr, base, 0, 0);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    } else if (pixels) {
       // Black only where the stage does not cover whole pixels: the bars and
       // the stage's partly covered edge; the background paints the rest.
       const double x0 = std::ceil(fit.offsetX), y0 = std::ceil(fit.offsetY);
@@ -1380,16 +1418,17 @@ struct CairoRenderer::Impl {
     }
 
     const cairo_matrix_t fitMatrix{fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
-    cairo_matrix_multiply(&pass.stage, &fitMatrix, &base);
+    cairo_matrix_multiply(&pass.stage, &fitMatrix, &user);
     cairo_set_matrix(cr, &pass.stage);
     cairo_rectangle(cr, 0, 0, list.stageWidth, list.stageHeight);
     cairo_clip(cr);
-    setSource(cr, list.background, 1.0);
-    cairo_paint(cr);
+    if (base == nullptr) {
+      setSource(cr, list.background, 1.0);
+      cairo_paint(cr);
+    }
 
-    drawRange(cr, pass, 0, list.items.size(), damage, true);
+    drawRange(cr, pass, begin, end, damage, true);
     cairo_restore(cr);
-    endFrame();
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   }
 
@@ -1420,33 +1459,69 @@ struct CairoRenderer::Impl {
                       kept.stageWidth == list.stageWidth && kept.stageHeight == list.stageHeight &&
                       kept.background == list.background;
     kept.valid = false;
+    size_t firstChange = 0;
+    Pass pass;
+    pass.list = &list;
+    pass.width = width;
+    pass.height = height;
     if (same) {
-      Pass pass;
-      pass.list = &list;
-      pass.width = width;
-      pass.height = height;
       const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
       pass.stage = {fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
-      damage = changedPixels(pass, kept.records, records);
+      damage = changedPixels(pass, kept.records, records, firstChange);
     } else {
       damage = whole;
     }
     const bool full = damage.w * static_cast<double>(damage.h) > 0.6 * width * height;
-    if (full) damage = whole;
+    if (full) {
+      damage = whole;
+      firstChange = 0;
+    }
+    if (firstChange < kept.baseCount) dropBase();
 
     bool ok = true;
     if (damage.empty()) {
-      Pass pass;
-      pass.list = &list;
       touchRange(pass, 0, list.items.size());
       endFrame();
-    } else {
+    } else if (full) {
       cairo_t* cr = cairo_create(target);
-      ok = drawFrame(list, cr, width, height, true, &records, full ? nullptr : &damage);
+      ok = drawFrame(list, cr, width, height, true, &records, nullptr);
       cairo_destroy(cr);
+    } else {
+      // While items change frame after frame, those below every change of
+      // this frame and the last are drawn once into a picture, copied from
+      // then on.
+      bool made = false;
+      if (kept.base == nullptr && kept.lastChanged) {
+        const size_t count = levelBelow(list.items, std::min(firstChange, kept.lastFirstChange));
+        if (count >= kMinBaseItems) {
+          kept.base = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+          cairo_t* bcr = cairo_create(kept.base);
+          const bool drawn =
+              paintFrame(list, bcr, width, height, true, &records, nullptr, 0, count, nullptr);
+          cairo_destroy(bcr);
+          cairo_surface_flush(kept.base);
+          if (drawn && cairo_surface_status(kept.base) == CAIRO_STATUS_SUCCESS) {
+            kept.baseCount = count;
+            made = true;
+          } else {
+            dropBase();
+          }
+        }
+      }
+      if (kept.base != nullptr && !made) touchRange(pass, 0, kept.baseCount);
+      cairo_t* cr = cairo_create(target);
+      ok = paintFrame(list, cr, width, height, true, &records, &damage, kept.baseCount,
+                      list.items.size(), kept.base);
+      cairo_destroy(cr);
+      endFrame();
+    }
+    if (!damage.empty()) {
       cairo_surface_flush(target);
       ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
     }
+    kept.lastFirstChange = firstChange;
+    kept.lastChanged = firstChange < records.size();
+    if (!ok) dropBase();
     if (ok) {
       kept.valid = true;
       kept.pixels = cairo_image_surface_get_data(target);
@@ -1460,6 +1535,18 @@ struct CairoRenderer::Impl {
     return ok;
   }
 
+  // The largest count of items up to `count` that ends outside every group.
+  static size_t levelBelow(const std::vector<DrawItem>& items, size_t count) {
+    size_t level = 0;
+    int depth = 0;
+    for (size_t i = 0; i < std::min(count, items.size()); ++i) {
+      if (items[i].kind == DrawKind::BeginGroup) ++depth;
+      if (items[i].kind == DrawKind::EndGroup && depth > 0) --depth;
+      if (depth == 0) level = i + 1;
+    }
+    return level;
+  }
+
   bool turnsToPicture(const DrawItem& item) const {
     if (item.kind != DrawKind::Shape || item.shape == nullptr) return false;
     auto it = shapeRasters.find(LayoutSlot{item.id, item.shape});
@@ -1470,15 +1557,20 @@ struct CairoRenderer::Impl {
   // `after`: where the items that changed were and now are. Items that
   // stayed keep the boxes found for them. Lists of one length are compared
   // item by item; others by what they have in common at either end.
-  PixelBox changedPixels(const Pass& pass, std::vector<Drawn>& before, std::vector<Drawn>& after) {
+  PixelBox changedPixels(const Pass& pass, std::vector<Drawn>& before, std::vector<Drawn>& after,
+                         size_t& firstChange) {
     PixelBox damage;
+    firstChange = after.size();
     const auto& items = pass.list->items;
     // An item that stayed keeps its box; a shape drawn as a path last frame
     // is copied from its picture now, which may differ in the last bit.
     const auto carry = [&](const Drawn& from, Drawn& to, size_t index) {
       to.boxKnown = from.boxKnown;
       to.box = from.box;
-      if (turnsToPicture(items[index])) damage = unite(damage, boxOf(pass, to));
+      if (turnsToPicture(items[index])) {
+        damage = unite(damage, boxOf(pass, to));
+        firstChange = std::min(firstChange, index);
+      }
     };
     if (before.size() == after.size()) {
       for (size_t i = 0; i < after.size(); ++i) {
@@ -1486,6 +1578,7 @@ struct CairoRenderer::Impl {
           carry(before[i], after[i], i);
         } else {
           damage = unite(damage, unite(boxOf(pass, before[i]), boxOf(pass, after[i])));
+          firstChange = std::min(firstChange, i);
         }
       }
       return damage;
@@ -1503,6 +1596,7 @@ struct CairoRenderer::Impl {
             after.size() - 1 - tail);
       ++tail;
     }
+    firstChange = std::min(firstChange, head);
     for (size_t i = head; i < before.size() - tail; ++i)
       damage = unite(damage, boxOf(pass, before[i]));
     for (size_t i = head; i < after.size() - tail; ++i)
@@ -1568,7 +1662,7 @@ bool CairoRenderer::renderFrame(const DrawList& list, int pixelWidth, int pixelH
   return ok;
 }
 
-void CairoRenderer::forgetFrame() { impl_->kept = {}; }
+void CairoRenderer::forgetFrame() { impl_->forgetFrame(); }
 
 void CairoRenderer::setRetainLayers(bool on) { impl_->retainLayers = on; }
 

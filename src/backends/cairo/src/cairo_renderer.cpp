@@ -171,6 +171,18 @@ bool isAxisAligned(const cairo_matrix_t& m) {
   return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
 }
 
+// The whole pixels covering rectangle `r` once transformed by `m`.
+struct PixelBounds {
+  double x0, y0, x1, y1;
+};
+PixelBounds pixelBounds(const cairo_matrix_t& m, const Rect& r) {
+  double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
+  double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+  for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
+  return {std::floor(*std::min_element(xs, xs + 4)), std::floor(*std::min_element(ys, ys + 4)),
+          std::ceil(*std::max_element(xs, xs + 4)), std::ceil(*std::max_element(ys, ys + 4))};
+}
+
 // The library's own faces (its fonts/ folder: the book's Arabic face, which
 // the content build derives from Amiri), added to the app's configuration
 // once each. A library without them draws in the system's faces.
@@ -939,13 +951,7 @@ struct CairoRenderer::Impl {
 
   // Clips to the whole pixels covering stage rectangle `r`.
   static void clipToStageRect(cairo_t* cr, const cairo_matrix_t& stage, const Rect& r) {
-    double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
-    double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
-    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&stage, &xs[i], &ys[i]);
-    const double x0 = std::floor(*std::min_element(xs, xs + 4));
-    const double y0 = std::floor(*std::min_element(ys, ys + 4));
-    const double x1 = std::ceil(*std::max_element(xs, xs + 4));
-    const double y1 = std::ceil(*std::max_element(ys, ys + 4));
+    const auto [x0, y0, x1, y1] = pixelBounds(stage, r);
     cairo_identity_matrix(cr);
     cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
@@ -1070,14 +1076,9 @@ struct CairoRenderer::Impl {
       r = runtime::stageExtents(item, text ? &size : nullptr);
     }
     if (r.empty()) return d.box;
-    double xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w};
-    double ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
-    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&pass.stage, &xs[i], &ys[i]);
+    const PixelBounds b = pixelBounds(pass.stage, r);
     // Two pixels more on every side for the edges' smoothing.
-    const double x0 = std::floor(*std::min_element(xs, xs + 4)) - 2;
-    const double y0 = std::floor(*std::min_element(ys, ys + 4)) - 2;
-    const double x1 = std::ceil(*std::max_element(xs, xs + 4)) + 2;
-    const double y1 = std::ceil(*std::max_element(ys, ys + 4)) + 2;
+    const double x0 = b.x0 - 2, y0 = b.y0 - 2, x1 = b.x1 + 2, y1 = b.y1 + 2;
     const PixelBox whole{0, 0, pass.width, pass.height};
     const double lx = std::max(x0, -1.0), ly = std::max(y0, -1.0);
     const double hx = std::min(x1, pass.width + 1.0), hy = std::min(y1, pass.height + 1.0);
@@ -1208,13 +1209,7 @@ struct CairoRenderer::Impl {
   // of the stage's edge. The pixels are those of one paint of it all.
   static void compositeLayer(cairo_t* cr, const Pass& pass, const Rect& extents,
                              cairo_pattern_t* pattern, double alpha) {
-    double xs[4] = {extents.x, extents.x + extents.w, extents.x, extents.x + extents.w};
-    double ys[4] = {extents.y, extents.y, extents.y + extents.h, extents.y + extents.h};
-    for (int i = 0; i < 4; ++i) cairo_matrix_transform_point(&pass.stage, &xs[i], &ys[i]);
-    const double ex0 = std::floor(*std::min_element(xs, xs + 4));
-    const double ey0 = std::floor(*std::min_element(ys, ys + 4));
-    const double ex1 = std::ceil(*std::max_element(xs, xs + 4));
-    const double ey1 = std::ceil(*std::max_element(ys, ys + 4));
+    const auto [ex0, ey0, ex1, ey1] = pixelBounds(pass.stage, extents);
     double sx0 = 0, sy0 = 0, sx1 = pass.list->stageWidth, sy1 = pass.list->stageHeight;
     cairo_matrix_transform_point(&pass.stage, &sx0, &sy0);
     cairo_matrix_transform_point(&pass.stage, &sx1, &sy1);
@@ -1614,18 +1609,28 @@ TextSize CairoRenderer::measureText(const TextDef& style, const std::string& tex
   return impl_->measure(style, text);
 }
 
+namespace {
+
+// A cairo surface over `out`, resized to width x height (its pixels kept
+// when the size is the same); null when the size is not positive.
+cairo_surface_t* surfaceOver(Bitmap& out, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const int stride = width * 4;
+  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != stride) return nullptr;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * height);
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
+                                             CAIRO_FORMAT_ARGB32, width, height, stride);
+}
+
+}  // namespace
+
 bool CairoRenderer::render(const DrawList& list, int pixelWidth, int pixelHeight, Bitmap& out) {
-  if (pixelWidth <= 0 || pixelHeight <= 0) return false;
-  const int stride = pixelWidth * 4;
-  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != stride) return false;
-  out.width = pixelWidth;
-  out.height = pixelHeight;
   // Every pixel is painted (the bars black, the stage its background), so
   // a picture of the same size is drawn over as it is.
-  out.pixels.resize(static_cast<size_t>(pixelWidth) * pixelHeight);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
-                                          CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
+  cairo_surface_t* surface = surfaceOver(out, pixelWidth, pixelHeight);
+  if (surface == nullptr) return false;
   cairo_t* cr = cairo_create(surface);
   const bool ok = impl_->drawFrame(list, cr, pixelWidth, pixelHeight, true, nullptr, nullptr);
   cairo_destroy(cr);
@@ -1647,15 +1652,8 @@ bool CairoRenderer::renderFrame(const DrawList& list, cairo_surface_t* target, P
 bool CairoRenderer::renderFrame(const DrawList& list, int pixelWidth, int pixelHeight, Bitmap& out,
                                 PixelBox& damage) {
   damage = {};
-  if (pixelWidth <= 0 || pixelHeight <= 0) return false;
-  const int stride = pixelWidth * 4;
-  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth) != stride) return false;
-  out.width = pixelWidth;
-  out.height = pixelHeight;
-  out.pixels.resize(static_cast<size_t>(pixelWidth) * pixelHeight);
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
-                                          CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
+  cairo_surface_t* surface = surfaceOver(out, pixelWidth, pixelHeight);
+  if (surface == nullptr) return false;
   const bool ok = impl_->renderFrame(list, surface, damage);
   cairo_surface_finish(surface);
   cairo_surface_destroy(surface);

@@ -552,12 +552,14 @@ TEST(Items, ShapesThatHoldStillAreCopiedAsTheyWouldBeDrawn) {
 }
 
 // What is written reads back the same: opaque pictures and pictures with
-// see-through pixels (premultiplied in memory, straight in the file).
+// see-through pixels (premultiplied in memory, straight in the file), also
+// when the first see-through pixel comes after whole opaque rows.
 TEST(Png, WrittenPicturesReadBackAsTheyWere) {
   const std::string file = ::testing::TempDir() + "vostrel_png_round_trip.png";
   for (const std::vector<std::uint32_t>& pixels :
        {std::vector<std::uint32_t>{0xFFC0262D, 0xFF000000, 0xFFFFFFFF, 0xFF0F766E},
-        std::vector<std::uint32_t>{0xFFC0262D, 0x80000080, 0x00000000, 0x40202020}}) {
+        std::vector<std::uint32_t>{0xFFC0262D, 0x80000080, 0x00000000, 0x40202020},
+        std::vector<std::uint32_t>{0xFFC0262D, 0xFF0F766E, 0xFF000000, 0x80000080}}) {
     Bitmap picture;
     picture.width = 2;
     picture.height = 2;

@@ -678,6 +678,23 @@ std::vector<std::string> Library::names() const {
   return out;
 }
 
+bool readWholeFile(const std::filesystem::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  out.resize(ec ? 0 : static_cast<size_t>(size));
+  in.read(out.data(), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) return false;
+  if (in) {  // longer than it was a moment ago: the rest as it comes
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    out += rest.str();
+  }
+  return !in.bad();
+}
+
 std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
                                                          std::vector<LoadError>& errors) {
   namespace fs = std::filesystem;
@@ -700,14 +717,12 @@ std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
       errors.push_back({f.filename().string(), "", "", *tooLarge});
       continue;
     }
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-      errors.push_back({f.filename().string(), "", "", "cannot be read"});
+    LibraryFile file{f.filename().string(), {}};
+    if (!readWholeFile(f, file.text)) {
+      errors.push_back({file.name, "", "", "cannot be read"});
       continue;
     }
-    files.push_back({f.filename().string(), ss.str()});
+    files.push_back(std::move(file));
   }
   return files;
 }

@@ -193,11 +193,8 @@ const SymbolDef* LazySymbols::find(const std::string& name) {
 
 std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
                                                 std::vector<LibraryFile>& files) {
-  std::ifstream in(std::filesystem::path(dir) / kLibraryIndexFile, std::ios::binary);
-  if (!in) return nullptr;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  std::string text;
+  if (!readWholeFile(std::filesystem::path(dir) / kLibraryIndexFile, text)) return nullptr;
   std::string_view rest(text);
   auto nextLine = [&](std::string_view& line) {
     if (rest.empty()) return false;

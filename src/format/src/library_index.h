@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ struct LibraryFile {
   std::string name;  // file name inside the folder
   std::string text;
 };
+
+// The whole of a file, read in one piece (the book's text is read at every
+// start: no copies through a growing buffer). False when it cannot be read.
+bool readWholeFile(const std::filesystem::path& file, std::string& out);
 
 // The *.json files of `dir`, sorted by name; null when `dir` is no folder.
 std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,

@@ -80,39 +80,30 @@ bool writeChunks(std::FILE* out, int width, int height, bool opaque, const unsig
   return true;
 }
 
-}  // namespace
-
-// Screenshots are written often and read by tools, so speed matters more
-// than the last bytes of compression: the rows go unfiltered and libdeflate
-// compresses them at its fastest level, in one piece (about twice as fast as
-// zlib's fastest setting, and smaller); libpng writes the chunks around
-// them. Opaque pictures go out as RGB, others as straight RGBA.
-bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::string* error) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height) {
-    setError(error, file + ": bitmap has no pixels or its size does not match");
-    return false;
-  }
-  const bool opaque = std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(),
-                                  [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-  const size_t channels = opaque ? 3 : 4;
-  const size_t rowBytes = 1 + static_cast<size_t>(bitmap.width) * channels;
-  const size_t size = rowBytes * bitmap.height;
-  // Left uninitialised: every byte is written below (3 MB a screenshot).
-  std::unique_ptr<unsigned char[]> rows(new unsigned char[size]);
-  unsigned char* row = rows.get();
+// The pixels as unfiltered PNG RGB rows; false as soon as a row holds a
+// pixel that is not opaque.
+bool opaqueRows(const runtime::Bitmap& bitmap, unsigned char* row) {
   const std::uint32_t* pixel = bitmap.pixels.data();
   for (int y = 0; y < bitmap.height; ++y) {
     *row++ = PNG_FILTER_VALUE_NONE;
-    if (opaque) {
-      for (int x = 0; x < bitmap.width; ++x, row += 3) {
-        const std::uint32_t p = *pixel++;
-        row[0] = static_cast<unsigned char>(p >> 16);
-        row[1] = static_cast<unsigned char>(p >> 8);
-        row[2] = static_cast<unsigned char>(p);
-      }
-      continue;
+    std::uint32_t alpha = 0xFF000000u;
+    for (int x = 0; x < bitmap.width; ++x, row += 3) {
+      const std::uint32_t p = *pixel++;
+      alpha &= p;
+      row[0] = static_cast<unsigned char>(p >> 16);
+      row[1] = static_cast<unsigned char>(p >> 8);
+      row[2] = static_cast<unsigned char>(p);
     }
+    if (alpha != 0xFF000000u) return false;
+  }
+  return true;
+}
+
+// The pixels as unfiltered PNG RGBA rows of straight colour.
+void straightRows(const runtime::Bitmap& bitmap, unsigned char* row) {
+  const std::uint32_t* pixel = bitmap.pixels.data();
+  for (int y = 0; y < bitmap.height; ++y) {
+    *row++ = PNG_FILTER_VALUE_NONE;
     for (int x = 0; x < bitmap.width; ++x, row += 4) {
       const std::uint32_t p = *pixel++;
       const std::uint32_t a = p >> 24;
@@ -130,6 +121,33 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
       row[2] = static_cast<unsigned char>(b);
       row[3] = static_cast<unsigned char>(a);
     }
+  }
+}
+
+}  // namespace
+
+// Screenshots are written often and read by tools, so speed matters more
+// than the last bytes of compression: the rows go unfiltered and libdeflate
+// compresses them at its fastest level, in one piece (about twice as fast as
+// zlib's fastest setting, and smaller); libpng writes the chunks around
+// them. Opaque pictures go out as RGB, others as straight RGBA.
+bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::string* error) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 ||
+      bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height) {
+    setError(error, file + ": bitmap has no pixels or its size does not match");
+    return false;
+  }
+  // Tried as opaque RGB first, which screenshots are: one pass over the
+  // pixels. Rows are left uninitialised: every byte is written (3 MB a shot).
+  const size_t w = static_cast<size_t>(bitmap.width), h = static_cast<size_t>(bitmap.height);
+  bool opaque = true;
+  size_t size = (1 + 3 * w) * h;
+  std::unique_ptr<unsigned char[]> rows(new unsigned char[size]);
+  if (!opaqueRows(bitmap, rows.get())) {
+    opaque = false;
+    size = (1 + 4 * w) * h;
+    rows.reset(new unsigned char[size]);
+    straightRows(bitmap, rows.get());
   }
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
   if (compressor == nullptr) {

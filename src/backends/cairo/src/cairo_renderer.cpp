@@ -349,6 +349,11 @@ TextDef lookOf(const TextDef& t) {
   return look;
 }
 
+// Drawn keeps and compares every field of a draw item: one added there must
+// be added here too, or frames redrawn by what changed would miss it.
+static_assert(sizeof(void*) != 8 || sizeof(DrawItem) == 232,
+              "a draw item's fields changed: keep and compare the new ones in Drawn");
+
 // One item of a frame, by value, to tell whether an item of the next frame
 // draws the same pixels. Definitions are copied: a text field's style
 // changes in place, and a shape's definition may go with its object.

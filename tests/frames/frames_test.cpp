@@ -86,6 +86,7 @@ Counts playStory(int width, int height) {
       {"a page of rows", [](Book& b) { b.rt->root()->clip("mcCon")->gotoAndStop(12); }, 10},
       {"a row read aloud, the ring going from tile to tile",
        [](Book& b) { b.tap("mcCon.clip.pad.btnRow1_2"); }, 120},
+      {"the page dialog opens over the row being read", [](Book& b) { b.tap("btnPage"); }, 30},
   };
   Counts counts;
   int frame = 0;

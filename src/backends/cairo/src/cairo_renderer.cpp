@@ -683,24 +683,14 @@ struct CairoRenderer::Impl {
   void drawTextField(cairo_t* cr, const DrawItem& item, double alpha) {
     const TextDef& style = *item.text;
     const Rect& box = style.box;
-    std::optional<Colour> background = style.background;
-    std::optional<Colour> border = style.border;
-    double radius = 0;
-    if (style.input) {
-      if (!background) background = Colour{kInputBackground, 1.0};
-      if (!border) border = Colour{kInputBorder, 1.0};
-      radius = kInputRadius;
-    }
-    if ((background || border) && !box.empty()) {
-      // The border is drawn inside the box so it never leaks past it.
-      const double inset = border ? kFieldBorderWidth / 2 : 0;
-      roundRectPath(cr, Rect{box.x + inset, box.y + inset, box.w - 2 * inset, box.h - 2 * inset},
-                    radius);
-      paintPath(cr, background, border, kFieldBorderWidth, alpha);
-    }
-
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
+    if (const auto field = fieldShape(item);
+        field && !drawPicture(cr, ctm, LayoutSlot{item.id, item.text}, *field, alpha)) {
+      roundRectPath(cr, field->box, field->radius);
+      paintPath(cr, field->fill, field->stroke, field->strokeWidth, alpha);
+    }
+
     double scale = areaScale(ctm);
     if (scale <= 0 || style.size <= 0) return;
     scale = std::max(kScaleStep, std::round(scale / kScaleStep) * kScaleStep);
@@ -1097,13 +1087,21 @@ struct CairoRenderer::Impl {
   // so that whether it is copied from its picture never depends on which
   // frames drew it.
   void touch(const cairo_matrix_t& stage, const DrawItem& item) {
-    if (item.kind != DrawKind::Shape || item.shape == nullptr || item.alpha <= 0) return;
+    const bool shape = item.kind == DrawKind::Shape && item.shape != nullptr;
+    const bool text = item.kind == DrawKind::Text && item.text != nullptr;
+    if (!(shape || text) || item.alpha <= 0) return;
     cairo_matrix_t check{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
     if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
     const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
     cairo_matrix_t full;
     cairo_matrix_multiply(&full, &local, &stage);
-    drawShapeRaster(nullptr, full, item);
+    if (shape) {
+      drawShapeRaster(nullptr, full, item);
+    } else if (const auto field = fieldShape(item)) {
+      // Drawn, the field's picture would be used at the item's own opacity
+      // or, in a layer of its own, at full opacity: the record is the same.
+      drawPicture(nullptr, full, LayoutSlot{item.id, item.text}, *field, 1.0);
+    }
   }
 
   // The items from `begin` up to `end`, not drawn this frame: their records
@@ -1295,7 +1293,36 @@ struct CairoRenderer::Impl {
   // drawn directly. `full` is the item's transform to device pixels. With
   // no context, only the picture's record is kept as drawing would keep it.
   bool drawShapeRaster(cairo_t* cr, const cairo_matrix_t& full, const DrawItem& item) {
-    const format::ShapeDef& s = *item.shape;
+    return drawPicture(cr, full, LayoutSlot{item.id, item.shape}, *item.shape, item.alpha);
+  }
+
+  // The background and border of a text field, as a shape; none when it has neither.
+  static std::optional<format::ShapeDef> fieldShape(const DrawItem& item) {
+    const TextDef& style = *item.text;
+    format::ShapeDef s;
+    s.fill = style.background;
+    s.stroke = style.border;
+    if (style.input) {
+      if (!s.fill) s.fill = Colour{kInputBackground, 1.0};
+      if (!s.stroke) s.stroke = Colour{kInputBorder, 1.0};
+      s.radius = kInputRadius;
+    }
+    if (!(s.fill || s.stroke) || style.box.empty()) return std::nullopt;
+    // The border is drawn inside the box so it never leaks past it.
+    const double inset = s.stroke ? kFieldBorderWidth / 2 : 0;
+    s.box = Rect{style.box.x + inset, style.box.y + inset, style.box.w - 2 * inset,
+                 style.box.h - 2 * inset};
+    s.strokeWidth = s.stroke ? kFieldBorderWidth : 0;
+    s.type = s.radius > 0 ? ShapeType::RoundRect : ShapeType::Rect;
+    return s;
+  }
+
+  // Shape `s`, kept in `slot`, copied from its picture when it held still
+  // since the last frame (making the picture if need be): a path's edges
+  // come out a little different where a frame's damaged rectangle cuts it,
+  // a copy never does. False when it is to be drawn directly.
+  bool drawPicture(cairo_t* cr, const cairo_matrix_t& full, const LayoutSlot& slot,
+                   const format::ShapeDef& s, double alpha) {
     // Plain rectangles fill fast without one; turned shapes are drawn as paths.
     if ((s.type == ShapeType::Rect && !(s.stroke && s.strokeWidth > 0)) || !isAxisAligned(full))
       return false;
@@ -1304,7 +1331,7 @@ struct CairoRenderer::Impl {
     if (w * h > kMaxShapeRasterPixels || s.box.empty()) return false;
     const double wholeX = std::floor(full.x0), wholeY = std::floor(full.y0);
     const double fx = full.x0 - wholeX, fy = full.y0 - wholeY;
-    ShapeRaster& r = shapeRasters[LayoutSlot{item.id, item.shape}];
+    ShapeRaster& r = shapeRasters[slot];
     const bool still = r.lastFrame + 1 == frame && sameShape(r.shape, s) && r.xx == full.xx &&
                        r.yy == full.yy && r.fx == fx && r.fy == fy;
     const bool known = still || (r.surface != nullptr && sameShape(r.shape, s) && r.xx == full.xx &&
@@ -1343,8 +1370,8 @@ struct CairoRenderer::Impl {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_set_source_surface(cr, r.surface, wholeX + r.left, wholeY + r.top);
-    if (item.alpha < 1) {
-      cairo_paint_with_alpha(cr, item.alpha);  // the picture is the shape as one layer
+    if (alpha < 1) {
+      cairo_paint_with_alpha(cr, alpha);  // the picture is the shape as one layer
     } else {
       cairo_paint(cr);
     }
@@ -1548,8 +1575,11 @@ struct CairoRenderer::Impl {
   }
 
   bool turnsToPicture(const DrawItem& item) const {
-    if (item.kind != DrawKind::Shape || item.shape == nullptr) return false;
-    auto it = shapeRasters.find(LayoutSlot{item.id, item.shape});
+    const void* slot = nullptr;
+    if (item.kind == DrawKind::Shape) slot = item.shape;
+    if (item.kind == DrawKind::Text && item.text != nullptr && fieldShape(item)) slot = item.text;
+    if (slot == nullptr) return false;
+    auto it = shapeRasters.find(LayoutSlot{item.id, slot});
     return it != shapeRasters.end() && it->second.direct && it->second.lastFrame + 1 == frame;
   }
 

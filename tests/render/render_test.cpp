@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -575,6 +577,33 @@ TEST(Png, WrittenPicturesReadBackAsTheyWere) {
   std::string error;
   EXPECT_FALSE(writePng(Bitmap{}, file, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A picture is written whole or not at all: one written over another leaves
+// no scratch file, and a failed write to a device leaves the device there.
+TEST(Png, WritesReplaceWholeAndFailuresRemoveNothing) {
+  namespace fs = ::std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "vostrel_png_replace";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Bitmap picture;
+  picture.width = picture.height = 2;
+  picture.pixels.assign(4, 0xFF0F766E);
+  const std::string file = (dir / "shot.png").string();
+  std::string error;
+  ASSERT_TRUE(writePng(picture, file, &error)) << error;
+  picture.pixels[0] = 0xFFC0262D;
+  ASSERT_TRUE(writePng(picture, file, &error)) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+  Bitmap back;
+  ASSERT_TRUE(readPng(file, back, &error)) << error;
+  EXPECT_EQ(back.pixels, picture.pixels);
+  fs::remove_all(dir);
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(writePng(picture, "/dev/full", &error));
+    EXPECT_NE(error.find("/dev/full: "), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
 }
 
 // A faded item or group looks like its opaque picture laid over the

@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <libdeflate.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -162,8 +164,33 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
     setError(error, file + ": the picture could not be compressed");
     return false;
   }
+  // A regular file (or a new one) is written under a name of its own beside
+  // it and renamed into place when whole: a failed write leaves the picture
+  // that was there. Anything else (a pipe, a device) is written as it is,
+  // and never removed.
+  struct stat st {};
+  const bool inPlace = ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  std::string scratch;
+  std::FILE* out = nullptr;
+  if (inPlace) {
+    out = std::fopen(file.c_str(), "wb");
+  } else {
+    scratch = file + ".XXXXXX";
+    const int fd = ::mkstemp(scratch.data());
+    if (fd >= 0) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd, 0666 & ~mask);  // as a file made by fopen would be
+      out = ::fdopen(fd, "wb");
+      if (out == nullptr) {
+        const int number = errno;
+        ::close(fd);
+        ::unlink(scratch.c_str());
+        errno = number;
+      }
+    }
+  }
   // Opened here rather than by libpng, so that a failure can say why.
-  std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) {
     setError(error, file + ": " + openProblem(file, errno));
     return false;
@@ -180,7 +207,12 @@ bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::strin
     std::string why = number != 0 ? std::strerror(number) : "";
     if (why.empty()) why = failure.message[0] != '\0' ? failure.message : "cannot be written";
     setError(error, file + ": " + why);
-    std::remove(file.c_str());  // no half-written picture left behind
+    if (!inPlace) ::unlink(scratch.c_str());  // no half-written picture left behind
+    return false;
+  }
+  if (!inPlace && ::rename(scratch.c_str(), file.c_str()) != 0) {
+    setError(error, file + ": " + std::strerror(errno));
+    ::unlink(scratch.c_str());
     return false;
   }
   return true;

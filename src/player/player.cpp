@@ -270,7 +270,8 @@ bool Player::draw(bool shoot) {
     const SDL_Rect rect{damage.x, damage.y, damage.w, damage.h};
     SDL_UpdateTexture(texture_, &rect,
                       cairo_image_surface_get_data(surface_) +
-                          static_cast<std::ptrdiff_t>(damage.y) * stride + damage.x * 4,
+                          static_cast<std::ptrdiff_t>(damage.y) * stride +
+                          static_cast<std::ptrdiff_t>(damage.x) * 4,
                       stride);
   }
   SDL_RenderClear(sdlRenderer_);

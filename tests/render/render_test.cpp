@@ -756,7 +756,8 @@ TEST(Frames, ARingMovingOverStillTilesMatchesWholeFrames) {
   DrawList list;
   list.background = kCream;
   for (int i = 0; i < 12; ++i) {
-    const Matrix m = at(40 + (i % 3) * 230, 100 + (i / 3) * 190);
+    const int column = i % 3, row = i / 3;
+    const Matrix m = at(40 + column * 230, 100 + row * 190);
     list.items.push_back(shapeItem(tile, m));
     list.items.back().id = 10 + i;
     list.items.push_back(textItem(syllable, m, 30 + i));
@@ -769,7 +770,8 @@ TEST(Frames, ARingMovingOverStillTilesMatchesWholeFrames) {
   for (int frame = 0; frame < 12; ++frame) {
     SCOPED_TRACE(frame);
     const double scale = 1 + 0.03 * (frame % 4);
-    list.items.back().m = Matrix{scale, 0, 0, scale, 140.0 + 230 * (frame / 4), 180.3};
+    const int step = frame / 4;  // the ring moves on every fourth frame
+    list.items.back().m = Matrix{scale, 0, 0, scale, 140.0 + 230 * step, 180.3};
     ASSERT_TRUE(whole.render(list, 540, 960, want));
     ASSERT_TRUE(kept.renderFrame(list, 540, 960, got, damage));
     if (frame > 1) {  // the first frame is drawn whole; in the second the tiles turn to pictures

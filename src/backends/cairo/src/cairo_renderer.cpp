@@ -314,6 +314,11 @@ std::string layoutKey(const TextDef& style, const std::string& text, double scal
   return key;
 }
 
+bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
+  return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
+         a.y0 == b.y0;
+}
+
 bool sameRect(const Rect& a, const Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
@@ -1178,8 +1183,7 @@ struct CairoRenderer::Impl {
     GroupLayer& layer = groupLayers[group.id];
     bool same = layer.pattern != nullptr && layer.width == pass.width &&
                 layer.height == pass.height && sameRect(layer.extents, group.clip) &&
-                std::memcmp(&layer.stage, &pass.stage, sizeof layer.stage) == 0 &&
-                layer.content.size() == count;
+                sameMatrix(layer.stage, pass.stage) && layer.content.size() == count;
     for (size_t i = 0; same && i < count; ++i) same = layer.content[i].sameAs(content[i]);
     if (same) {
       touchRange(pass, begin + 1, close);

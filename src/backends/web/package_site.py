@@ -19,6 +19,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 # The book's Arabic face, in the content folder, with its licence beside it.
@@ -101,16 +102,24 @@ def make_fonts(script, out, fonts):
 
 def to_aac(src, dst):
     dst.parent.mkdir(parents=True, exist_ok=True)
-    tmp = dst.with_suffix(".part.m4a")
-    r = subprocess.run(
-        ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", str(src), "-ac", "1",
-         "-c:a", "aac", "-b:a", AAC_BITRATE, "-movflags", "+faststart", str(tmp)],
-        capture_output=True, text=True)
-    if r.returncode != 0:
+    # The cache is shared by the sites built at once (the book and the
+    # children's book): each conversion works on a name of its own and
+    # renames the whole file into place (the files are the same either way).
+    handle, name = tempfile.mkstemp(prefix=f".{dst.stem}.", suffix=".m4a", dir=dst.parent)
+    os.close(handle)
+    tmp = Path(name)
+    try:
+        os.chmod(tmp, 0o644)
+        r = subprocess.run(
+            ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", str(src), "-ac", "1",
+             "-c:a", "aac", "-b:a", AAC_BITRATE, "-movflags", "+faststart", str(tmp)],
+            capture_output=True, text=True)
+        if r.returncode != 0:
+            return f"{src.name}: {r.stderr.strip()}"
+        os.replace(tmp, dst)
+        return None
+    finally:
         tmp.unlink(missing_ok=True)
-        return f"{src.name}: {r.stderr.strip()}"
-    os.replace(tmp, dst)
-    return None
 
 
 def main():

@@ -10,8 +10,13 @@ Prints the table, or with --doc puts it between the doc's table markers.
 
 import argparse
 import json
+import os
 import re
 import sys
+
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
+import _catalogue as cat  # noqa: E402
 
 BEGIN, END = "<!-- pages table: tools/page_table.py -->", "<!-- end of the pages table -->"
 # the tiles a child reads: a pad's buttons, examples shown still, board tiles
@@ -60,7 +65,7 @@ def main(argv):
     rows = ["| Page | Chapter | What it teaches | Arabic | Hindi | Scrolls |",
             "|---|---|---|---|---|---|",
             "| 1 | – | contents: the chapter list | 56 | 34 | yes |"]
-    for f in range(2, 58):
+    for f in cat.lesson_pages(book):
         p = pages[f]
         ar, hi = set(), set()
         scrolls = False
@@ -74,7 +79,7 @@ def main(argv):
             hi |= h
         rows.append(f"| {f} | {p['chapter']} | {p['headingHindi']} ({p['headingArabic']}) | "
                     f"{span(ar)} | {span(hi)} | {'yes' if scrolls else 'no'} |")
-    rows.append("| 58 | – | support page | – | – | no |")
+    rows.append(f"| {cat.support_page(book)} | – | support page | – | – | no |")
     table = "\n".join(rows) + "\n"
     if not args.doc:
         sys.stdout.write(table)

@@ -35,7 +35,6 @@ FATHA, DAMMA, KASRA, FATHATAN, SUKUN = 0x064E, 0x064F, 0x0650, 0x064B, 0x0652
 # What may stand between words: spaces and Arabic punctuation.
 SEPARATORS = {0x20, NBSP, 0x060C, 0x061B, 0x061F, 0x06D4, 0x2E}
 JOINERS = {ZWJ, ZWNJ}
-FIRST_PAGE, LAST_PAGE = 2, 57
 
 # Fields holding bare letters on purpose: the letters are what these teach.
 BARE_OK = {"sampleArabic"}
@@ -172,13 +171,17 @@ def check_book(path, book):
             field(where, k, c.get(k))
     pages = entries("pages")
     nums = [p.get("page") for p in pages]
-    for n in range(FIRST_PAGE, LAST_PAGE + 1):
+    # The lesson pages are the chapters' pages: from the first lesson page to
+    # the last chapter's last page, each with its entry.
+    last = max((c.get("lastPage") for c in chapters if isinstance(c.get("lastPage"), int)),
+               default=cat.FIRST_LESSON_PAGE)
+    first = cat.FIRST_LESSON_PAGE
+    for n in range(first, last + 1):
         if n not in nums:
             problems.append(f"{path}: page {n}: field 'headingHindi' missing: the page has no "
                             f"entry in 'pages'")
-    if nums != list(range(FIRST_PAGE, LAST_PAGE + 1)):
-        problems.append(f"{path}: pages: field 'page' must run {FIRST_PAGE} to {LAST_PAGE} "
-                        f"in order")
+    if nums != list(range(first, last + 1)):
+        problems.append(f"{path}: pages: field 'page' must run {first} to {last} in order")
     span = {c.get("number"): (c.get("firstPage"), c.get("lastPage")) for c in chapters
             if isinstance(c.get("number"), int)}
     for p in pages:

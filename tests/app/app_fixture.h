@@ -8,6 +8,7 @@
 #include <string>
 
 #include "constants.h"
+#include "support/lookup.h"
 #include "vostrel/app/app.h"
 #include "vostrel/fakes/fakes.h"
 
@@ -23,8 +24,16 @@ inline std::shared_ptr<const format::Library> compiledBook() {
   return book;
 }
 
+// The book's last page, the support page: the compiled book clip's last frame.
+inline int supportPageOf(const format::Library& book) {
+  const format::SymbolDef* con = book.find("mcCon");
+  return con ? con->clip.totalFrames : 0;
+}
+
 class AppFixture : public ::testing::Test {
  protected:
+  // The support page of the compiled book; tests never write its number.
+  static int lastPage() { return supportPageOf(*compiledBook()); }
   // A runtime on the book with every fake service; the app is not started.
   void makeRuntime() {
     // Every test starts from the default switches, whatever profile the build
@@ -50,6 +59,11 @@ class AppFixture : public ::testing::Test {
   }
   runtime::DisplayObject* at(const std::string& path) {
     return runtime::findPath(rt->root(), path);
+  }
+  // The object at `path`, which must exist and be a `T`.
+  template <class T>
+  T& get(const std::string& path) {
+    return findAs<T>(rt->root(), path);
   }
   runtime::MovieClip* book() { return rt->root()->clip("mcCon"); }
   // A finger on the centre of the object at `path`.

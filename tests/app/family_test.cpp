@@ -50,7 +50,7 @@ class Family : public vostrel::testing::AppFixture {
     return dynamic_cast<ParentGate*>(runtime::findPath(rt->root(), "ParentGate"));
   }
   void answer(const std::string& digits) {
-    static_cast<runtime::TextField*>(at("ParentGate.txtAnswer"))->setTextFromUser(digits);
+    get<runtime::TextField>("ParentGate.txtAnswer").setTextFromUser(digits);
   }
   // Presses the hold button, keeps it down `ms`, releases.
   void hold(double ms) {
@@ -66,7 +66,7 @@ class Family : public vostrel::testing::AppFixture {
   }
   void supportPage() {
     enterReader();
-    book()->gotoAndStop(58);
+    book()->gotoAndStop(lastPage());
     rt->advance(600);  // the catalogue and its icons arrive
   }
   void openCredits() {
@@ -214,7 +214,7 @@ TEST_F(Family, SwipesDoNotTurnPagesUnderTheCheck) {
   tap("mcCon.mcYouTube.btnYoutube");
   ASSERT_NE(gate(), nullptr);
   drag(100, 700, 600, 700);
-  EXPECT_EQ(book()->currentFrame(), 58);
+  EXPECT_EQ(book()->currentFrame(), lastPage());
 }
 
 TEST_F(Family, NumbersAreWrittenInHindiWords) {
@@ -294,9 +294,11 @@ class Resume : public vostrel::testing::AppFixture {
 };
 
 TEST_F(Resume, ABrokenOrHostileStateIsIgnoredAndTheAppStartsAtTheTitle) {
+  const std::string range = ", outside 1 to " + std::to_string(lastPage());
+  const std::string beyond = std::to_string(lastPage() + 1);
   struct Case {
     std::optional<std::string> text;
-    const char* devlog;
+    std::string devlog;
   } cases[] = {
       {std::nullopt, "state: none read: nothing stored"},
       {"", "state: ignored: empty"},
@@ -305,12 +307,13 @@ TEST_F(Resume, ABrokenOrHostileStateIsIgnoredAndTheAppStartsAtTheTitle) {
       {"{\"page\": \"12\", \"looping\": true}",
        "state: ignored: field 'page' is not a whole number"},
       {"{\"page\": 12.5, \"looping\": true}", "state: ignored: field 'page' is not a whole number"},
-      {"{\"page\": 0, \"looping\": true}", "state: ignored: field 'page' is 0, outside 1 to 58"},
-      {"{\"page\": 59, \"looping\": true}", "state: ignored: field 'page' is 59, outside 1 to 58"},
+      {"{\"page\": 0, \"looping\": true}", "state: ignored: field 'page' is 0" + range},
+      {"{\"page\": " + beyond + ", \"looping\": true}",
+       "state: ignored: field 'page' is " + beyond + range},
       {"{\"page\": -4294967284, \"looping\": true}",
-       "state: ignored: field 'page' is -4294967284, outside 1 to 58"},
+       "state: ignored: field 'page' is -4294967284" + range},
       {"{\"page\": 18446744073709551615, \"looping\": true}",
-       "state: ignored: field 'page' is 9223372036854775807, outside 1 to 58"},
+       "state: ignored: field 'page' is 9223372036854775807" + range},
       {"{\"page\": 12, \"looping\": 1}", "state: ignored: field 'looping' is not true or false"},
       {"{\"page\": 12}", "state: ignored: field 'looping' is not true or false"},
       {std::string(2000, '[') + std::string(2000, ']'), "state: ignored: not an object"},
@@ -338,11 +341,11 @@ TEST_F(Resume, ContinueOpensTheKeptPageWithTheKeptLoopSwitchAndKeepsWhatChanges)
   platform->state().setText("{\"looping\": false, \"page\": 12, \"other\": [1]}");
   boot();
   ASSERT_TRUE(at("btnContinue")->visible());
-  EXPECT_EQ(static_cast<runtime::TextField*>(at("btnContinue.txtPage"))->text(), "12");
+  EXPECT_EQ(get<runtime::TextField>("btnContinue.txtPage").text(), "12");
   tap("btnContinue");
   rt->advance(100);
   EXPECT_EQ(book()->currentFrame(), 12);
-  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(), "12");
+  EXPECT_EQ(get<runtime::TextField>("txtPage").text(), "12");
   EXPECT_FALSE(Brimlet::LOOPING);
   EXPECT_EQ(rt->root()->clip("mcLoop")->currentFrame(), 2);
   rt->log().takeSinceLast();
@@ -357,7 +360,7 @@ TEST_F(Resume, ContinueOpensTheKeptPageWithTheKeptLoopSwitchAndKeepsWhatChanges)
   tap("btnBack");
   tap("btnBack");
   rt->advance(100);
-  EXPECT_EQ(static_cast<runtime::TextField*>(at("btnContinue.txtPage"))->text(), "13");
+  EXPECT_EQ(get<runtime::TextField>("btnContinue.txtPage").text(), "13");
   // A store that cannot write: a line in the developer log, nothing else.
   platform->state().setWriteError("read-only folder");
   tap("btnContinue");

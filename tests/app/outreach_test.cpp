@@ -68,7 +68,7 @@ class Outreach : public vostrel::testing::AppFixture {
   }
   void supportPage() {
     enterReader();
-    book()->gotoAndStop(58);
+    book()->gotoAndStop(lastPage());
     rt->advance(100);
   }
   // Records of one kind ("status", "devlog", "open", ...), without the kind.
@@ -132,14 +132,14 @@ TEST_F(Outreach, AdvertSetUpBranches) {
     EXPECT_EQ(records("status"), c.lines) << c.name;
     std::string console;
     for (const auto& l : c.lines) console += l + "\n";
-    EXPECT_EQ(static_cast<runtime::TextField*>(at("txtStatus"))->text(), console) << c.name;
+    EXPECT_EQ(get<runtime::TextField>("txtStatus").text(), console) << c.name;
     EXPECT_EQ(logged("ad playservices dialog service missing"), c.dialog) << c.name;
   }
 }
 
 TEST_F(Outreach, StatusConsoleKeepsItsLastLines) {
   boot();
-  auto* console = static_cast<runtime::TextField*>(at("txtStatus"));
+  auto* console = &get<runtime::TextField>("txtStatus");
   for (int i = 0; i < 2000; ++i) AdManager::traceText("event " + std::to_string(i));
   const std::string kept = console->text();
   EXPECT_LE(kept.size(), AdManager::kConsoleLimit);
@@ -500,8 +500,7 @@ TEST(Catalogue, SafeLinksAndPaths) {
 TEST_F(Outreach, StripLaysOutThePackagedCatalogue) {
   boot();
   supportPage();
-  auto* container =
-      static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
+  auto* container = &get<runtime::Container>("mcCon.mcAppWithMask.mcApps.app_container");
   ASSERT_NE(container, nullptr);
   ASSERT_EQ(container->numChildren(), 8);
   EXPECT_EQ(static_cast<app::mcApps*>(at("mcCon.mcAppWithMask.mcApps"))->totalObjects, 8);
@@ -571,9 +570,9 @@ TEST_F(Outreach, StripTapToleranceAndDrag) {
   gesture(-101);  // a drag only
   EXPECT_EQ(records("open").size(), 1u);
   // Dragging the strip never turns the page.
-  EXPECT_EQ(book()->currentFrame(), 58);
+  EXPECT_EQ(book()->currentFrame(), lastPage());
   gesture(300);
-  EXPECT_EQ(book()->currentFrame(), 58);
+  EXPECT_EQ(book()->currentFrame(), lastPage());
   // A release off the items ends the drag and opens nothing.
   item->stageCentre(x, y);
   rt->pointerDown(x, y);
@@ -603,15 +602,16 @@ TEST_F(Outreach, UnsafeCatalogueEntries) {
   platform->images().setBase(dir);
   boot();
   supportPage();
-  auto* container =
-      static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"));
+  auto* container = &get<runtime::Container>("mcCon.mcAppWithMask.mcApps.app_container");
   ASSERT_EQ(container->numChildren(), 3);
-  auto* bad = static_cast<runtime::MovieClip*>(container->childAt(0));
+  auto* bad =
+      &vostrel::testing::expectKind<runtime::MovieClip>(container->childAt(0), "the first icon");
   EXPECT_EQ(bad->child<app::mcIcon>("mcIcons")->getChildByName("pic"), nullptr);
-  EXPECT_NE(static_cast<runtime::MovieClip*>(container->childAt(1))
-                ->child<app::mcIcon>("mcIcons")
-                ->getChildByName("pic"),
-            nullptr);
+  EXPECT_NE(
+      vostrel::testing::expectKind<runtime::MovieClip>(container->childAt(1), "the second icon")
+          .child<app::mcIcon>("mcIcons")
+          ->getChildByName("pic"),
+      nullptr);
   tap("mcCon.mcAppWithMask.mcApps.app_container.#1");
   tap("mcCon.mcAppWithMask.mcApps.app_container.#2");
   tap("mcCon.mcAppWithMask.mcApps.app_container.#3");
@@ -633,9 +633,7 @@ TEST_F(Outreach, MissingCatalogueLeavesTheBackdrop) {
   platform->files().setBase(std::filesystem::temp_directory_path() / "no_such_install_dir");
   boot();
   supportPage();
-  EXPECT_EQ(static_cast<runtime::Container*>(at("mcCon.mcAppWithMask.mcApps.app_container"))
-                ->numChildren(),
-            0);
+  EXPECT_EQ(get<runtime::Container>("mcCon.mcAppWithMask.mcApps.app_container").numChildren(), 0);
   EXPECT_EQ(records("devlog"), std::vector<std::string>{"IO Error: Unable to load xml file."});
 }
 

@@ -49,7 +49,8 @@ class Practice : public vostrel::testing::AppFixture {
     EXPECT_NE(tiles, nullptr);
     if (!tiles) return order;
     for (const auto& t : tiles->children())
-      order.push_back(static_cast<runtime::MovieClip*>(t.get())->currentFrame());
+      order.push_back(vostrel::testing::expectKind<runtime::MovieClip>(t.get(), board + " tile")
+                          .currentFrame());
     return order;
   }
 };

@@ -152,8 +152,7 @@ TEST_F(ReadingAlongTest, AnyStopEndsTheRow) {
     else
       tap(stop);
     EXPECT_FALSE(app::RowRecital::reading()) << stop;
-    EXPECT_EQ(static_cast<runtime::MovieClip*>(at("mcCon.clip.pad.btnRow1_1"))->currentFrame(), 1)
-        << stop;
+    EXPECT_EQ(get<runtime::MovieClip>("mcCon.clip.pad.btnRow1_1").currentFrame(), 1) << stop;
     rt->advance(20000);
     for (const auto& v : voiceStarts()) EXPECT_NE(v, "voice start zabar_snd _2") << stop;
     tap("btnPause");

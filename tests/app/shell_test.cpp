@@ -37,7 +37,7 @@ TEST_F(Shell, TitleThenReaderOnContents) {
   EXPECT_FALSE(at("txtStatus")->visible());
   enterReader();
   EXPECT_EQ(rt->root()->currentLabel(), "main");
-  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(), "01");
+  EXPECT_EQ(get<runtime::TextField>("txtPage").text(), "01");
   EXPECT_FALSE(at("btnPrev")->visible());
   EXPECT_TRUE(at("btnNext")->visible());
   EXPECT_FALSE(at("btnPause")->visible());
@@ -48,10 +48,10 @@ TEST_F(Shell, TitleThenReaderOnContents) {
 
 TEST_F(Shell, ArrowsHideAtTheEndsAndBackReturns) {
   enterReader();
-  book()->gotoAndStop(57);
+  book()->gotoAndStop(lastPage() - 1);
   tap("btnNext");
-  EXPECT_EQ(book()->currentFrame(), 58);
-  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(), "58");
+  EXPECT_EQ(book()->currentFrame(), lastPage());
+  EXPECT_EQ(get<runtime::TextField>("txtPage").text(), std::to_string(lastPage()));
   EXPECT_FALSE(at("btnNext")->visible());
   book()->gotoAndStop(2);
   tap("btnPrev");
@@ -66,17 +66,18 @@ TEST_F(Shell, ArrowsHideAtTheEndsAndBackReturns) {
 
 TEST_F(Shell, PageDialogTable) {
   enterReader();
+  const std::string last = std::to_string(lastPage()), beyond = std::to_string(lastPage() + 1);
   struct Case {
-    const char* typed;
+    std::string typed;
     int frame;  // 0: the dialog stays open and the page is unchanged
-  } cases[] = {{"7", 7}, {"007", 7}, {"0", 0}, {"59", 0},
-               {"", 0},  {"58", 58}, {"1", 1}, {"99999999999999999999999", 0}};
+  } cases[] = {{"7", 7}, {"007", 7},         {"0", 0}, {beyond, 0},
+               {"", 0},  {last, lastPage()}, {"1", 1}, {"99999999999999999999999", 0}};
   for (const auto& c : cases) {
     book()->gotoAndStop(3);
     at("mcPageDialog")->setVisible(false);
     tap("btnPage");
     ASSERT_TRUE(at("mcPageDialog")->visible());
-    static_cast<runtime::TextField*>(at("mcPageDialog.txtPage"))->setTextFromUser(c.typed);
+    get<runtime::TextField>("mcPageDialog.txtPage").setTextFromUser(c.typed);
     tap("mcPageDialog.btnGo");
     if (c.frame) {
       EXPECT_EQ(book()->currentFrame(), c.frame) << c.typed;
@@ -87,7 +88,7 @@ TEST_F(Shell, PageDialogTable) {
     }
   }
   // Letters never reach the field, and a jump is no page turn for the adverts.
-  auto* field = static_cast<runtime::TextField*>(at("mcPageDialog.txtPage"));
+  auto* field = &get<runtime::TextField>("mcPageDialog.txtPage");
   field->setTextFromUser("a1b2");
   EXPECT_EQ(field->text(), "12");
   EXPECT_EQ(app::Brimlet::addCounter, -1);
@@ -95,7 +96,7 @@ TEST_F(Shell, PageDialogTable) {
 
 TEST_F(Shell, PageDialogByKeyboard) {
   enterReader();
-  auto* field = static_cast<runtime::TextField*>(at("mcPageDialog.txtPage"));
+  auto* field = &get<runtime::TextField>("mcPageDialog.txtPage");
   field->setTextFromUser("9");
   tap("btnPage");
   // Open: its field is offered for typing, the old number selected.
@@ -145,8 +146,8 @@ TEST_F(Shell, ChapterTapJumpsAndDragDoesNot) {
   enterReader();
   tap("mcCon.clip.mcChaptersBtn.btn3");
   EXPECT_EQ(book()->currentLabel(), "_3");
-  EXPECT_EQ(static_cast<runtime::TextField*>(at("txtPage"))->text(),
-            app::Brimlet::getPageNumber(book()->currentFrame(), 58));
+  EXPECT_EQ(get<runtime::TextField>("txtPage").text(),
+            app::Brimlet::getPageNumber(book()->currentFrame(), lastPage()));
   EXPECT_TRUE(at("btnPrev")->visible());
   book()->gotoAndStop(1);
   rt->advance(100);

@@ -17,6 +17,7 @@
 #include "options.h"
 #include "runtime/test_library.h"
 #include "self_test.h"
+#include "support/lookup.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/sdl/assets.h"
 #include "vostrel/sdl/desktop_services.h"
@@ -246,6 +247,10 @@ class PlayerKeys : public ::testing::Test {
                                               [this](runtime::Event&) { ++taps; });
   }
   runtime::DisplayObject* at(const char* name) { return rt->root()->getChildByName(name); }
+  template <class T>
+  T& get(const char* name) {
+    return vostrel::testing::expectKind<T>(at(name), name);
+  }
   std::unique_ptr<runtime::Runtime> rt;
   int taps = 0;
 };
@@ -264,7 +269,7 @@ TEST_F(PlayerKeys, TapOnlyWhereTheTapCouldHappen) {
 }
 
 TEST_F(PlayerKeys, TypingGoesToTheFocusedFieldWithItsRestriction) {
-  auto* field = static_cast<runtime::TextField*>(at("txtPage"));
+  auto* field = &get<runtime::TextField>("txtPage");
   int changes = 0;
   field->on(runtime::events::kChange, [&](runtime::Event&) { ++changes; });
   TextEntry entry;
@@ -293,7 +298,7 @@ TEST_F(PlayerKeys, TypingGoesToTheFocusedFieldWithItsRestriction) {
 }
 
 TEST_F(PlayerKeys, AnOfferedFieldTakesTypingAndItsSelectionIsReplaced) {
-  auto* field = static_cast<runtime::TextField*>(at("txtPage"));
+  auto* field = &get<runtime::TextField>("txtPage");
   field->setText("42");
   field->selectAll();
   rt->requestFocus(field);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/lookup.h"
 #include "test_library.h"
 #include "vostrel/runtime/runtime.h"
 
@@ -43,6 +44,10 @@ class Events : public ::testing::Test {
   Events() : h(kScene) { scene = h.rt.start("scene"); }
 
   DisplayObject* at(const std::string& path) { return runtime::findPath(scene, path); }
+  template <class T>
+  T& get(const std::string& path) {
+    return vostrel::testing::findAs<T>(scene, path);
+  }
   // Names the object for messages: its instance name, or what it is.
   std::string nameOf(const DisplayObject* o) {
     if (o == &h.rt.stage()) return "<stage>";
@@ -85,7 +90,7 @@ TEST_F(Events, HitTestFindsTopmostObjectThatTakesInput) {
 
   // An overlay that takes no input, itself or through its children, lets the
   // card below take the tap.
-  auto* over = static_cast<runtime::MovieClip*>(at("over"));
+  auto* over = &get<runtime::MovieClip>("over");
   over->setMouseEnabled(false);
   over->setMouseChildren(false);
   EXPECT_EQ(nameOf(h.rt.hitTest(75, 475)), "under");

@@ -6,6 +6,7 @@
 #include "brimlet.h"
 #include "clips/mc_con.h"
 #include "named_children.h"
+#include "pad_names.h"
 
 namespace vostrel::app {
 
@@ -102,36 +103,7 @@ PadConfig readPadConfig(const std::map<std::string, std::string>& data,
 }
 
 const std::vector<std::string>& padClassNames() {
-  static const std::vector<std::string> names = {"auuclip",
-                                                 "bababaclip",
-                                                 "bababaclip2",
-                                                 "khada_zabar_clip",
-                                                 "khada_zair_clip",
-                                                 "m11c1",
-                                                 "m12",
-                                                 "m1312",
-                                                 "m13",
-                                                 "m14",
-                                                 "m14xx",
-                                                 "m15",
-                                                 "m15c1",
-                                                 "m16",
-                                                 "m16c",
-                                                 "m17",
-                                                 "m17a",
-                                                 "m18",
-                                                 "m21",
-                                                 "m211",
-                                                 "m222",
-                                                 "m3",
-                                                 "m5",
-                                                 "m5_2",
-                                                 "m81",
-                                                 "mataraye",
-                                                 "mc10",
-                                                 "mc_two_pais_wale",
-                                                 "only_two_zabar",
-                                                 "ulta_pais_clip"};
+  static const std::vector<std::string> names(kPadClassNames.begin(), kPadClassNames.end());
   return names;
 }
 

@@ -179,6 +179,13 @@ TEST_F(Timeline, ScriptGoingToItsOwnFrameEndsWithAFault) {
   h.frames(1);  // still usable afterwards
 }
 
+TEST_F(Timeline, AFaultRepeatedForeverKeepsABoundedList) {
+  const std::size_t extra = 44;
+  for (std::size_t i = 0; i < runtime::Runtime::kMaxKeptFaults + extra; ++i) h.rt.fault("again");
+  EXPECT_EQ(h.rt.faults().size(), runtime::Runtime::kMaxKeptFaults);
+  EXPECT_EQ(h.rt.faultsDropped(), extra);
+}
+
 TEST_F(Timeline, SingleFrameClipNeverAdvances) {
   MovieClip* one = h.rt.start("one");
   EXPECT_THAT(h.take(), ElementsAre("One construct", "One 1"));

@@ -100,7 +100,12 @@ void Runtime::registerClass(const std::string& className, ClassFactory f) {
 }
 
 void Runtime::fault(const std::string& message) {
-  faults_.push_back(message);
+  // A fault repeated every frame must not grow the list for as long as the
+  // app runs: the first ones are kept, the rest only counted.
+  if (faults_.size() < kMaxKeptFaults)
+    faults_.push_back(message);
+  else
+    ++faultsDropped_;
   log_.add("devlog fault: " + message);
 }
 

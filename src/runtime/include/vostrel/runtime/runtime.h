@@ -189,7 +189,10 @@ class Runtime {
 
   // Reports a fault of content or code without stopping the app.
   void fault(const std::string& message);
+  // The first kMaxKeptFaults faults; later ones are only counted.
   const std::vector<std::string>& faults() const { return faults_; }
+  std::size_t faultsDropped() const { return faultsDropped_; }
+  static constexpr std::size_t kMaxKeptFaults = 256;
 
  private:
   friend class DisplayObject;
@@ -256,6 +259,7 @@ class Runtime {
   std::uint64_t revision_ = 1;
   int arrivalDepth_ = 0;
   std::vector<std::string> faults_;
+  std::size_t faultsDropped_ = 0;
   OwnerCallbackCounts ownerCalls_;
 
   std::weak_ptr<DisplayObject> pressTarget_;

@@ -12,24 +12,6 @@ namespace {
 std::uint64_t g_nextObjectId = 1;
 ListenerId g_nextListenerId = 1;
 
-format::Rect unite(const format::Rect& a, const format::Rect& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  double x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-format::Rect transformRect(const Matrix& m, const format::Rect& r) {
-  double xs[4], ys[4];
-  m.apply(r.x, r.y, xs[0], ys[0]);
-  m.apply(r.x + r.w, r.y, xs[1], ys[1]);
-  m.apply(r.x, r.y + r.h, xs[2], ys[2]);
-  m.apply(r.x + r.w, r.y + r.h, xs[3], ys[3]);
-  double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
-  double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 }  // namespace
 
 DisplayObject::DisplayObject(ObjectKind kind) : kind_(kind), id_(g_nextObjectId++) {}
@@ -118,7 +100,7 @@ format::Rect DisplayObject::stageBounds() const {
     stageMatrix().apply(0, 0, px, py);
     return {px, py, 0, 0};
   }
-  return transformRect(stageMatrix(), b);
+  return transformed(stageMatrix(), b);
 }
 
 void DisplayObject::stageCentre(double& cx, double& cy) const {
@@ -271,7 +253,7 @@ format::Rect Container::localBounds() const {
     if (c->isMask_) continue;
     format::Rect b = c->localBounds();
     if (b.empty()) continue;
-    r = unite(r, transformRect(c->localMatrix(), b));
+    r = unite(r, transformed(c->localMatrix(), b));
   }
   return r;
 }

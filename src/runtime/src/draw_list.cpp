@@ -8,17 +8,6 @@ namespace vostrel::runtime {
 
 namespace {
 
-format::Rect transformed(const Matrix& m, const format::Rect& r) {
-  double xs[4], ys[4];
-  m.apply(r.x, r.y, xs[0], ys[0]);
-  m.apply(r.x + r.w, r.y, xs[1], ys[1]);
-  m.apply(r.x, r.y + r.h, xs[2], ys[2]);
-  m.apply(r.x + r.w, r.y + r.h, xs[3], ys[3]);
-  const auto [x0, x1] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
-  const auto [y0, y1] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 format::Rect grown(const format::Rect& r, double dx, double dy) {
   return {r.x - dx, r.y - dy, r.w + 2 * dx, r.h + 2 * dy};
 }

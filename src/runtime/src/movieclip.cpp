@@ -47,12 +47,10 @@ bool MovieClip::isButton() const { return def().button; }
 
 format::Rect MovieClip::localBounds() const {
   if (def().hitArea) {
-    format::Rect r = Container::localBounds();
-    const format::Rect& h = *def().hitArea;
-    if (r.empty()) return h;
-    double x0 = std::min(r.x, h.x), y0 = std::min(r.y, h.y);
-    double x1 = std::max(r.x + r.w, h.x + h.w), y1 = std::max(r.y + r.h, h.y + h.h);
-    return {x0, y0, x1 - x0, y1 - y0};
+    const format::Rect& hit = *def().hitArea;
+    // A blank button has nothing but its hit area.
+    const format::Rect r = Container::localBounds();
+    return r.empty() ? hit : unite(r, hit);
   }
   return Container::localBounds();
 }

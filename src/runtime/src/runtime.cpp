@@ -692,19 +692,6 @@ void Runtime::buildDrawList(DisplayObject* o, const Matrix& parentM, double alph
 
 namespace {
 
-// Nothing of two rectangles' insides is common (touching edges is fine).
-bool overlap(const format::Rect& p, const format::Rect& q) {
-  return p.x < q.x + q.w && q.x < p.x + p.w && p.y < q.y + q.h && q.y < p.y + p.h;
-}
-
-format::Rect unite(const format::Rect& p, const format::Rect& q) {
-  if (p.empty()) return q;
-  if (q.empty()) return p;
-  const double x0 = std::min(p.x, q.x), y0 = std::min(p.y, q.y);
-  const double x1 = std::max(p.x + p.w, q.x + q.w), y1 = std::max(p.y + p.h, q.y + q.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // Above this many things to draw, a faded container is a group without
 // looking for overlaps.
 constexpr size_t kMaxOverlapChecks = 64;
@@ -737,7 +724,7 @@ void Runtime::closeGroup(size_t begin, DrawList& out) {
   bool overlaps = members.size() > kMaxOverlapChecks;
   for (size_t i = 0; i < members.size() && !overlaps; ++i)
     for (size_t j = i + 1; j < members.size() && !overlaps; ++j)
-      overlaps = overlap(members[i].second, members[j].second);
+      overlaps = platform::overlaps(members[i].second, members[j].second);
   DrawItem& group = items[begin];
   if (!overlaps) {
     for (const auto& [index, extents] : members) items[index].alpha *= group.alpha;

@@ -14,53 +14,9 @@
 #include <vector>
 
 #include "vostrel/format/library.h"
+#include "vostrel/platform/geometry.h"
 
 namespace vostrel::platform {
-
-// 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
-struct Matrix {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-  // This transform applied after `o`.
-  Matrix operator*(const Matrix& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
-            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
-  }
-  void apply(double x, double y, double& ox, double& oy) const {
-    ox = a * x + c * y + tx;
-    oy = b * x + d * y + ty;
-  }
-  // The inverse; all zero when the transform cannot be inverted.
-  Matrix inverted() const {
-    const double det = a * d - b * c;
-    if (det == 0) return Matrix{0, 0, 0, 0, 0, 0};
-    Matrix r;
-    r.a = d / det;
-    r.b = -b / det;
-    r.c = -c / det;
-    r.d = a / det;
-    r.tx = -(r.a * tx + r.c * ty);
-    r.ty = -(r.b * tx + r.d * ty);
-    return r;
-  }
-  static Matrix fromProps(double x, double y, double sx, double sy, double rotationDeg) {
-    Matrix m;
-    if (rotationDeg == 0) {
-      m.a = sx;
-      m.d = sy;
-    } else {
-      const double r = rotationDeg * std::numbers::pi / 180.0;
-      const double cs = std::cos(r), sn = std::sin(r);
-      m.a = cs * sx;
-      m.b = sn * sx;
-      m.c = -sn * sy;
-      m.d = cs * sy;
-    }
-    m.tx = x;
-    m.ty = y;
-    return m;
-  }
-};
 
 // The drawable kinds, and the two markers of a group (see DrawList).
 enum class DrawKind { Shape, Art, Text, Image, Bitmap, BeginGroup, EndGroup };

@@ -12,10 +12,14 @@ using platform::Bitmap;
 using platform::DrawItem;
 using platform::DrawKind;
 using platform::DrawList;
+using platform::intersect;
 using platform::Matrix;
+using platform::overlaps;
 using platform::Renderer;
 using platform::Snapshotter;
 using platform::TextSize;
+using platform::transformed;
+using platform::unite;
 
 // Where a drawable item may leave ink, in stage units, within its clip; empty
 // for the group markers. A text item counts its box widened by its font size

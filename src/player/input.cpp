@@ -2,7 +2,7 @@
 
 namespace vostrel::player {
 
-void pixelToStage(const render::StageFit& fit, double px, double py, double& sx, double& sy) {
+void pixelToStage(const platform::StageFit& fit, double px, double py, double& sx, double& sy) {
   double s = fit.scale > 0 ? fit.scale : 1;
   sx = (px - fit.offsetX) / s;
   sy = (py - fit.offsetY) / s;

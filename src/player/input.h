@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "vostrel/cairo/cairo_renderer.h"
+#include "vostrel/platform/renderer.h"
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::player {
 
 // A window pixel in stage units, through the show-all letterbox `fit`.
-void pixelToStage(const render::StageFit& fit, double px, double py, double& sx, double& sy);
+void pixelToStage(const platform::StageFit& fit, double px, double py, double& sx, double& sy);
 
 enum class KeyAction { None, Back, PrevPage, NextPage, Pause, FullScreen, DeleteChar, Submit };
 

@@ -72,7 +72,6 @@ class Brimlet : public runtime::MovieClip {
                                                             "btnContinue.txtPage"};
 
   std::vector<int> arrArabic;
-  AdManager* adManager() const { return adManager_.get(); }
 
   // Reader controls.
   void delayCall1();

@@ -1,6 +1,7 @@
 // The book: one frame a page. Frame 1 is the contents page with its
-// scrolling chapter list, frame 2 a long page that scrolls, frames 3 to 57
-// the other lesson pages and frame 58 the support page.
+// scrolling chapter list, then the lesson pages of the chapter plan (the
+// pages that scroll are the book's data), and the last frame the support
+// page.
 #pragma once
 
 #include <memory>

@@ -39,7 +39,6 @@ class RadioGroup {
   void setSelection(RadioButton* button);
   // The selected button, null when none (or it is gone).
   RadioButton* selection() const;
-  int numRadioButtons() const { return static_cast<int>(buttons_.size()); }
 
   std::function<void(RadioGroup&)> onClick;
 

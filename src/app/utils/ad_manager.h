@@ -35,7 +35,6 @@ class AdManager {
   static std::string unitId(Advert advert, bool live, const std::string& platform);
 
   // Whether set-up reached the banner step, and the interstitial step.
-  static bool hasBanner() { return adView; }
   static bool hasInterstitial() { return interstitial; }
 
  private:

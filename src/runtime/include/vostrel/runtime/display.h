@@ -70,7 +70,6 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   void setName(std::string n) { name_ = std::move(n); }
   // The library symbol this object was made from (null when made by code).
   const format::SymbolDef* symbol() const { return symbol_; }
-  void setSymbol(const format::SymbolDef* s) { symbol_ = s; }
 
   double x() const { return x_; }
   double y() const { return y_; }
@@ -278,7 +277,6 @@ class MovieClip : public Container {
   void gotoAndStop(const std::string& label);
   void gotoAndPlay(const std::string& label);
   void nextFrame() { gotoAndStop(frame_ + 1); }
-  void prevFrame() { gotoAndStop(frame_ - 1); }
 
   void addFrameScript(int frame, FrameScript fn);
   const format::ClipDef& def() const;

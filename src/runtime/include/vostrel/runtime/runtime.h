@@ -36,7 +36,6 @@ class Timer {
   bool running() const { return running_; }
   int currentCount() const { return count_; }
   double delay() const { return delay_; }
-  void setDelay(double ms) { delay_ = ms; }
   int repeatCount() const { return repeat_; }
   std::function<void()> onTimer;
   std::function<void()> onComplete;

@@ -28,7 +28,6 @@ class SoundChannel {
   SoundChannel() = default;
   void stop();
   bool playing() const;
-  const std::string& soundName() const { return name_; }
 
  private:
   friend class SoundManager;
@@ -62,7 +61,6 @@ class SoundManager {
   SoundHandle startVoice(const std::string& clipSymbol, const std::string& label,
                          const std::string& sound, double offsetMs);
   void stopVoice(SoundHandle h, const std::string& clipSymbol, bool log);
-  bool voiceActive(SoundHandle h) const { return voices_.count(h) != 0; }
   int voiceCount() const { return static_cast<int>(voices_.size()); }
 
   int activeChannels() const;  // sounds and voices not yet stopped or ended

@@ -102,7 +102,6 @@ class FakeNativeCore : public platform::NativeCore {
   void setInitialiseError(std::string message) { error_ = std::move(message); }
   bool isSupported() const override { return supported_; }
   platform::ServiceStatus initialise() override;
-  int initialisations() const { return initialisations_; }
 
  private:
   runtime::EventLog* log_;
@@ -171,8 +170,6 @@ class FakeAdService : public platform::AdService, private Notifier {
   void raiseError(const std::string& message);
 
   // Inspection.
-  bool isSetUp() const { return setUp_; }
-  bool isInitialised() const { return initialised_; }
   const std::optional<platform::BannerOptions>& banner() const { return banner_; }
   bool isBannerLoaded() const { return bannerLoaded_; }
   bool isBannerVisible() const { return bannerVisible_; }
@@ -287,7 +284,6 @@ class FakeRating : public platform::RatingService, private Notifier {
   void setFindError(int code, std::string message);
 
   const std::optional<std::string>& applicationId() const { return id_; }
-  platform::RatingPlatform applicationPlatform() const { return platform_; }
   int launches() const { return launches_; }
 
   bool isSupported() const override { return supported_; }

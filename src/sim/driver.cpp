@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <string_view>
 
@@ -562,12 +563,15 @@ std::optional<std::string> Driver::shot(const std::string& file) {
 #endif
 }
 
-std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) {
-  Cursor cur(line.text);
-  std::string cmd = cur.word().value_or("");
+// One command line being run: its words, where it stands, where it prints.
+struct Driver::Call {
+  Cursor cur;
+  const Line& line;
+  std::ostream& out;
+  std::string cmd;
 
   // Reads `n` numbers and insists that nothing follows.
-  auto numbers = [&](size_t n, std::vector<double>& v) -> std::optional<std::string> {
+  std::optional<std::string> numbers(size_t n, std::vector<double>& v) {
     for (size_t i = 0; i < n; ++i) {
       auto w = cur.word();
       if (!w)
@@ -579,119 +583,163 @@ std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) 
     }
     if (!cur.atEnd()) return "bad argument: too many arguments for " + cmd;
     return std::nullopt;
-  };
-  auto object = [&](const std::string& path, DisplayObject*& o) -> std::optional<std::string> {
-    if (path.empty()) return "bad argument: " + cmd + " needs a path";
-    o = resolve(path);
-    if (!o) return "no object at path '" + path + "'";
-    return std::nullopt;
-  };
+  }
+  // The rest of the line without the blanks around it.
+  std::string trimmedRest() {
+    std::string r = cur.rest();
+    r.erase(0, r.find_first_not_of(" \t"));
+    r.erase(r.find_last_not_of(" \t") + 1);
+    return r;
+  }
+};
 
-  if (cmd == "wait") {
-    std::vector<double> v;
-    if (auto e = numbers(1, v)) return e;
-    if (v[0] < 0) return std::string("bad argument: wait needs a time of at least 0");
-    if (v[0] > options_.maxWaitMs)
-      return "bad argument: wait needs a time of at most " + formatNumber(options_.maxWaitMs);
-    rt_->advance(v[0]);
-  } else if (cmd == "tap") {
-    std::string path = cur.word().value_or("");
-    if (!cur.atEnd()) return std::string("bad argument: too many arguments for tap");
-    DisplayObject* o = nullptr;
-    if (auto e = object(path, o)) return e;
-    double cx = 0, cy = 0;
-    o->stageCentre(cx, cy);
-    rt_->pointerDown(cx, cy);
-    rt_->pointerUp(cx, cy);
-  } else if (cmd == "press" || cmd == "move" || cmd == "release") {
-    std::vector<double> v;
-    if (auto e = numbers(2, v)) return e;
-    if (cmd == "press")
-      rt_->pointerDown(v[0], v[1]);
-    else if (cmd == "move")
-      rt_->pointerMove(v[0], v[1]);
-    else
-      rt_->pointerUp(v[0], v[1]);
-  } else if (cmd == "drag") {
-    std::vector<double> v;
-    if (auto e = numbers(5, v)) return e;
-    double ms = v[4];
-    if (ms < 0) return std::string("bad argument: drag needs a time of at least 0");
-    if (ms > options_.maxWaitMs)
-      return "bad argument: drag needs a time of at most " + formatNumber(options_.maxWaitMs);
-    // One move per frame interval, the last one landing on the end point.
-    double frame = 1000.0 / rt_->frameRate();
-    int steps = std::max(1, static_cast<int>(std::ceil(ms / frame - 1e-9)));
+std::optional<std::string> Driver::objectAt(Call& call, const std::string& path,
+                                            DisplayObject*& o) {
+  if (path.empty()) return "bad argument: " + call.cmd + " needs a path";
+  o = resolve(path);
+  if (!o) return "no object at path '" + path + "'";
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::waitCommand(Call& call) {
+  std::vector<double> v;
+  if (auto e = call.numbers(1, v)) return e;
+  if (v[0] < 0) return std::string("bad argument: wait needs a time of at least 0");
+  if (v[0] > options_.maxWaitMs)
+    return "bad argument: wait needs a time of at most " + formatNumber(options_.maxWaitMs);
+  rt_->advance(v[0]);
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::tapCommand(Call& call) {
+  std::string path = call.cur.word().value_or("");
+  if (!call.cur.atEnd()) return std::string("bad argument: too many arguments for tap");
+  DisplayObject* o = nullptr;
+  if (auto e = objectAt(call, path, o)) return e;
+  double cx = 0, cy = 0;
+  o->stageCentre(cx, cy);
+  rt_->pointerDown(cx, cy);
+  rt_->pointerUp(cx, cy);
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::pointerCommand(Call& call) {
+  std::vector<double> v;
+  if (auto e = call.numbers(2, v)) return e;
+  if (call.cmd == "press")
     rt_->pointerDown(v[0], v[1]);
-    for (int i = 1; i <= steps; ++i) {
-      rt_->advance(ms / steps);
-      double t = static_cast<double>(i) / steps;
-      rt_->pointerMove(v[0] + (v[2] - v[0]) * t, v[1] + (v[3] - v[1]) * t);
-    }
-    rt_->pointerUp(v[2], v[3]);
-  } else if (cmd == "type") {
-    std::string path = cur.word().value_or("");
-    std::string text = cur.rest();
-    DisplayObject* o = nullptr;
-    if (auto e = object(path, o)) return e;
-    auto* field = dynamic_cast<runtime::TextField*>(o);
-    if (!field || !field->style().input)
-      return "bad argument: '" + path + "' is not an input field";
-    std::string before = field->text();
-    field->setTextFromUser(text);
-    if (field->text() != before)
-      field->dispatchEvent(runtime::Event(runtime::events::kChange, true));
-  } else if (cmd == "set") {
-    std::string name = cur.word().value_or("");
-    std::string value = cur.word().value_or("");
-    if (name.empty() || !cur.atEnd())
-      return std::string("bad argument: set needs a setting and a value");
-    // The parents' choices belong to the app, the rest to the fake platform.
-    std::string why = name == "repeats" ? app::setParentSetting(name, value)
-                                        : applyFakeSetting(platform_.get(), name, value);
-    if (!why.empty()) return "bad argument: " + why;
-  } else if (cmd == "get") {
-    std::string path = cur.word().value_or("");
-    std::string prop = cur.word().value_or("");
-    if (prop.empty() || !cur.atEnd())
-      return std::string("bad argument: get needs a path and a property");
-    std::string value;
-    if (auto e = getProperty(path, prop, value)) return e;
-    out << path << " " << prop << "=" << value << "\n";
-  } else if (cmd == "expect") {
-    std::string path = cur.word().value_or("");
-    std::string prop = cur.word().value_or("");
-    std::string expected = cur.rest();
-    if (prop.empty()) return std::string("bad argument: expect needs a path and a property");
-    std::string actual;
-    if (auto e = getProperty(path, prop, actual)) return e;
-    if (actual != expected) {
-      out << "FAIL line " << line.number << ": " << path << " " << prop << " is " << actual
-          << ", expected " << expected << "\n";
-      expectFailed_ = true;
-    }
-  } else if (cmd == "log") {
-    std::string arg = cur.rest();
-    arg.erase(0, arg.find_first_not_of(" \t"));
-    arg.erase(arg.find_last_not_of(" \t") + 1);
-    if (arg == "drop") {
-      // Forget the records since the last `log` without printing them.
-      (void)rt_->log().takeSinceLast();
-      return std::nullopt;
-    }
-    if (!arg.empty()) return std::string("bad argument: log takes no arguments, or 'drop'");
-    for (const auto& record : rt_->log().takeSinceLast()) out << record << "\n";
-  } else if (cmd == "shot") {
-    std::string file = cur.rest();
-    file.erase(0, file.find_first_not_of(" \t"));
-    file.erase(file.find_last_not_of(" \t") + 1);
-    if (file.empty()) return std::string("bad argument: shot needs a file name");
-    if (!options_.allowShots) return std::string("shot is not allowed in this run");
-    if (auto e = shot(file)) return e;
-  } else {
-    return "unknown command '" + cmd + "'";
+  else if (call.cmd == "move")
+    rt_->pointerMove(v[0], v[1]);
+  else
+    rt_->pointerUp(v[0], v[1]);
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::dragCommand(Call& call) {
+  std::vector<double> v;
+  if (auto e = call.numbers(5, v)) return e;
+  double ms = v[4];
+  if (ms < 0) return std::string("bad argument: drag needs a time of at least 0");
+  if (ms > options_.maxWaitMs)
+    return "bad argument: drag needs a time of at most " + formatNumber(options_.maxWaitMs);
+  // One move per frame interval, the last one landing on the end point.
+  double frame = 1000.0 / rt_->frameRate();
+  int steps = std::max(1, static_cast<int>(std::ceil(ms / frame - 1e-9)));
+  rt_->pointerDown(v[0], v[1]);
+  for (int i = 1; i <= steps; ++i) {
+    rt_->advance(ms / steps);
+    double t = static_cast<double>(i) / steps;
+    rt_->pointerMove(v[0] + (v[2] - v[0]) * t, v[1] + (v[3] - v[1]) * t);
+  }
+  rt_->pointerUp(v[2], v[3]);
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::typeCommand(Call& call) {
+  std::string path = call.cur.word().value_or("");
+  std::string text = call.cur.rest();
+  DisplayObject* o = nullptr;
+  if (auto e = objectAt(call, path, o)) return e;
+  auto* field = dynamic_cast<runtime::TextField*>(o);
+  if (!field || !field->style().input) return "bad argument: '" + path + "' is not an input field";
+  std::string before = field->text();
+  field->setTextFromUser(text);
+  if (field->text() != before) field->dispatchEvent(runtime::Event(runtime::events::kChange, true));
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::setCommand(Call& call) {
+  std::string name = call.cur.word().value_or("");
+  std::string value = call.cur.word().value_or("");
+  if (name.empty() || !call.cur.atEnd())
+    return std::string("bad argument: set needs a setting and a value");
+  // The parents' choices belong to the app, the rest to the fake platform.
+  std::string why = name == "repeats" ? app::setParentSetting(name, value)
+                                      : applyFakeSetting(platform_.get(), name, value);
+  if (!why.empty()) return "bad argument: " + why;
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::getCommand(Call& call) {
+  std::string path = call.cur.word().value_or("");
+  std::string prop = call.cur.word().value_or("");
+  if (prop.empty() || !call.cur.atEnd())
+    return std::string("bad argument: get needs a path and a property");
+  std::string value;
+  if (auto e = getProperty(path, prop, value)) return e;
+  call.out << path << " " << prop << "=" << value << "\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::expectCommand(Call& call) {
+  std::string path = call.cur.word().value_or("");
+  std::string prop = call.cur.word().value_or("");
+  std::string expected = call.cur.rest();
+  if (prop.empty()) return std::string("bad argument: expect needs a path and a property");
+  std::string actual;
+  if (auto e = getProperty(path, prop, actual)) return e;
+  if (actual != expected) {
+    call.out << "FAIL line " << call.line.number << ": " << path << " " << prop << " is " << actual
+             << ", expected " << expected << "\n";
+    expectFailed_ = true;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> Driver::logCommand(Call& call) {
+  std::string arg = call.trimmedRest();
+  if (arg == "drop") {
+    // Forget the records since the last `log` without printing them.
+    (void)rt_->log().takeSinceLast();
+    return std::nullopt;
+  }
+  if (!arg.empty()) return std::string("bad argument: log takes no arguments, or 'drop'");
+  for (const auto& record : rt_->log().takeSinceLast()) call.out << record << "\n";
+  return std::nullopt;
+}
+
+std::optional<std::string> Driver::shotCommand(Call& call) {
+  std::string file = call.trimmedRest();
+  if (file.empty()) return std::string("bad argument: shot needs a file name");
+  if (!options_.allowShots) return std::string("shot is not allowed in this run");
+  return shot(file);
+}
+
+std::optional<std::string> Driver::execute(const Line& line, std::ostream& out) {
+  // The script language: each command's name and what runs it (docs/sim.md).
+  static const std::map<std::string, Command, std::less<>> kCommands = {
+      {"wait", &Driver::waitCommand},       {"tap", &Driver::tapCommand},
+      {"press", &Driver::pointerCommand},   {"move", &Driver::pointerCommand},
+      {"release", &Driver::pointerCommand}, {"drag", &Driver::dragCommand},
+      {"type", &Driver::typeCommand},       {"set", &Driver::setCommand},
+      {"get", &Driver::getCommand},         {"expect", &Driver::expectCommand},
+      {"log", &Driver::logCommand},         {"shot", &Driver::shotCommand},
+  };
+  Call call{Cursor(line.text), line, out, {}};
+  call.cmd = call.cur.word().value_or("");
+  auto it = kCommands.find(call.cmd);
+  if (it == kCommands.end()) return "unknown command '" + call.cmd + "'";
+  return (this->*(it->second))(call);
 }
 
 int Driver::runScript(std::istream& in, std::ostream& out, std::ostream& err) {

@@ -109,8 +109,23 @@ class Driver {
   struct Line;
   // Loads the library and starts the root; false after writing why to `err`.
   bool start(std::ostream& err);
+  struct Call;
+  using Command = std::optional<std::string> (Driver::*)(Call&);
   // Runs one command; an error message when it stops the script.
   std::optional<std::string> execute(const Line& line, std::ostream& out);
+  // The commands of the script language, one each.
+  std::optional<std::string> waitCommand(Call& call);
+  std::optional<std::string> tapCommand(Call& call);
+  std::optional<std::string> pointerCommand(Call& call);  // press, move, release
+  std::optional<std::string> dragCommand(Call& call);
+  std::optional<std::string> typeCommand(Call& call);
+  std::optional<std::string> setCommand(Call& call);
+  std::optional<std::string> getCommand(Call& call);
+  std::optional<std::string> expectCommand(Call& call);
+  std::optional<std::string> logCommand(Call& call);
+  std::optional<std::string> shotCommand(Call& call);
+  std::optional<std::string> objectAt(Call& call, const std::string& path,
+                                      runtime::DisplayObject*& o);
   std::optional<std::string> getProperty(const std::string& path, const std::string& prop,
                                          std::string& value);
   runtime::DisplayObject* resolve(const std::string& path);

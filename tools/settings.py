@@ -43,6 +43,9 @@ COLOUR = (re.compile(r"#[0-9A-Fa-f]{6}"), "a colour #RRGGBB")
 
 SWITCHES = ["isLive", "isTopAlign", "isGooglePlayStore", "familyMode", "playOffline", "resume",
             "showTouchBlobs"]
+# The practice activities, each on unless switched off:
+#   praise  a short spoken praise and a gold star burst when a child succeeds
+PRACTICE = ["praise"]
 
 
 class Problems:
@@ -134,7 +137,7 @@ def read(data, path, profile=None):
     r = Reader(p)
     top = r.obj(data, "", ["app", "switches", "adverts", "store", "contact", "links", "share",
                            "mail", "donation", "bank", "moreApps"],
-                optional=["about", "profiles", "reading"])
+                optional=["about", "profiles", "reading", "practice"])
     s = {}
     app = r.obj(top.get("app", {}), "app", ["name", "description"])
     s["name"] = r.text(app.get("name", ""), "app.name", limit=80)
@@ -171,6 +174,11 @@ def read(data, path, profile=None):
               f"expected \"until stopped\", 3 or 5, got {json.dumps(repeats, ensure_ascii=False)}")
         repeats = "until stopped"
     s["readRepeats"] = 0 if repeats == "until stopped" else repeats
+
+    # Practice that asks the child: each activity can be switched off alone.
+    practice = r.obj(top.get("practice", {}), "practice", [], optional=PRACTICE)
+    for k in PRACTICE:
+        s["practice_" + k] = r.flag(practice.get(k, True), f"practice.{k}")
 
     ads = r.obj(top.get("adverts", {}), "adverts",
                 ["bannerAndroid", "bannerIos", "interstitialAndroid", "interstitialIos"])
@@ -297,6 +305,9 @@ def header(s):
     lines.append(f"inline constexpr bool rowControls = {'true' if s['rowControls'] else 'false'};")
     lines.append(f"inline constexpr bool tortoise = {'true' if s['tortoise'] else 'false'};")
     lines.append(f"inline constexpr int readRepeats = {s['readRepeats']};")
+    for k in PRACTICE:
+        name = "practice" + k[0].upper() + k[1:]
+        lines.append(f"inline constexpr bool {name} = {'true' if s['practice_' + k] else 'false'};")
     texts = {
         "appName": s["name"], "description": s["description"],
         "bannerAndroid": s["bannerAndroid"], "bannerIos": s["bannerIos"],

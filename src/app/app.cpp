@@ -21,6 +21,7 @@
 #include "named_children.h"
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
+#include "ui/praise.h"
 #include "ui/radio_button.h"
 
 namespace vostrel::app {
@@ -70,6 +71,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<mcCharsForms>("mcCharsForms"),
         entry<mcForms>("mcForms"),
         entry<CreditsScreen>("CreditsScreen"),
+        entry<PraiseBurst>("PraiseBurst"),
         entry<mcAppWithMask>("mcAppWithMask"),
         entry<mcApps>("mcApps"),
         entry<AppIcon>("AppIcon"),

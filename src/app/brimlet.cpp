@@ -9,6 +9,7 @@
 #include "named_children.h"
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
+#include "ui/praise.h"
 #include "utils/ad_manager.h"
 #include "utils/rate_application.h"
 #include "vostrel/platform/services.h"
@@ -44,6 +45,7 @@ void Brimlet::classLoad(runtime::Runtime& rt) {
   ROOT = nullptr;
   stoppingAll_ = false;
   ReadingAlong::reset();
+  Praise::reset();
 }
 
 void Brimlet::onConstruct() {

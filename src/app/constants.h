@@ -72,6 +72,9 @@ struct Constants {
   // until the parents choose otherwise: 0 until stopped, or 3 or 5.
   static constexpr int READ_REPEATS = settings::readRepeats;
 
+  // Practice: a spoken praise and a star burst when a child succeeds.
+  static inline bool practicePraise = settings::practicePraise;
+
   // Events: bubbling, cancelable, no data.
   static inline const std::string GO_TO_CREDITS = "GO_TO_CREDITS";
   static inline const std::string SPIN_FRONT = "SPIN_FRONT";

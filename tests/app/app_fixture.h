@@ -41,6 +41,7 @@ class AppFixture : public ::testing::Test {
     app::Constants::familyMode = false;
     app::Constants::playOffline = false;
     app::Constants::resume = false;
+    app::Constants::practicePraise = true;
     auto book = compiledBook();
     ASSERT_TRUE(book) << "the compiled book at " << VOSTREL_CONTENT_DIR << " did not load";
     rt = std::make_unique<runtime::Runtime>(book);

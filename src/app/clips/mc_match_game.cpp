@@ -6,6 +6,7 @@
 #include "brimlet.h"
 #include "constants.h"
 #include "named_children.h"
+#include "ui/praise.h"
 #include "utils/utils.h"
 
 namespace vostrel::app {
@@ -16,6 +17,8 @@ using runtime::MovieClip;
 namespace ev = runtime::events;
 
 namespace {
+// Where the praise burst rises: over the win panel's stars.
+constexpr double kWinPraiseY = 330;
 
 struct Level {
   const char* label;
@@ -405,6 +408,8 @@ void mcMatchGame::removePair() {
             win->gotoAndPlay(2);
           }
           Brimlet::stopAllSound();
+          // The win is said aloud too: a child who cannot read sees only stars.
+          Praise::play(*this, Constants::STAGE_WIDTH / 2, kWinPraiseY);
         }
       },
       b);

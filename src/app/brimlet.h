@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commons/events/touch_tool_event.h"
+#include "utils/progress.h"
 #include "utils/resume_state.h"
 #include "vostrel/runtime/runtime.h"
 
@@ -72,6 +73,9 @@ class Brimlet : public runtime::MovieClip {
                                                             "btnContinue.txtPage"};
 
   std::vector<int> arrArabic;
+  // What the child has done in this run (and before it, where it is kept).
+  Progress& progress() { return progress_; }
+  const Progress& progress() const { return progress_; }
 
   // Reader controls.
   void delayCall1();
@@ -111,6 +115,7 @@ class Brimlet : public runtime::MovieClip {
   runtime::MovieClip* book() const;
 
   static inline bool stoppingAll_ = false;
+  Progress progress_;
   std::unique_ptr<AdManager> adManager_;
   std::unique_ptr<RateApplication> rate_;
   std::optional<ResumeState> continueAt_;  // the state "continue" opens the reader at

@@ -115,6 +115,7 @@ void mcCon::showMoreBelow(double y) {
 
 void mcCon::pageEntered(int frame) {
   stop();
+  if (auto* root = Brimlet::getInstance()) root->progress().pageOpened(frame);
   if (hasRole(quietPages_, frame)) {
     runtime()->sound().stopAll();
   } else {
@@ -132,6 +133,7 @@ bool mcCon::hasRole(const std::vector<int>& pages, int frame) const {
 }
 
 void mcCon::supportPage() {
+  if (auto* root = Brimlet::getInstance()) root->progress().pageOpened(totalFrames());
   runtime()->setSingleTouch(true);
   stop();
   Brimlet::stopAllSound();

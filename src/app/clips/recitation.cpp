@@ -7,6 +7,21 @@
 
 namespace vostrel::app {
 
+namespace {
+// The label of the segment that `frame` belongs to: the segment label ("_N")
+// nearest before it. Empty before the first.
+std::string segmentAt(const format::ClipDef& def, int frame) {
+  std::string best;
+  int bestFrame = 0;
+  for (const auto& [name, f] : def.labels)
+    if (f <= frame && f > bestFrame && segmentNumber(name) > 0) {
+      best = name;
+      bestFrame = f;
+    }
+  return best;
+}
+}  // namespace
+
 void RecitationClip::onConstruct() {
   // Its ring stands over the tile being read; the tile, not the ring, takes a
   // tap there, so that tapping the item again restarts it.
@@ -24,6 +39,10 @@ void RecitationClip::frameOneAction() { stop(); }
 
 void RecitationClip::endAction(EndAction a) {
   stop();
+  // The segment played to its end: its item was heard on the book's page.
+  if (Brimlet* root = Brimlet::getInstance())
+    if (runtime::MovieClip* con = root->clip("mcCon"))
+      root->progress().itemHeard(con->currentFrame(), segmentAt(def(), currentFrame()));
   // A row being read goes on to its next item instead.
   if (RowRecital::takeEnd(*this)) return;
   if (a == EndAction::Stop || !Brimlet::LOOPING || !ReadingAlong::anotherPass()) return;

@@ -1,0 +1,106 @@
+// What the child has done, counted by the app as it happens: pages opened,
+// items heard to their end, quizzes finished, letters traced, stars earned
+// and the time spent, by day. The parents' page reads it; screens that show
+// stars listen for its changes. It is kept beside the resume state where
+// resume is on, and read back through formatProgress/parseProgress, which
+// bound every field, so that a stored record can never grow without limit or
+// put a number out of range into the app.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrel::app {
+
+// A page whose items were all heard or whose game was won; a chapter's quiz;
+// a traced letter (1..30).
+enum class StarKind { Page, Quiz, Trace };
+
+// The limits a kept record is held to, far above the book's own numbers.
+inline constexpr int kProgressMaxPage = 200;
+inline constexpr int kProgressMaxSegment = 256;  // "_1" .. "_256"
+inline constexpr int kProgressMaxChapter = 50;
+inline constexpr int kProgressMaxRounds = 100;
+inline constexpr int kProgressLetters = 30;
+inline constexpr int kProgressDaysKept = 7;  // "this week": today and the six days before
+inline constexpr double kProgressMaxDayMs = 86'400'000;
+// A kept progress text longer than this is not read at all.
+inline constexpr std::size_t kMaxProgressBytes = 32768;
+
+struct QuizBest {
+  int score = 0;
+  int rounds = 0;
+};
+
+class Progress {
+ public:
+  // Counting. Numbers outside the limits above are ignored: a caller's slip
+  // never grows the record.
+  void pageOpened(int page);
+  void itemHeard(int page, std::string_view segment);     // segment label "_N"
+  void quizFinished(int chapter, int score, int rounds);  // keeps the best score
+  void letterTraced(int letter);                          // 1..30
+  void earnStar(StarKind kind, int number);               // idempotent
+  bool hasStar(StarKind kind, int number) const;
+  // Time spent, added to today's bucket; only the last kProgressDaysKept days are kept.
+  void addActiveMs(double ms);
+  // The day the time goes to, as days since a fixed moment (the host's
+  // calendar); days never go back, and older buckets fall away.
+  void setToday(std::int64_t day);
+
+  // Reading, for the parents' page.
+  int timesOpened(int page) const;
+  const std::map<int, int>& pagesOpened() const { return opens_; }
+  // The segments of `page` heard to their end, by number ("_3" is 3).
+  const std::set<int>& heard(int page) const;
+  std::optional<QuizBest> bestQuiz(int chapter) const;
+  const std::set<int>& lettersTraced() const { return traced_; }
+  const std::set<int>& stars(StarKind kind) const;
+  // Milliseconds spent today and in the six days before.
+  double msThisWeek() const;
+  std::int64_t today() const { return today_; }
+  bool empty() const;
+
+  // Everything counted is forgotten (the day stays); listeners are told.
+  void reset();
+  // Called after every change that alters what is counted.
+  void onChange(std::function<void()> listener);
+
+  // Takes over what `other` counted; the listeners and today stay as they are.
+  void adopt(const Progress& other);
+
+  // The record as a compact JSON text, and back. Reading replaces everything
+  // counted; a listener is not called by it.
+  std::string format() const;
+  friend std::optional<Progress> parseProgress(std::string_view text, std::string& why);
+
+ private:
+  void changed();
+
+  std::map<int, int> opens_;            // page -> times opened
+  std::map<int, std::set<int>> heard_;  // page -> segment numbers heard
+  std::map<int, QuizBest> quiz_;        // chapter -> best
+  std::set<int> traced_;
+  std::set<int> stars_[3];
+  std::map<std::int64_t, double> days_;  // day -> milliseconds
+  std::int64_t today_ = 0;
+  std::vector<std::function<void()>> listeners_;
+};
+
+// The progress in `text`; nothing, with the reason (naming the field) in
+// `why`, when it is not a JSON object of the fields formatProgress writes or
+// any of them is of the wrong type or outside its limits. Missing fields are
+// empty, so an older record reads.
+std::optional<Progress> parseProgress(std::string_view text, std::string& why);
+
+// The segment number of a label "_N" with N from 1 to kProgressMaxSegment, else 0.
+int segmentNumber(std::string_view label);
+
+}  // namespace vostrel::app

@@ -1,0 +1,185 @@
+// The progress store: counting within its limits, its kept text read back
+// through the hostile-input check, and the app counting a session into it.
+#include "utils/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_fixture.h"
+#include "brimlet.h"
+
+using namespace vostrel;
+using app::Progress;
+using app::StarKind;
+
+namespace {
+
+TEST(Progress, CountsWithinItsLimitsAndTellsListeners) {
+  Progress p;
+  int changes = 0;
+  p.onChange([&] { ++changes; });
+  p.pageOpened(12);
+  p.pageOpened(12);
+  p.pageOpened(0);    // out of range: ignored
+  p.pageOpened(999);  // likewise
+  EXPECT_EQ(p.timesOpened(12), 2);
+  EXPECT_EQ(p.pagesOpened().size(), 1u);
+
+  for (const char* label : {"_3", "_3", "_10", "3", "_03", "_0", "_", "_257", "_1x", "_1_2"})
+    p.itemHeard(12, label);
+  EXPECT_EQ(p.heard(12), (std::set<int>{3, 10}));
+  EXPECT_TRUE(p.heard(13).empty());
+
+  p.quizFinished(2, 3, 5);
+  p.quizFinished(2, 2, 5);  // worse: the best stays
+  p.quizFinished(2, 6, 5);  // more than the rounds: ignored
+  p.quizFinished(3, 4, 4);
+  ASSERT_TRUE(p.bestQuiz(2));
+  EXPECT_EQ(p.bestQuiz(2)->score, 3);
+  EXPECT_EQ(p.bestQuiz(3)->score, 4);
+  EXPECT_FALSE(p.bestQuiz(1));
+
+  p.letterTraced(30);
+  p.letterTraced(31);
+  EXPECT_EQ(p.lettersTraced(), (std::set<int>{30}));
+
+  const int before = changes;
+  p.earnStar(StarKind::Trace, 30);
+  p.earnStar(StarKind::Trace, 30);  // idempotent: no second change either
+  p.earnStar(StarKind::Trace, 31);
+  EXPECT_EQ(changes, before + 1);
+  EXPECT_TRUE(p.hasStar(StarKind::Trace, 30));
+  EXPECT_FALSE(p.hasStar(StarKind::Page, 30));
+
+  p.reset();
+  EXPECT_TRUE(p.empty());
+  EXPECT_EQ(changes, before + 2);
+}
+
+TEST(Progress, TimeIsBucketedByDayAndOnlyTheWeekIsKept) {
+  Progress p;
+  p.setToday(100);
+  p.addActiveMs(60'000);
+  p.addActiveMs(-5);     // ignored
+  p.addActiveMs(1e300);  // capped at a day
+  EXPECT_DOUBLE_EQ(p.msThisWeek(), 86'400'000);
+  p.setToday(103);
+  p.addActiveMs(1000);
+  EXPECT_DOUBLE_EQ(p.msThisWeek(), 86'401'000);
+  p.setToday(50);  // the calendar going back changes nothing
+  EXPECT_EQ(p.today(), 103);
+  p.setToday(107);  // day 100 is eight days back now
+  EXPECT_DOUBLE_EQ(p.msThisWeek(), 1000);
+}
+
+TEST(Progress, KeptTextReadsBackAsItWasWritten) {
+  Progress p;
+  p.setToday(20'000);
+  p.pageOpened(5);
+  p.itemHeard(5, "_2");
+  p.quizFinished(1, 4, 5);
+  p.letterTraced(7);
+  p.earnStar(StarKind::Page, 5);
+  p.earnStar(StarKind::Quiz, 1);
+  p.addActiveMs(1234);
+  std::string why;
+  auto back = app::parseProgress(p.format(), why);
+  ASSERT_TRUE(back) << why;
+  EXPECT_EQ(back->format(), p.format());
+  EXPECT_EQ(back->heard(5), (std::set<int>{2}));
+  EXPECT_TRUE(back->hasStar(StarKind::Quiz, 1));
+
+  // An older or smaller record: missing fields are empty.
+  auto bare = app::parseProgress("{}", why);
+  ASSERT_TRUE(bare) << why;
+  EXPECT_TRUE(bare->empty());
+
+  // Adopting keeps the listeners of the store that adopts.
+  Progress live;
+  int changes = 0;
+  live.onChange([&] { ++changes; });
+  live.adopt(*back);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(live.format(), p.format());
+}
+
+TEST(Progress, HostileKeptTextIsRefusedWithTheFieldNamed) {
+  struct Case {
+    std::string text;
+    std::string why;  // a part of the reason
+  } cases[] = {
+      {"", "empty"},
+      {std::string(app::kMaxProgressBytes + 1, ' '), "longer than"},
+      {std::string("{\"opens\":{\"5\":1}}\0", 18), "NUL"},
+      {"{\"opens\":", "not JSON"},
+      {"[1,2]", "not an object"},
+      {"{\"opens\":[1]}", "'opens' is not an object"},
+      {"{\"opens\":{\"5\":\"1\"}}", "'opens.5'"},
+      {"{\"opens\":{\"5\":-1}}", "'opens.5'"},
+      {"{\"opens\":{\"5\":18446744073709551615}}", "'opens.5'"},
+      {"{\"opens\":{\"05\":1}}", "'opens' has a page '05'"},
+      {"{\"opens\":{\"99999999999999999999\":1}}", "'opens' has a page"},
+      {"{\"heard\":{\"5\":[1,1e9]}}", "'heard.5'"},
+      {"{\"heard\":{\"5\":[1.5]}}", "'heard.5'"},
+      {"{\"heard\":{\"5\":7}}", "'heard.5' is not a list"},
+      {"{\"quiz\":{\"1\":[6,5]}}", "'quiz.1'"},
+      {"{\"quiz\":{\"1\":[1]}}", "'quiz.1'"},
+      {"{\"traced\":[31]}", "'traced'"},
+      {"{\"traced\":true}", "'traced' is not a list"},
+      {"{\"stars\":{\"page\":[0]}}", "'stars.page'"},
+      {"{\"stars\":{\"trace\":{}}}", "'stars.trace'"},
+      {"{\"today\":-3}", "'today'"},
+      {"{\"days\":{\"1\":1,\"2\":1,\"3\":1,\"4\":1,\"5\":1,\"6\":1,\"7\":1,\"8\":1}}", "'days'"},
+      {"{\"days\":{\"1\":1e12}}", "'days.1'"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_FALSE(app::parseProgress(c.text, why)) << c.text.substr(0, 60);
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.text.substr(0, 60) << ": " << why;
+  }
+  // A long list of distinct numbers within range is still bounded by the range.
+  std::string many = "{\"traced\":[";
+  for (int i = 0; i < 1000; ++i) many += (i ? ",1" : "1");
+  many += "]}";
+  std::string why;
+  EXPECT_FALSE(app::parseProgress(many, why));
+  EXPECT_NE(why.find("too long"), std::string::npos) << why;
+}
+
+class ProgressInApp : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override {
+    makeRuntime();
+    boot();
+    enterReader();
+  }
+  app::Progress& progress() { return app::Brimlet::getInstance()->progress(); }
+};
+
+TEST_F(ProgressInApp, PagesOpenedAndItemsPlayedToTheirEndAreCounted) {
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  const int page = book()->currentFrame();
+  ASSERT_GT(page, 1);
+  EXPECT_EQ(progress().timesOpened(page), 1);
+
+  // An item stopped before its end is not heard; one played to its end is.
+  tap("mcCon.clip.pad.mcBtnCon.btn4");
+  rt->advance(100);
+  tap("btnPause");
+  EXPECT_TRUE(progress().heard(page).empty());
+  tap("mcCon.clip.pad.mcBtnCon.btn4");
+  auto* clip = book()->clip("mcSound1");
+  const int end = clip->def().endFrames.at(3);
+  // Until just past the end frame; with the loop on it goes round again.
+  for (int frames = end - clip->currentFrame() + 1; frames > 0; --frames) rt->advance(1000.0 / 60);
+  EXPECT_EQ(progress().heard(page), (std::set<int>{4}));
+
+  tap("btnNext");
+  tap("btnPrev");
+  EXPECT_EQ(progress().timesOpened(page), 2);
+  EXPECT_EQ(progress().timesOpened(page + 1), 1);
+}
+
+}  // namespace

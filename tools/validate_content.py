@@ -332,6 +332,9 @@ class LibraryCheck:
         self.lessons = lessons
         # clip -> (source path, page, item prefix): where a segment's item is written
         self.homes = {}
+        # every recitation clip and its end-action class: the catalogue's, and
+        # those a page source declares
+        self.clips = dict(cat.CLIPS)
         for path, src in lessons:
             if not isinstance(src, dict):
                 continue
@@ -339,6 +342,9 @@ class LibraryCheck:
             for si, s in enumerate(src.get("sets") or []):
                 if isinstance(s, dict) and s.get("clip"):
                     self.homes[s["clip"]] = (path, pg, f"sets[{si}]", s.get("items"))
+                    cls = cat.clip_class(s["clip"], s.get("end"))
+                    if cls:
+                        self.clips[s["clip"]] = cls
             if src.get("clip"):
                 self.homes[src["clip"]] = (path, pg, "", src.get("items"))
 
@@ -358,7 +364,7 @@ class LibraryCheck:
         for path, src in self.lessons:
             if isinstance(src, dict) and src.get("pad"):
                 self.guard(f"pad_p{src.get('page')}", "children", self.pad_page, path, src)
-        for clip in sorted(cat.CLIPS):
+        for clip in sorted(self.clips):
             if isinstance(self.symbols.get(clip), dict):
                 self.guard(clip, "labels", self.clip_timeline, clip)
         self.guard("(symbols)", "children", self.usage)
@@ -494,7 +500,7 @@ class LibraryCheck:
     # a clip's segments against the catalogue; voices inside their segments
     def clip_timeline(self, clip):
         sym = self.symbols[clip]
-        cls = cat.CLIPS[clip]
+        cls = self.clips[clip]
         home = self.homes.get(clip)
         path, pg, prefix, items = home or (None, "no page", "", None)
         # one segment per item of the clip's source
@@ -574,7 +580,7 @@ class LibraryCheck:
         for sym in self.symbols.values():
             if isinstance(sym, dict):
                 placed.update(c.get("symbol") for c in _placements(sym))
-        for clip in sorted(cat.CLIPS):
+        for clip in sorted(self.clips):
             if clip not in placed:
                 self.add(self.path, f"clip '{clip}'", "symbol",
                          "stands on no page and not on the reader")

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
 #include "brimlet.h"
+#include "catalogue_values.h"
 #include "clips/pads.h"
 #include "vostrel/app/app.h"
 
@@ -40,42 +44,10 @@ const format::SymbolDef* symbolOfClass(const format::Library& lib, const std::st
 }
 
 TEST(BookCatalogue, EveryPadOfTheBookWithItsSetsTestIntroAndControls) {
-  const std::string net = "/network", drag = "/drag";
-  const std::string one = "btnCon1>mcSound1", both = "btnCon1>mcSound1 btnCon2>mcSound2";
-  const std::string takhti = "btn_takhtino11:pause" + net;
-  const std::map<std::string, std::string> pads = {
-      {"auuclip", one + " | network |  |  | "},
-      {"bababaclip", one + " | network |  |  | "},
-      {"bababaclip2", one + " | network |  |  | "},
-      {"khada_zabar_clip", one + " | network | _7_kaimma_fatha |  | "},
-      {"khada_zair_clip", one + " | network | _8_kaimma_kashrah |  | "},
-      {"m11c1", "btnCon1>mcSound1 btnCon1>mcSound2 | network |  |  | "},
-      {"m12", " | network |  |  | " + takhti},
-      {"m1312", both + " | network |  |  | "},
-      {"m13", " | network |  |  | btnJasm:pause" + net + " " + takhti},
-      {"m14", " | network |  |  | btnHead:heading" + net + " " + takhti},
-      {"m14xx", both + " | network |  |  | "},
-      {"m15", " | network |  |  | " + takhti},
-      {"m15c1", both + " | network |  |  | "},
-      {"m16", " | network | _8_kaimma_kashrah |  | mcSubTitle:intro" + net + " " + takhti},
-      {"m16c", both + " | network |  |  | "},
-      {"m17", " | network | _9_kaimma_bammah |  | mcSubTitle:intro" + net + " " + takhti},
-      {"m17a", both + " | network |  |  | "},
-      {"m18", " | network |  |  | " + takhti},
-      {"m21", " | network |  |  | " + takhti},
-      {"m211", one + " | network | _5_kashratain |  | "},
-      {"m222", one + " | network |  |  | "},
-      {"m3", "mcBtnCon>mcSound1 | drag |  | mcIndicator | btn21:pause" + drag +
-                 " btn_takhtino:pause" + drag + " btnMufradaat:pause" + drag},
-      {"m5", " | network |  |  | btnDo:pause" + net},
-      {"m5_2", "mcBtnCon>mcSound1 | network |  |  | "},
-      {"m81", one + " | network |  |  | "},
-      {"mataraye", "mcBtnCon>mcSound1 | network |  |  | mcIcon:icon/none btnMsg:pause/none"},
-      {"mc10", one + " | network |  |  | "},
-      {"mc_two_pais_wale", one + " | network | _6_bammatain |  | "},
-      {"only_two_zabar", one + " | network | _4_fathatain |  | "},
-      {"ulta_pais_clip", one + " | network | _9_kaimma_bammah |  | "},
-  };
+  // What the catalogue says of each pad, against what the compiled book holds
+  // and the app reads back from it.
+  std::map<std::string, std::string> pads;
+  for (const auto& [name, entry] : app::kPadEntries) pads[std::string(name)] = entry;
   auto book = vostrel::testing::compiledBook();
   ASSERT_TRUE(book);
   std::set<std::string> registered(app::padClassNames().begin(), app::padClassNames().end());
@@ -92,83 +64,74 @@ TEST(BookCatalogue, EveryPadOfTheBookWithItsSetsTestIntroAndControls) {
   }
 }
 
+// What the page sources and the catalogue say of each recitation clip: its
+// end-action class and its number of segments (one per item).
+struct ExpectedClip {
+  std::string cls;
+  size_t segments = 0;
+  std::string source;
+};
+
+std::string catalogueClass(const std::string& clip, const std::string& declared) {
+  for (const auto& [name, cls] : app::kRecitationClips)
+    if (name == clip) return std::string(cls);
+  for (const auto& [word, cls] : app::kEndActions)
+    if (word == declared) return std::string(cls);
+  return {};
+}
+
+std::map<std::string, ExpectedClip> clipsOfTheSources() {
+  namespace fs = std::filesystem;
+  std::map<std::string, ExpectedClip> clips;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(fs::path(VOSTREL_SOURCE_DIR) / "content/lessons"))
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    const auto src = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    EXPECT_TRUE(src.is_object()) << file;
+    if (!src.is_object()) continue;
+    auto add = [&](const nlohmann::json& owner) {
+      const std::string clip = owner.value("clip", "");
+      const std::string end = owner.value("end", "");
+      const auto items = owner.contains("items") ? owner["items"].size() : 0;
+      clips[clip] = {catalogueClass(clip, end), items, file.filename().string()};
+    };
+    if (src.contains("clip")) add(src);
+    if (src.contains("sets"))
+      for (const auto& set : src["sets"]) add(set);
+  }
+  return clips;
+}
+
 TEST(BookCatalogue, EveryRecitationClipWithItsSegmentsAndEndActions) {
-  const std::string plain = "PlainLoopClip", silent = "SilencingLoopClip",
-                    stopLast = "SilencingStopLastClip", guarded = "AlifClip";
-  struct Clip {
-    const char* name;
-    size_t segments;
-    const std::string& cls;
-  };
-  const Clip clips[] = {
-      {"aadama_snd", 8, silent},
-      {"aadan_snd", 12, plain},
-      {"ai_sndsco", 31, stopLast},
-      {"aina_snd", 14, silent},
-      {"alif_ta_qaf_sound_mc", 19, plain},
-      {"aufi_snd", 8, silent},
-      {"auuu_indic", 31, stopLast},
-      {"bababa_snd", 11, silent},
-      {"bababa_snd2", 10, silent},
-      {"bababa_snd3", 5, silent},
-      {"beaayatihi_snd", 4, stopLast},
-      {"DAL_JAAL_RAA_SND", 19, plain},
-      {"darasa_snd", 8, silent},
-      {"deeni_snd", 8, silent},
-      {"eebeeindi", 31, stopLast},
-      {"fa_sound_mc", 14, plain},
-      {"hamza_kahada_zair_snd", 31, silent},
-      {"harunu_snd", 6, silent},
-      {"haza_snd", 4, silent},
-      {"IBILI_snd", 8, silent},
-      {"iebadi_snd", 6, silent},
-      {"ilafisnd", 8, silent},
-      {"intamunjeru_snd", 14, silent},
-      {"jaalahu_snd", 4, silent},
-      {"jada_snd", 12, silent},
-      {"khada_zabar_idica", 30, silent},
-      {"lahu_snd", 8, silent},
-      {"mc_ch2_1", 35, plain},
-      {"mcAlifSnd", 30, guarded},
-      {"mcch3_3", 30, silent},
-      {"mcsnd22", 40, plain},
-      {"mcSndMatra", 13, plain},
-      {"nuhu_snd", 8, silent},
-      {"oooooo", 31, stopLast},
-      {"rusulu_snd", 12, silent},
-      {"SAL_SAB_SND", 21, plain},
-      {"shariba_snd", 8, silent},
-      {"snd2pais", 31, silent},
-      {"snd2zair", 31, silent},
-      {"snd_of_tana", 24, silent},
-      {"snddozabardanwala", 30, silent},
-      {"sndOfAu", 31, stopLast},
-      {"sndtairanaba", 14, silent},
-      {"ulta_pais_snd", 30, stopLast},
-      {"xcxc", 30, stopLast},
-      {"zabar_snd", 31, silent},
-  };
+  const auto expected = clipsOfTheSources();
+  ASSERT_FALSE(expected.empty());
   auto book = vostrel::testing::compiledBook();
   ASSERT_TRUE(book);
-  std::set<std::string> named;
-  for (const Clip& c : clips) {
-    SCOPED_TRACE(c.name);
-    named.insert(c.name);
-    const format::SymbolDef* sym = book->find(c.name);
+  std::set<std::string> classes;
+  for (const auto& [name, cls] : app::kEndActions) classes.insert(std::string(cls));
+  for (const auto& [name, cls] : app::kRecitationClips) classes.insert(std::string(cls));
+  for (const auto& [clip, want] : expected) {
+    SCOPED_TRACE(clip + " of " + want.source);
+    EXPECT_FALSE(want.cls.empty()) << "neither the catalogue nor the source gives its end actions";
+    const format::SymbolDef* sym = book->find(clip);
     ASSERT_NE(sym, nullptr);
-    EXPECT_EQ(sym->className, c.cls);
-    EXPECT_EQ(sym->clip.endFrames.size(), c.segments);
-    for (size_t k = 1; k <= c.segments; ++k)
+    EXPECT_EQ(sym->className, want.cls);
+    EXPECT_EQ(sym->clip.endFrames.size(), want.segments);
+    for (size_t k = 1; k <= want.segments; ++k)
       EXPECT_GT(sym->clip.frameOf("_" + std::to_string(k)), 0) << "_" << k;
-    EXPECT_EQ(sym->clip.frameOf("_" + std::to_string(c.segments + 1)), 0);
+    EXPECT_EQ(sym->clip.frameOf("_" + std::to_string(want.segments + 1)), 0);
   }
-  // No recitation clip beyond these.
-  for (const auto& [name, sym] : book->symbols) {
-    if (sym.className == plain || sym.className == silent || sym.className == stopLast ||
-        sym.className == guarded) {
-      EXPECT_TRUE(named.count(name)) << name;
+  // Every clip the catalogue lists fills from a source, and the book holds no
+  // recitation clip beyond them.
+  for (const auto& [name, cls] : app::kRecitationClips)
+    EXPECT_TRUE(expected.count(std::string(name))) << name << " has no source";
+  for (const auto& [name, sym] : book->symbols)
+    if (classes.count(sym.className)) {
+      EXPECT_TRUE(expected.count(name)) << name;
     }
-  }
 }
 
 class NamedChildren : public vostrel::testing::AppFixture {

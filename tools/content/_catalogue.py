@@ -162,6 +162,19 @@ GAME_LABEL = "_1_2"
 FIRST_LESSON_PAGE = 2  # after the contents page
 
 
+# A recitation clip the table above does not list says its end actions in its
+# page source ("end"), so a new page needs no entry here.
+END_ACTIONS = {"plain": PLAIN, "silent": SILENT, "silent-stop-last": SILENT_STOP_LAST}
+
+
+def clip_class(clip, declared=None):
+    """The end-action class of a recitation clip: the table's, or the one its
+    source declares with "end"; None when neither names one."""
+    if clip in CLIPS:
+        return CLIPS[clip]
+    return END_ACTIONS.get(declared)
+
+
 def lesson_pages(book):
     """The book frames that hold lesson pages."""
     return range(FIRST_LESSON_PAGE, support_page(book))

@@ -7,10 +7,12 @@ a clip whose items an activity draws (content/lessons/clip_*.json: "clip",
 
 A page source:
 {
-  "page": 12,                      book frame, a lesson page (2 to 57)
+  "page": 12,                      book frame, a lesson page of the chapter plan
   "pad": "m1312",                  the pad's behaviour class (null: a page of text only)
   "sets": [                        one per button set of the pad, in order
     {"clip": "zabar_snd",          the recitation clip this set drives
+     "end": "silent",              a clip the catalogue does not list: its end actions
+                                   (plain, silent or silent-stop-last)
      "title": "...",               optional Hindi line above the set
      "kind": "syllable",           letter | syllable | word | phrase
      "recited": false,             optional: lines of a recited verse, each read to its pause
@@ -74,7 +76,7 @@ def fail(path, field, msg):
 ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
 PAGE_FIELDS = {
     "page": int, "pad": (str, type(None)),
-    "sets": [{"!clip": str, "title": str, "kind": str, "recited": bool,
+    "sets": [{"!clip": str, "end": str, "title": str, "kind": str, "recited": bool,
               "items": [ITEM_FIELDS]}],
     "intro": {"hindi": str},
     "heading": {"clip": str, "hindi": str},
@@ -568,11 +570,16 @@ class Builder:
         return name
 
     def recitation_clip(self, path, clip, items, rects, offset=(0, 0), with_rings=True,
-                        indicator=None, kind=None, recordings=None):
+                        indicator=None, kind=None, recordings=None, end=None):
         """The clip's timeline: rest on frame 1, then one segment per item."""
-        if clip not in cat.CLIPS:
-            fail(path, "clip", f"'{clip}' is not a recitation clip of the book")
-        cls = cat.CLIPS[clip]
+        if clip in cat.CLIPS and end is not None and cat.END_ACTIONS.get(end) != cat.CLIPS[clip]:
+            fail(path, "end", f"'{clip}' has the catalogue's end actions; leave 'end' out")
+        cls = cat.clip_class(clip, end)
+        if cls is None:
+            if end is not None:
+                fail(path, "end", f"'{end}' is not one of {', '.join(sorted(cat.END_ACTIONS))}")
+            fail(path, "clip", f"'{clip}' is not a recitation clip of the book; a new clip "
+                               f"gives its end actions in 'end' ({', '.join(sorted(cat.END_ACTIONS))})")
         # one segment per item: the source's items are the clip's segments
         count = len(items)
         if not count:
@@ -754,7 +761,7 @@ class Builder:
                                  with_rings=not highlight,
                                  indicator=f"{s['clip']}_indicator" if highlight else None,
                                  kind=s.get("kind", "syllable"),
-                                 recordings=(f"p{page:02d}", first_item))
+                                 recordings=(f"p{page:02d}", first_item), end=s.get("end"))
             first_item += len(items)
             if highlight:
                 # under the tiles, as the rings of the other pages' clips are:

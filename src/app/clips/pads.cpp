@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "brimlet.h"
+#include "catalogue_values.h"
 #include "clips/mc_con.h"
 #include "named_children.h"
-#include "pad_names.h"
 
 namespace vostrel::app {
 

@@ -220,6 +220,175 @@ void parsePlacement(const json& j, const std::string& file, const std::string& s
   }
 }
 
+// The frame labels, each "label": frame.
+void parseLabels(const json& j, Reader& r, ClipDef& c) {
+  if (!j["labels"].is_object()) {
+    r.fail("labels", "expected an object of label: frame");
+  } else {
+    for (auto it = j["labels"].begin(); it != j["labels"].end(); ++it) {
+      if (!it.value().is_number_integer() || !fitsInt(it.value())) {
+        r.fail("labels." + it.key(), "expected a frame number");
+        continue;
+      }
+      c.labels[it.key()] = it.value().get<int>();
+    }
+  }
+}
+
+// The placed children, in depth order.
+void parseChildren(const json& j, const std::string& file, const std::string& name, Reader& r,
+                   ClipDef& c, std::vector<LoadError>& errors) {
+  if (!j["children"].is_array()) {
+    r.fail("children", "expected a list");
+  } else {
+    int i = 0;
+    for (const auto& pj : j["children"]) {
+      std::string prefix = "children[" + std::to_string(i++) + "].";
+      if (!pj.is_object()) {
+        errors.push_back({file, name, prefix, "expected an object"});
+        continue;
+      }
+      Placement p;
+      parsePlacement(pj, file, name, prefix, p, errors);
+      c.children.push_back(std::move(p));
+    }
+  }
+}
+
+// The timeline voices, sorted by their first frame.
+void parseVoices(const json& j, const std::string& file, const std::string& name, Reader& r,
+                 ClipDef& c, std::vector<LoadError>& errors) {
+  if (!j["voices"].is_array()) {
+    r.fail("voices", "expected a list");
+  } else {
+    int i = 0;
+    for (const auto& vj : j["voices"]) {
+      std::string prefix = "voices[" + std::to_string(i++) + "].";
+      if (!vj.is_object()) {
+        errors.push_back({file, name, prefix, "expected an object"});
+        continue;
+      }
+      Reader vr(vj, file, name, prefix, errors);
+      vr.onlyKeys({"sound", "from", "to"});
+      VoiceDef v;
+      v.sound = vr.string("sound");
+      if (v.sound.empty()) vr.fail("sound", "missing");
+      v.from = vr.integer("from", 1);
+      v.to = vr.integer("to", v.from);
+      c.voices.push_back(v);
+    }
+    std::stable_sort(c.voices.begin(), c.voices.end(),
+                     [](const VoiceDef& a, const VoiceDef& b) { return a.from < b.from; });
+  }
+}
+
+// Free per-clip strings for the clip's class.
+void parseClipData(const json& j, Reader& r, ClipDef& c) {
+  if (!j["data"].is_object()) {
+    r.fail("data", "expected an object of strings");
+  } else {
+    for (auto it = j["data"].begin(); it != j["data"].end(); ++it) {
+      if (!it.value().is_string()) {
+        r.fail("data." + it.key(), "expected a string");
+        continue;
+      }
+      c.data[it.key()] = it.value().get<std::string>();
+    }
+  }
+}
+
+// The end frames of a recitation clip's segments.
+void parseEndFrames(const json& j, Reader& r, ClipDef& c) {
+  const auto& ej = j["endFrames"];
+  if (!ej.is_array() || !std::all_of(ej.begin(), ej.end(), [](const json& e) {
+        return e.is_number_integer() && fitsInt(e);
+      })) {
+    r.fail("endFrames", "expected a list of frame numbers");
+  } else {
+    for (const auto& e : ej) c.endFrames.push_back(e.get<int>());
+  }
+}
+
+void parseClip(const json& j, const std::string& file, const std::string& name, Reader& r,
+               SymbolDef& s, std::vector<LoadError>& errors) {
+  r.onlyKeys({"kind", "class", "frames", "labels", "children", "voices", "button", "hit", "data",
+              "endFrames"});
+  s.className = r.string("class");
+  ClipDef& c = s.clip;
+  c.totalFrames = r.integer("frames", 1);
+  c.button = r.boolean("button", false);
+  if (j.contains("hit")) c.hitArea = r.rect("hit");
+  if (j.contains("labels")) parseLabels(j, r, c);
+  if (j.contains("children")) parseChildren(j, file, name, r, c, errors);
+  if (j.contains("voices")) parseVoices(j, file, name, r, c, errors);
+  if (j.contains("data")) parseClipData(j, r, c);
+  if (j.contains("endFrames")) parseEndFrames(j, r, c);
+}
+
+void parseShape(Reader& r, SymbolDef& s) {
+  r.onlyKeys({"kind", "shape", "box", "radius", "fill", "stroke", "strokeWidth"});
+  s.shape.type = r.choice<ShapeType>("shape", ShapeType::Rect,
+                                     {{"rect", ShapeType::Rect},
+                                      {"roundrect", ShapeType::RoundRect},
+                                      {"ellipse", ShapeType::Ellipse}});
+  s.shape.box = r.rect("box");
+  if (!r.has("box")) r.fail("box", "missing");
+  s.shape.radius = r.number("radius", 0);
+  s.shape.fill = r.colour("fill");
+  s.shape.stroke = r.colour("stroke");
+  s.shape.strokeWidth = r.number("strokeWidth", s.shape.stroke ? 2 : 0);
+}
+
+void parseArt(Reader& r, SymbolDef& s) {
+  r.onlyKeys({"kind", "svg", "box"});
+  s.art.file = r.string("svg");
+  if (s.art.file.empty()) r.fail("svg", "missing");
+  s.art.box = r.rect("box");
+  if (!r.has("box")) r.fail("box", "missing");
+}
+
+void parseText(Reader& r, SymbolDef& s) {
+  r.onlyKeys({"kind", "box", "text", "face", "size", "bold", "colour", "markColour", "align",
+              "valign", "multiline", "input", "restrict", "maxChars", "background", "border"});
+  TextDef& t = s.text;
+  t.box = r.rect("box");
+  if (!r.has("box")) r.fail("box", "missing");
+  t.text = r.string("text");
+  t.face = r.choice<FontFace>(
+      "face", FontFace::Latin,
+      {{"arabic", FontFace::Arabic}, {"hindi", FontFace::Hindi}, {"latin", FontFace::Latin}});
+  t.size = r.number("size", 36);
+  t.bold = r.boolean("bold", false);
+  if (auto c = r.colour("colour")) t.colour = *c;
+  t.markColour = r.colour("markColour");
+  t.align =
+      r.choice<Align>("align", Align::Center,
+                      {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
+  t.valign = r.choice<VAlign>(
+      "valign", VAlign::Middle,
+      {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}});
+  t.multiline = r.boolean("multiline", false);
+  t.input = r.boolean("input", false);
+  t.restrict = r.string("restrict");
+  t.maxChars = r.integer("maxChars", 0);
+  t.background = r.colour("background");
+  t.border = r.colour("border");
+}
+
+void parseImage(Reader& r, SymbolDef& s) {
+  r.onlyKeys({"kind", "png", "box"});
+  s.image.file = r.string("png");
+  if (s.image.file.empty()) r.fail("png", "missing");
+  s.image.box = r.rect("box");
+}
+
+void parseSound(Reader& r, SymbolDef& s) {
+  r.onlyKeys({"kind", "file", "duration"});
+  s.sound.file = r.string("file");
+  s.sound.durationMs = r.number("duration", 0);
+  if (s.sound.durationMs < 0) r.fail("duration", "must not be negative");
+}
+
 void parseSymbol(const std::string& name, const json& j, const std::string& file, SymbolDef& s,
                  std::vector<LoadError>& errors) {
   s.name = name;
@@ -237,157 +406,24 @@ void parseSymbol(const std::string& name, const json& j, const std::string& file
                                  {"image", SymbolKind::Image},
                                  {"sound", SymbolKind::Sound}});
   switch (s.kind) {
-    case SymbolKind::Clip: {
-      r.onlyKeys({"kind", "class", "frames", "labels", "children", "voices", "button", "hit",
-                  "data", "endFrames"});
-      s.className = r.string("class");
-      ClipDef& c = s.clip;
-      c.totalFrames = r.integer("frames", 1);
-      c.button = r.boolean("button", false);
-      if (j.contains("hit")) c.hitArea = r.rect("hit");
-      if (j.contains("labels")) {
-        if (!j["labels"].is_object()) {
-          r.fail("labels", "expected an object of label: frame");
-        } else {
-          for (auto it = j["labels"].begin(); it != j["labels"].end(); ++it) {
-            if (!it.value().is_number_integer() || !fitsInt(it.value())) {
-              r.fail("labels." + it.key(), "expected a frame number");
-              continue;
-            }
-            c.labels[it.key()] = it.value().get<int>();
-          }
-        }
-      }
-      if (j.contains("children")) {
-        if (!j["children"].is_array()) {
-          r.fail("children", "expected a list");
-        } else {
-          int i = 0;
-          for (const auto& pj : j["children"]) {
-            std::string prefix = "children[" + std::to_string(i++) + "].";
-            if (!pj.is_object()) {
-              errors.push_back({file, name, prefix, "expected an object"});
-              continue;
-            }
-            Placement p;
-            parsePlacement(pj, file, name, prefix, p, errors);
-            c.children.push_back(std::move(p));
-          }
-        }
-      }
-      if (j.contains("voices")) {
-        if (!j["voices"].is_array()) {
-          r.fail("voices", "expected a list");
-        } else {
-          int i = 0;
-          for (const auto& vj : j["voices"]) {
-            std::string prefix = "voices[" + std::to_string(i++) + "].";
-            if (!vj.is_object()) {
-              errors.push_back({file, name, prefix, "expected an object"});
-              continue;
-            }
-            Reader vr(vj, file, name, prefix, errors);
-            vr.onlyKeys({"sound", "from", "to"});
-            VoiceDef v;
-            v.sound = vr.string("sound");
-            if (v.sound.empty()) vr.fail("sound", "missing");
-            v.from = vr.integer("from", 1);
-            v.to = vr.integer("to", v.from);
-            c.voices.push_back(v);
-          }
-          std::stable_sort(c.voices.begin(), c.voices.end(),
-                           [](const VoiceDef& a, const VoiceDef& b) { return a.from < b.from; });
-        }
-      }
-      if (j.contains("data")) {
-        if (!j["data"].is_object()) {
-          r.fail("data", "expected an object of strings");
-        } else {
-          for (auto it = j["data"].begin(); it != j["data"].end(); ++it) {
-            if (!it.value().is_string()) {
-              r.fail("data." + it.key(), "expected a string");
-              continue;
-            }
-            c.data[it.key()] = it.value().get<std::string>();
-          }
-        }
-      }
-      if (j.contains("endFrames")) {
-        const auto& ej = j["endFrames"];
-        if (!ej.is_array() || !std::all_of(ej.begin(), ej.end(), [](const json& e) {
-              return e.is_number_integer() && fitsInt(e);
-            })) {
-          r.fail("endFrames", "expected a list of frame numbers");
-        } else {
-          for (const auto& e : ej) c.endFrames.push_back(e.get<int>());
-        }
-      }
+    case SymbolKind::Clip:
+      parseClip(j, file, name, r, s, errors);
       break;
-    }
-    case SymbolKind::Shape: {
-      r.onlyKeys({"kind", "shape", "box", "radius", "fill", "stroke", "strokeWidth"});
-      s.shape.type = r.choice<ShapeType>("shape", ShapeType::Rect,
-                                         {{"rect", ShapeType::Rect},
-                                          {"roundrect", ShapeType::RoundRect},
-                                          {"ellipse", ShapeType::Ellipse}});
-      s.shape.box = r.rect("box");
-      if (!r.has("box")) r.fail("box", "missing");
-      s.shape.radius = r.number("radius", 0);
-      s.shape.fill = r.colour("fill");
-      s.shape.stroke = r.colour("stroke");
-      s.shape.strokeWidth = r.number("strokeWidth", s.shape.stroke ? 2 : 0);
+    case SymbolKind::Shape:
+      parseShape(r, s);
       break;
-    }
-    case SymbolKind::Art: {
-      r.onlyKeys({"kind", "svg", "box"});
-      s.art.file = r.string("svg");
-      if (s.art.file.empty()) r.fail("svg", "missing");
-      s.art.box = r.rect("box");
-      if (!r.has("box")) r.fail("box", "missing");
+    case SymbolKind::Art:
+      parseArt(r, s);
       break;
-    }
-    case SymbolKind::Text: {
-      r.onlyKeys({"kind", "box", "text", "face", "size", "bold", "colour", "markColour", "align",
-                  "valign", "multiline", "input", "restrict", "maxChars", "background", "border"});
-      TextDef& t = s.text;
-      t.box = r.rect("box");
-      if (!r.has("box")) r.fail("box", "missing");
-      t.text = r.string("text");
-      t.face = r.choice<FontFace>(
-          "face", FontFace::Latin,
-          {{"arabic", FontFace::Arabic}, {"hindi", FontFace::Hindi}, {"latin", FontFace::Latin}});
-      t.size = r.number("size", 36);
-      t.bold = r.boolean("bold", false);
-      if (auto c = r.colour("colour")) t.colour = *c;
-      t.markColour = r.colour("markColour");
-      t.align = r.choice<Align>(
-          "align", Align::Center,
-          {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
-      t.valign = r.choice<VAlign>(
-          "valign", VAlign::Middle,
-          {{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}});
-      t.multiline = r.boolean("multiline", false);
-      t.input = r.boolean("input", false);
-      t.restrict = r.string("restrict");
-      t.maxChars = r.integer("maxChars", 0);
-      t.background = r.colour("background");
-      t.border = r.colour("border");
+    case SymbolKind::Text:
+      parseText(r, s);
       break;
-    }
-    case SymbolKind::Image: {
-      r.onlyKeys({"kind", "png", "box"});
-      s.image.file = r.string("png");
-      if (s.image.file.empty()) r.fail("png", "missing");
-      s.image.box = r.rect("box");
+    case SymbolKind::Image:
+      parseImage(r, s);
       break;
-    }
-    case SymbolKind::Sound: {
-      r.onlyKeys({"kind", "file", "duration"});
-      s.sound.file = r.string("file");
-      s.sound.durationMs = r.number("duration", 0);
-      if (s.sound.durationMs < 0) r.fail("duration", "must not be negative");
+    case SymbolKind::Sound:
+      parseSound(r, s);
       break;
-    }
   }
 }
 

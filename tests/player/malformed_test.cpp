@@ -1,6 +1,7 @@
 // The desktop player's readers of the install folder under bad input, and
 // the links it hands to the system browser.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -91,6 +92,27 @@ TEST(PlayerMalformed, OversizedFilesAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(got.status, platform::LoadStatus::IoError);
   EXPECT_EQ(log.all(), std::vector<std::string>{"devlog list.xml is 20 MB (20971520 bytes), more "
                                                 "than the 256 KB a catalogue may be; not read"});
+}
+
+// A FIFO in the install folder has no writer: opening it to read would wait
+// for ever. It is refused at once, as a device or a folder is.
+TEST(PlayerMalformed, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
+  malformed::ScratchDir scratch("player_fifo");
+  ASSERT_EQ(::mkfifo((scratch.data() / "logo.png").c_str(), 0600), 0);
+  fs::create_directories(scratch.data() / "folder.opus");
+  std::string why;
+  EXPECT_FALSE(readAsset(scratch.data() / "folder.opus", format::AssetKind::Voice, &why));
+  EXPECT_EQ(why, "not a regular file");
+  EXPECT_FALSE(readAsset("/dev/zero", format::AssetKind::Voice, &why));
+  EXPECT_EQ(why, "not a regular file");
+
+  TaskQueue tasks;
+  DesktopImages images(scratch.data(), &tasks);
+  platform::ImageLoad got;
+  images.load("logo.png", [&](const platform::ImageLoad& r) { got = r; });
+  tasks.run();
+  EXPECT_EQ(got.status, platform::LoadStatus::IoError);
+  EXPECT_EQ(got.message, "cannot read 'logo.png': not a regular file");
 }
 
 TEST(PlayerMalformed, ALibraryNamingAMissingOrEscapingFileDoesNotLoad) {

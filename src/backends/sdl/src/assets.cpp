@@ -1,8 +1,12 @@
 #include "vostrel/sdl/assets.h"
 
-#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,26 +20,33 @@ std::optional<std::string> readAsset(const fs::path& path, format::AssetKind kin
     if (why) *why = std::move(message);
     return std::nullopt;
   };
-  std::unique_ptr<SDL_RWops, int (*)(SDL_RWops*)> rw(SDL_RWFromFile(path.c_str(), "rb"),
-                                                     SDL_RWclose);
-  if (!rw) return fail(SDL_GetError());
-  std::string data;
-  const std::uintmax_t limit = format::assetLimit(kind);
-  Sint64 size = SDL_RWsize(rw.get());
-  if (size > 0) {
-    if (auto tooLarge = format::assetSizeProblem(kind, static_cast<std::uintmax_t>(size)))
-      return fail(*tooLarge);
-    data.reserve(static_cast<size_t>(size));
-  }
-  char buf[64 * 1024];
-  for (;;) {
-    size_t n = SDL_RWread(rw.get(), buf, 1, sizeof buf);
+  // Only a regular file is read, opened without blocking: a FIFO or a device
+  // put in the install folder is refused at once instead of waiting for a
+  // writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  if (auto tooLarge = format::assetSizeProblem(kind, size)) return fail(*tooLarge);
+  // One byte more than the file holds, so a file that changes while it is
+  // read is noticed rather than read past its limit.
+  std::string data(static_cast<size_t>(size) + 1, '\0');
+  size_t got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
     if (n == 0) break;
-    data.append(buf, n);
-    // A stream of unknown size is read up to the limit only.
-    if (data.size() > limit) return fail(*format::assetSizeProblem(kind, data.size()));
+    got += static_cast<size_t>(n);
   }
-  if (size > 0 && static_cast<Sint64>(data.size()) != size) return fail("short read");
+  if (got != size) return fail("changed while it was read");
+  data.resize(got);
   return data;
 }
 

@@ -1,5 +1,4 @@
-// Packaged files read through SDL_RWops into memory and parsed from there,
-// so the same code serves a package that is not a plain folder.
+// Packaged files read whole into memory and parsed from there.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +11,8 @@
 namespace vostrel::player {
 
 // The whole file, or nullopt with `why` set; a file larger than the limit
-// of its kind is refused before it is read.
+// of its kind is refused before it is read, and anything but a regular file
+// (a FIFO, a device, a folder) is refused without waiting on it.
 std::optional<std::string> readAsset(const std::filesystem::path& path, format::AssetKind kind,
                                      std::string* why = nullptr);
 

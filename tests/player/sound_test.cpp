@@ -148,4 +148,23 @@ TEST_F(PlayerSound, KeepsDecodedSoundsWithinItsBudget) {
   EXPECT_EQ(sound->decodedBytes(), twoSeconds * 2);
 }
 
+// A sound whose decoded size would pass the whole budget is refused from its
+// length before it is decoded, and is silent for its length as a broken one.
+TEST_F(PlayerSound, RefusesASoundThatWouldDecodePastTheBudget) {
+  writeWav(dir / "ten.wav", 10000);
+  sound.reset();
+  sound = std::make_unique<player::SdlSound>(dir, 48u * 2000 * 2);
+  std::string why;
+  ASSERT_TRUE(sound->open(&why)) << why;
+  auto h = sound->start("t", def("ten.wav", 10000), 0);
+  EXPECT_TRUE(sound->isPlaying(h));
+  EXPECT_EQ(sound->decodedBytes(), 0u);
+  EXPECT_EQ(
+      sound->takeProblems(),
+      std::vector<std::string>{"sound 'ten.wav': lasts 10 s, which decoded would take 0.9 MB, "
+                               "more than the 0.2 MB kept for sound"});
+  sound->start("l", def("long.wav", 2000), 0);  // one within the budget still decodes
+  EXPECT_EQ(sound->decodedBytes(), 48u * 2000 * 2);
+}
+
 }  // namespace

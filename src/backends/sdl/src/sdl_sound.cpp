@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "vostrel/sdl/assets.h"
 
@@ -134,6 +135,31 @@ std::vector<std::string> SdlSound::takeProblems() {
   return out;
 }
 
+std::optional<std::string> SdlSound::overBudget(SDL_RWops* rw) const {
+  // The decoder reports the length from the stream's headers (an Opus file's
+  // last page, a WAV's data size) without decoding it, so a short file that
+  // would decode to hundreds of megabytes is refused before it is decoded.
+  Mix_Music* music = Mix_LoadMUS_RW(rw, 0);
+  if (!music) {
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    return std::nullopt;  // the decoder says why when it is given the sound
+  }
+  const double seconds = Mix_MusicDuration(music);
+  Mix_FreeMusic(music);
+  SDL_RWseek(rw, 0, RW_SEEK_SET);
+  if (seconds <= 0) return std::nullopt;
+  const double bytes = seconds * rate_ * frameBytes_;
+  if (bytes <= static_cast<double>(budget_)) return std::nullopt;
+  auto mb = [](double b) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", b / 1048576);
+    return std::string(text);
+  };
+  return "lasts " + std::to_string(static_cast<long long>(std::lround(seconds))) +
+         " s, which decoded would take " + mb(bytes) + " MB, more than the " +
+         mb(static_cast<double>(budget_)) + " MB kept for sound";
+}
+
 Mix_Chunk* SdlSound::chunkFor(const std::string& file) {
   if (auto it = cache_.find(file); it != cache_.end()) {
     it->second.lastUse = ++uses_;
@@ -148,8 +174,13 @@ Mix_Chunk* SdlSound::chunkFor(const std::string& file) {
   } else if (!(bytes = readAsset(*path, format::AssetKind::Voice, &why))) {
     // why is set
   } else if (SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()))) {
-    chunk = Mix_LoadWAV_RW(rw, 1);  // decodes into a buffer of its own
-    if (!chunk) why = Mix_GetError();
+    if (auto over = overBudget(rw)) {
+      why = *over;
+      SDL_RWclose(rw);
+    } else {
+      chunk = Mix_LoadWAV_RW(rw, 1);  // decodes into a buffer of its own
+      if (!chunk) why = Mix_GetError();
+    }
   } else {
     why = SDL_GetError();
   }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ class SdlSound : public runtime::SoundBackend {
     std::uint64_t lastUse = 0;
   };
   Mix_Chunk* chunkFor(const std::string& file);
+  // Why the sound in `rw` is not decoded: its decoded size would pass the
+  // whole budget. Leaves `rw` at its start.
+  std::optional<std::string> overBudget(SDL_RWops* rw) const;
   // Frees least recently used recordings until `incoming` more bytes fit,
   // never one that plays; when `keepAhead`, never one the ahead list names.
   // False when they cannot be made to fit.

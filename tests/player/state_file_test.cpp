@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using vostrel::player::StateFile;
@@ -106,6 +108,25 @@ TEST_F(StateFileTest, RefusesWhatMustNotBeRead) {
   { std::ofstream blocker(dir / "blocker"); }
   EXPECT_FALSE(StateFile(dir / "blocker" / "vostrel" / "state.json").write("{}").ok);
   EXPECT_FALSE(StateFile(fs::path()).write("{}").ok);
+}
+
+// Writes cut short by a kill leave their temporary file; the next start
+// removes those of processes that are gone and keeps a running one's.
+TEST_F(StateFileTest, RemovesTheTemporaryFilesOfInterruptedWrites) {
+  fs::create_directories(dir);
+  const std::string mine = "state.json.tmp." + std::to_string(::getpid());
+  // Past the largest process number Linux hands out (2^22): no such process.
+  for (const char* name : {"state.json.tmp.4194999", "state.json.tmp.4194998", "other.tmp.4194997",
+                           "state.json.tmp.x1"})
+    std::ofstream(dir / name) << "{";
+  std::ofstream(dir / mine) << "{";
+  std::ofstream(dir / "state.json") << "{}";
+  EXPECT_EQ(StateFile(dir / "state.json").removeStaleTemporaries(), 2);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"other.tmp.4194997", "state.json", mine,
+                                            "state.json.tmp.x1"}));
 }
 
 }  // namespace

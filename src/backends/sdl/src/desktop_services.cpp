@@ -197,6 +197,7 @@ DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& install
   s.files = &files_;
   s.images = &images_;
   s.state = &state_;
+  state_.removeStaleTemporaries();
 }
 
 }  // namespace vostrel::player

@@ -1,6 +1,7 @@
 #include "vostrel/sdl/state_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,26 @@ fs::path StateFile::defaultPath() {
   if (home && *home && fs::path(home).is_absolute())
     return fs::path(home) / ".local" / "state" / "vostrel" / "state.json";
   return {};
+}
+
+int StateFile::removeStaleTemporaries() {
+  if (path_.empty()) return 0;
+  const std::string prefix = path_.filename().string() + ".tmp.";
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(path_.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || name.size() == prefix.size() ||
+        name.size() > prefix.size() + 9)
+      continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    // kill with no signal only asks whether the process exists.
+    if (pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 ServiceResult<std::string> StateFile::read(std::size_t maxBytes) {

@@ -21,6 +21,11 @@ class StateFile : public platform::StateStore {
   explicit StateFile(std::filesystem::path path) : path_(std::move(path)) {}
   const std::filesystem::path& path() const { return path_; }
 
+  // Removes the temporary files ("state.json.tmp.PID") of writes that a kill
+  // or a crash interrupted: those of processes no longer running. A running
+  // player's own file is left to it. Returns how many were removed.
+  int removeStaleTemporaries();
+
   platform::ServiceResult<std::string> read(std::size_t maxBytes) override;
   platform::ServiceStatus write(const std::string& text) override;
 

@@ -473,6 +473,10 @@ TEST(Catalogue, SafeLinksAndPaths) {
                {"https://example.com/\xFF", false},      // not UTF-8
                {"https://example.com/\xC0\xAF", false},  // overlong '/'
                {"https://example.com\\@evil.com", false},
+               // What stands before an '@' is a user name shown to disguise the host.
+               {"https://good.example@evil.example/", false},
+               {"https://user:pw@example.com", false},
+               {"https://example.com/@name?a=b@c", true},
                // Other letters travel percent-encoded; raw, they could be look-alikes.
                {"https://ex\u0430mple.com", false},  // Cyrillic a
                {"https://example.com/caf\u00E9", false},
@@ -482,6 +486,8 @@ TEST(Catalogue, SafeLinksAndPaths) {
   EXPECT_EQ(app::webLinkProblem("https://example.org/\u202Egpj.exe"),
             "holds the direction control U+202E");
   EXPECT_EQ(app::webLinkProblem("https://example.com/\x7F"), "holds the control character U+007F");
+  EXPECT_EQ(app::webLinkProblem("https://good.example@evil.example/"),
+            "names a user before its host ('@'), which hides where it leads");
   struct Path {
     const char* path;
     bool ok;

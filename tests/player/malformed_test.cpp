@@ -160,6 +160,8 @@ TEST_F(PlayerLinks, OnlyWebAndPlainMailAddressesReachTheOpener) {
       "mailto:a@example.org?x-header=1",
       "mailto:a@example.org?%zz=1",
       "ssh://example.org",
+      "https://good.example@evil.example/",
+      "http://user:pw@example.org/",
       "example.org",
   };
   for (const char* url : refused) {
@@ -176,6 +178,7 @@ TEST_F(PlayerLinks, OnlyWebAndPlainMailAddressesReachTheOpener) {
       "https://example.org/?a=1;b=2|c&d",
       "mailto:a@example.org?subject=Hello%20there&body=$(rm)%3B%7C",
       "mailto:a@example.org",
+      "https://example.org/@name?to=a@b",
   };
   for (const char* url : allowed) EXPECT_TRUE(browser.open(url, "_blank")) << url;
   EXPECT_EQ(opened, std::vector<std::string>(std::begin(allowed), std::end(allowed)));

@@ -225,7 +225,12 @@ std::optional<std::string> webLinkProblem(std::string_view url) {
   for (std::string_view scheme : {"http://", "https://"}) {
     if (u.rfind(scheme, 0) != 0) continue;
     std::string rest = u.substr(scheme.size());
-    if (rest.substr(0, rest.find_first_of("/?#")).empty()) return std::string("names no host");
+    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.empty()) return std::string("names no host");
+    // "https://good.example@evil.example/" goes to evil.example: what stands
+    // before an '@' is a user name, shown first to disguise the host.
+    if (authority.find('@') != std::string::npos)
+      return std::string("names a user before its host ('@'), which hides where it leads");
     return std::nullopt;
   }
   return std::string("is not an http or https address");

@@ -95,8 +95,13 @@ bool isOpenableLink(std::string_view url) {
   if (colon == std::string_view::npos) return false;
   std::string scheme = lowered(url.substr(0, colon));
   std::string_view rest = url.substr(colon + 1);
-  if (scheme == "http" || scheme == "https")
-    return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
+  if (scheme == "http" || scheme == "https") {
+    if (rest.size() <= 2 || rest.substr(0, 2) != "//" || rest[2] == '/') return false;
+    // User information before the host ("https://good.example@evil.example/")
+    // disguises where the link leads.
+    const std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) - 2);
+    return authority.find('@') == std::string_view::npos;
+  }
   if (scheme == "mailto") return !rest.empty() && plainMailHeaders(rest);
   return false;
 }

@@ -7,10 +7,12 @@ content/recordings/p07/03.wav is the third item of page 7 (items are counted
 down the page, across its button sets), p18/intro.wav the page's intro,
 p25/heading.wav its heading, alphabet/05.wav the fifth letter read on the
 reader. Any format and bit depth that sox reads is accepted (.wav, .flac,
-.ogg, .mp3, .aiff).
+.ogg, .mp3, .aiff, in any case: 03.WAV is 03.wav), by the same rule the
+content build finds them (tools/content/_recordings.py).
 
-Problems (exit status 1): a recording that names no item, one sox cannot
-read, one longer than its segment in the compiled book.
+Problems (exit status 1): a recording that names no item, one that is not a
+regular file, one sox cannot read or decode, one that holds no samples or is
+silent, one longer than a minute or than its segment in the compiled book.
 
   recordings.py [--content DIR] [--library BUILD/content]
 """
@@ -21,10 +23,10 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 
-TYPES = (".wav", ".flac", ".ogg", ".mp3", ".aiff", ".aif")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
+import _recordings as rec  # noqa: E402
 
 
 def items_by_page(lessons):
@@ -67,13 +69,6 @@ def segment_seconds(library):
     return out
 
 
-def seconds(path):
-    r = subprocess.run(["sox", "--i", "-D", path], capture_output=True, text=True)
-    if r.returncode != 0:
-        return None, r.stderr.strip().splitlines()[-1] if r.stderr.strip() else "unreadable"
-    return float(r.stdout.strip()), None
-
-
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -89,9 +84,9 @@ def main():
     if not segments:
         print(f"recordings: no compiled book in {args.library}; lengths are not checked")
     found = {}
-    for path in glob.glob(os.path.join(rec_dir, "*", "*")):
+    for path in sorted(glob.glob(os.path.join(rec_dir, "*", "*"))):
         stem, ext = os.path.splitext(os.path.relpath(path, rec_dir))
-        if ext.lower() in TYPES:
+        if rec.is_recording_name(path):
             found.setdefault(stem, []).append(path)
     problems, known = [], set()
     for folder in sorted(pages):
@@ -107,11 +102,12 @@ def main():
             recorded.append(name)
             if len(files) > 1:
                 problems.append(f"{stem}: {len(files)} recordings; keep one")
-            length, why = seconds(files[0])
+            used = rec.find(rec_dir, stem)  # the one the build takes
+            length, why = rec.measure(used)
             if why:
-                problems.append(f"{files[0]}: sox cannot read it: {why}")
+                problems.append(f"{used}: {why}")
             elif clip and (clip, segment) in segments and length > segments[(clip, segment)]:
-                problems.append(f"{files[0]}: {length:.2f} s, longer than its segment "
+                problems.append(f"{used}: {length:.2f} s, longer than its segment "
                                 f"({segments[(clip, segment)]:.2f} s) of {arabic}")
         print(f"{folder}: recorded {' '.join(recorded) or '-'}; "
               f"synthesized {' '.join(synthesized) or '-'}")

@@ -41,6 +41,7 @@ import subprocess
 
 import _catalogue as cat
 import _reading as reading
+import _recordings as recs
 
 W = 750
 TOP, BOTTOM = 184, 994  # the page area between the chapter line and the help text box (y 994)
@@ -142,8 +143,8 @@ def place(symbol, x=0, y=0, name=None, **props):
 # ---- voices
 
 # Any format sox reads; a recording is named by the page and the item as the
-# child sees them (content/recordings/README.md).
-RECORDING_TYPES = (".wav", ".flac", ".ogg", ".mp3", ".aiff", ".aif")
+# child sees them (content/recordings/README.md), found and checked by the
+# rules scripts/recordings applies (_recordings.py).
 
 
 def run_tool(args, what):
@@ -198,11 +199,19 @@ def find_recording(ctx, names):
     """The teacher's recording of the first of `names` (relative to
     content/recordings, without the extension) that exists, or None."""
     for name in names:
-        for ext in RECORDING_TYPES:
-            cand = os.path.join(ctx.src, "recordings", name + ext)
-            if os.path.isfile(cand):
-                return cand
+        found = recs.find(os.path.join(ctx.src, "recordings"), name)
+        if found:
+            return found
     return None
+
+
+def check_recording(path):
+    """Refuses a recording that cannot stand for its item, naming the file and
+    why, before sox or the levelling meet it and fail on a name of their own."""
+    _, why = recs.measure(path)
+    if why:
+        raise ContentError(f"{path}: {why} (scripts/recordings lists every recording's "
+                           "problems)")
 
 
 def make_voice(ctx, key, text, voice, speed=None, names=()):
@@ -220,6 +229,7 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
     os.makedirs(cache_dir, exist_ok=True)
     recording = find_recording(ctx, tuple(names) + (key,))
     if recording:
+        check_recording(recording)  # before it is opened: a FIFO would never answer
         with open(recording, "rb") as f:
             source_id = hashlib.sha1(f.read()).hexdigest()
     else:
@@ -263,6 +273,10 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
             # The voice first: its length is only trusted once the voice is there.
             os.replace(encoded, path)
             os.replace(timing, meta)
+        except ContentError as e:
+            if recording and not str(e).startswith(recording):
+                raise ContentError(f"{recording}: {e}") from None
+            raise
         finally:
             for name in (raw, trimmed, encoded, timing):
                 if os.path.exists(name):

@@ -33,6 +33,10 @@ PACKAGE_ID = (re.compile(r"[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)+"),
               "a reverse-domain package name such as org.example.app")
 IOS_ID = (re.compile(r"([0-9]{6,12})?"), "the numeric store identifier (6 to 12 digits), or empty")
 EMAIL = (re.compile(r"([^@\s\"<>]+@[^@\s\"<>]+\.[^@\s\"<>]+)?"), "an e-mail address, or empty")
+# The feedback button opens "mailto:" + the address; these would start or
+# carry headers of the mail link (?attach=, &cc=), or cut it short (#), and
+# the app refuses such a link, so the button would do nothing.
+MAIL_LINK_BREAKERS = "?&#%,;:/\\"
 HTTPS = (re.compile(r"https://[A-Za-z0-9.-]+(/[\x21-\x7e]*)?"),
          "an https:// link without blanks or control characters")
 HTTPS_OR_EMPTY = (re.compile(r"(https://[A-Za-z0-9.-]+(/[\x21-\x7e]*)?)?"),
@@ -62,15 +66,31 @@ def nearest(name, known):
     return f" (did you mean '{close[0]}'?)" if close else ""
 
 
+# Invisible characters that have no place in a title or a setting: they
+# reorder text around them, split or join it where nothing shows, or are
+# dropped by one reader and kept by another (a leading BOM).
+INVISIBLE = {
+    0x061C: "ARABIC LETTER MARK", 0x200B: "ZERO WIDTH SPACE", 0x200E: "LEFT-TO-RIGHT MARK",
+    0x200F: "RIGHT-TO-LEFT MARK", 0x2028: "LINE SEPARATOR", 0x2029: "PARAGRAPH SEPARATOR",
+    0x2060: "WORD JOINER", 0xFEFF: "BYTE ORDER MARK",
+}
+
+
 def printable_text(value, limit):
-    """A text: no control characters, at most `limit` characters."""
+    """A text: no control, direction or invisible characters, at most `limit`
+    characters. The joiners U+200C and U+200D stay: Hindi and Arabic spell
+    with them."""
     if not isinstance(value, str):
         return f"expected a text, got {json.dumps(value, ensure_ascii=False)}"
     if len(value) > limit:
         return f"longer than {limit} characters"
-    if any(ord(c) < 0x20 or ord(c) == 0x7F or 0x202A <= ord(c) <= 0x202E
-           or 0x2066 <= ord(c) <= 0x2069 for c in value):
-        return "holds a control or direction-override character"
+    for i, c in enumerate(value):
+        o = ord(c)
+        if o < 0x20 or 0x7F <= o <= 0x9F or 0x202A <= o <= 0x202E or 0x2066 <= o <= 0x2069:
+            return (f"holds a control or direction-override character (U+{o:04X} at "
+                    f"character {i + 1})")
+        if o in INVISIBLE:
+            return f"holds U+{o:04X} {INVISIBLE[o]} at character {i + 1}, which does not show"
     return None
 
 
@@ -191,6 +211,10 @@ def read(data, path, profile=None):
 
     contact = r.obj(top.get("contact", {}), "contact", ["email"])
     s["email"] = r.text(contact.get("email", ""), "contact.email", EMAIL, 254)
+    if any(c in s["email"] for c in MAIL_LINK_BREAKERS):
+        bad = next(c for c in s["email"] if c in MAIL_LINK_BREAKERS)
+        p.add("contact.email", f"holds '{bad}', which the feedback button's mail link would "
+              "read as the start of its headers or its end; give the plain address")
 
     link_names = ["socialAndroid", "socialIos", "videoChannel", "developerAndroid",
                   "developerIos", "moreApps2", "appDownload"]
@@ -262,15 +286,32 @@ def read(data, path, profile=None):
     return s, r.placeholders, p.lines
 
 
+MAX_BYTES = 1 << 20
+
+
 def load(path, profile=None, release=False):
     """The checked settings, or SystemExit naming every problem."""
     try:
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
+        with open(path, "rb") as f:
+            raw = f.read(MAX_BYTES + 1)
     except OSError as e:
         raise SystemExit(f"{path}: cannot read: {e.strerror}")
+    if len(raw) > MAX_BYTES:
+        raise SystemExit(f"{path}: longer than {MAX_BYTES} bytes; a settings file is a few KB")
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as e:
+        line = raw[:e.start].count(b"\n") + 1
+        raise SystemExit(f"{path}: line {line}: not UTF-8 (byte 0x{raw[e.start]:02X} at byte "
+                         f"{e.start}); save the file as UTF-8")
+    text = text.removeprefix("\ufeff")  # some editors start a UTF-8 file with one
+    try:
+        data = json.loads(text)
     except json.JSONDecodeError as e:
         raise SystemExit(f"{path}: line {e.lineno}: not JSON: {e.msg}")
+    except RecursionError:
+        raise SystemExit(f"{path}: nested too deeply to read (objects and lists inside one "
+                         "another thousands of levels down); a settings file needs a few levels")
     s, placeholders, problems = read(data, path, profile)
     if release:
         for field in placeholders:

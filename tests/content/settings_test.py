@@ -72,6 +72,14 @@ class Settings(unittest.TestCase):
             ("share.ios", "{name} at {store}", "share.ios: unknown name {store}"),
             ("app.name", "", "app.name: must not be empty"),
             ("app.name", "a\u202eb", "app.name: holds a control or direction-override"),
+            # Invisible in a title, or read otherwise by one reader than another.
+            *[("moreApps.0.title", f"Al{c}if", f"moreApps[0].title: holds U+{ord(c):04X} {name}")
+              for c, name in (("\u200f", "RIGHT-TO-LEFT MARK"), ("\u061c", "ARABIC LETTER MARK"),
+                              ("\u200b", "ZERO WIDTH SPACE"), ("\ufeff", "BYTE ORDER MARK"),
+                              ("\u2028", "LINE SEPARATOR"))],
+            ("moreApps.0.title", "Al\u0085if", "moreApps[0].title: holds a control"),
+            ("contact.email", "a@example.org?attach=/etc/passwd", "contact.email: holds '?'"),
+            ("contact.email", "a@example.org?cc=b@example.org", "contact.email: holds '?'"),
             ("bank.bankName", "x" * 61, "bank.bankName: longer than 60"),
             ("moreApps.0.colour", "teal", "moreApps[0].colour: expected a colour"),
             ("moreApps.0.colour", "#F59E0B", "moreApps[0].colour: #F59E0B gives the white mark only 2.15:1"),
@@ -143,6 +151,15 @@ class Settings(unittest.TestCase):
             with self.assertRaises(SystemExit) as e:
                 settings.load(os.path.join(tmp, "absent.json"))
             self.assertIn("absent.json: cannot read", str(e.exception))
+            for content, expected in ((b'{"app": {"name": "Caf\xe9"}}',
+                                       ": line 1: not UTF-8 (byte 0xE9 at byte 21)"),
+                                      (b"[" * 100000 + b"]" * 100000, ": nested too deeply")):
+                with self.subTest(expected=expected):
+                    with open(path, "wb") as f:
+                        f.write(content)
+                    with self.assertRaises(SystemExit) as e:
+                        settings.load(path)
+                    self.assertTrue(str(e.exception).startswith(path + expected), e.exception)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "art_cache.h"
 #include "vostrel/cairo/app_fonts.h"
 #include "vostrel/format/limits.h"
 
@@ -45,8 +46,6 @@ namespace {
 // Cache entries not used for this many frames are dropped, so an item that
 // changes size every frame (a pulse, a zoom) does not grow the caches.
 constexpr std::uint64_t kEvictAfterFrames = 90;
-// Raster art larger than this many pixels is drawn as vectors instead.
-constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
 // Shapes larger than this many pixels are always drawn as paths.
 constexpr double kMaxShapeRasterPixels = 1024.0 * 1024.0;
 // Fewer items than this below a frame's changes are drawn again rather than
@@ -254,20 +253,6 @@ struct LayoutSlotHash {
   }
 };
 
-struct RasterKey {
-  std::string file;
-  int width = 0;
-  int height = 0;
-  bool operator<(const RasterKey& o) const {
-    return std::tie(file, width, height) < std::tie(o.file, o.width, o.height);
-  }
-};
-
-struct RasterEntry {
-  cairo_surface_t* surface = nullptr;  // null: the artwork failed to draw
-  std::uint64_t lastFrame = 0;
-};
-
 bool sameColour(const std::optional<Colour>& a, const std::optional<Colour>& b) {
   return a.has_value() == b.has_value() && (!a || (a->rgb == b->rgb && a->alpha == b->alpha));
 }
@@ -463,9 +448,7 @@ struct CairoRenderer::Impl {
   std::set<std::string> reported;
   std::uint64_t frame = 1;
 
-  std::map<std::string, RsvgHandle*> svgs;  // null: unreadable
-  std::map<RasterKey, RasterEntry> rasters;
-  std::map<std::string, cairo_surface_t*> pngs;  // null: unreadable
+  ArtCache art{dir, [this](const std::string& message) { report(message); }, frame};
   std::unordered_map<LayoutSlot, LayoutEntry, LayoutSlotHash> layouts;
   std::unordered_map<LayoutSlot, ShapeRaster, LayoutSlotHash> shapeRasters;  // per shape item
   std::unordered_map<std::string, TextSize> measured;                        // measureText results
@@ -534,15 +517,6 @@ struct CairoRenderer::Impl {
     for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
     for (auto& [key, entry] : shapeRasters)
       if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
-    for (auto& [key, entry] : rasters) {
-      if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
-    }
-    for (auto& [file, surface] : pngs) {
-      if (surface != nullptr) cairo_surface_destroy(surface);
-    }
-    for (auto& [file, handle] : svgs) {
-      if (handle != nullptr) g_object_unref(handle);
-    }
     g_object_unref(ltr);
     g_object_unref(rtl);
     g_object_unref(fontMap);
@@ -550,11 +524,6 @@ struct CairoRenderer::Impl {
 
   void report(const std::string& message) {
     if (reported.insert(message).second) errors.push_back(message);
-  }
-
-  std::string resolve(const std::string& file) const {
-    if (file.empty() || file.front() == '/' || dir.empty()) return file;
-    return dir.back() == '/' ? dir + file : dir + "/" + file;
   }
 
   // ---- text ---------------------------------------------------------------
@@ -751,189 +720,6 @@ struct CairoRenderer::Impl {
     cairo_restore(cr);
   }
 
-  // ---- artwork ------------------------------------------------------------
-
-  // Why `file` is not read at all for being too large, or nothing.
-  std::optional<std::string> sizeProblem(const std::string& file, format::AssetKind kind) const {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(resolve(file), ec);
-    if (ec) return std::nullopt;  // missing: the reader says so
-    return format::assetSizeProblem(kind, size);
-  }
-
-  RsvgHandle* svgFor(const std::string& file) {
-    auto it = svgs.find(file);
-    if (it != svgs.end()) return it->second;
-    if (auto tooLarge = sizeProblem(file, format::AssetKind::Art)) {
-      report("art: " + file + ": " + *tooLarge + "; not drawn");
-      svgs.emplace(file, nullptr);
-      return nullptr;
-    }
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(resolve(file).c_str(), &error);
-    if (handle == nullptr) {
-      report("art: " + file + ": " + (error != nullptr ? error->message : "unreadable SVG"));
-    }
-    if (error != nullptr) g_error_free(error);
-    svgs.emplace(file, handle);
-    return handle;
-  }
-
-  // Draws the SVG into `viewport` of cr's user space; false (and a report)
-  // when librsvg fails. A file that failed once is not tried again at any
-  // size: it draws nothing from then on, as an unreadable one does (librsvg
-  // may take long to give up on one, as on a nest of <use> references).
-  bool drawSvg(cairo_t* cr, RsvgHandle* handle, const std::string& file,
-               const RsvgRectangle& viewport) {
-    GError* error = nullptr;
-    const bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
-    if (!ok) {
-      report("art: " + file + ": " + (error != nullptr ? error->message : "could not draw"));
-      forgetArt(file);
-    }
-    if (error != nullptr) g_error_free(error);
-    return ok;
-  }
-
-  void forgetArt(const std::string& file) {
-    if (auto it = svgs.find(file); it != svgs.end() && it->second != nullptr) {
-      g_object_unref(it->second);
-      it->second = nullptr;
-    }
-    for (auto it = rasters.begin(); it != rasters.end();) {
-      if (it->first.file == file) {
-        if (it->second.surface != nullptr) cairo_surface_destroy(it->second.surface);
-        it = rasters.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
-  cairo_surface_t* rasterFor(RsvgHandle* handle, const std::string& file, int w, int h) {
-    RasterKey key{file, w, h};
-    auto it = rasters.find(key);
-    if (it == rasters.end()) {
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      cairo_t* rcr = cairo_create(surface);
-      const bool ok = drawSvg(rcr, handle, file, RsvgRectangle{0, 0, double(w), double(h)});
-      cairo_destroy(rcr);
-      if (!ok || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        surface = nullptr;
-      }
-      it = rasters.emplace(std::move(key), RasterEntry{surface, 0}).first;
-    }
-    it->second.lastFrame = frame;
-    return it->second.surface;
-  }
-
-  // Raster art is copied at `alpha`; art drawn as vectors goes into a layer
-  // over its box when it is faded.
-  void drawArt(cairo_t* cr, const format::ArtDef& art, double alpha) {
-    if (art.box.empty()) return;
-    RsvgHandle* handle = svgFor(art.file);
-    if (handle == nullptr) return;
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr, &ctm);
-    if (isAxisAligned(ctm)) {
-      // Rasterize once at the size it shows, then copy at whole pixels.
-      const double x0 = std::round(ctm.xx * art.box.x + ctm.x0);
-      const double y0 = std::round(ctm.yy * art.box.y + ctm.y0);
-      const double x1 = std::round(ctm.xx * (art.box.x + art.box.w) + ctm.x0);
-      const double y1 = std::round(ctm.yy * (art.box.y + art.box.h) + ctm.y0);
-      const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
-      if (w <= 0 || h <= 0) return;
-      if (static_cast<double>(w) * h <= kMaxRasterPixels) {
-        cairo_surface_t* surface = rasterFor(handle, art.file, w, h);
-        if (surface == nullptr) return;
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, surface, x0, y0);
-        cairo_rectangle(cr, x0, y0, w, h);
-        if (alpha < 1) {
-          cairo_clip(cr);
-          cairo_paint_with_alpha(cr, alpha);
-        } else {
-          cairo_fill(cr);
-        }
-        cairo_restore(cr);
-        return;
-      }
-    }
-    // Within its box, as the raster copy is, at any angle.
-    cairo_save(cr);
-    cairo_rectangle(cr, art.box.x, art.box.y, art.box.w, art.box.h);
-    cairo_clip(cr);
-    if (alpha < 1) cairo_push_group(cr);
-    drawSvg(cr, handle, art.file, RsvgRectangle{art.box.x, art.box.y, art.box.w, art.box.h});
-    if (alpha < 1) {
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, alpha);
-    }
-    cairo_restore(cr);
-  }
-
-  // ---- pictures -----------------------------------------------------------
-
-  cairo_surface_t* pngFor(const std::string& file) {
-    auto it = pngs.find(file);
-    if (it != pngs.end()) return it->second;
-    if (auto tooLarge = sizeProblem(file, format::AssetKind::Picture)) {
-      report("image: " + file + ": " + *tooLarge + "; not drawn");
-      pngs.emplace(file, nullptr);
-      return nullptr;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(resolve(file).c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      report("image: " + file + ": " + cairo_status_to_string(cairo_surface_status(surface)));
-      cairo_surface_destroy(surface);
-      surface = nullptr;
-    }
-    pngs.emplace(file, surface);
-    return surface;
-  }
-
-  static void drawSurfaceInto(cairo_t* cr, cairo_surface_t* surface, const Rect& box,
-                              double alpha) {
-    const int w = cairo_image_surface_get_width(surface);
-    const int h = cairo_image_surface_get_height(surface);
-    if (w <= 0 || h <= 0 || box.empty()) return;
-    cairo_save(cr);
-    cairo_translate(cr, box.x, box.y);
-    cairo_scale(cr, box.w / w, box.h / h);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_pattern_t* pattern = cairo_get_source(cr);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-    cairo_rectangle(cr, 0, 0, w, h);
-    if (alpha < 1) {
-      cairo_clip(cr);
-      cairo_paint_with_alpha(cr, alpha);
-    } else {
-      cairo_fill(cr);
-    }
-    cairo_restore(cr);
-  }
-
-  static void drawBitmap(cairo_t* cr, const Bitmap& bitmap, const Rect& box, double alpha) {
-    if (bitmap.width <= 0 || bitmap.height <= 0 ||
-        bitmap.pixels.size() < static_cast<size_t>(bitmap.width) * bitmap.height) {
-      return;
-    }
-    const int stride = bitmap.width * 4;
-    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, bitmap.width) != stride) return;
-    // cairo only reads a source surface, so the const pixels stay untouched.
-    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data()));
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        data, CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height, stride);
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-      drawSurfaceInto(cr, surface, box, alpha);
-    }
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-  }
-
   // ---- the frame ----------------------------------------------------------
 
   // Clips to the whole pixels covering stage rectangle `r`.
@@ -1013,19 +799,19 @@ struct CairoRenderer::Impl {
         }
         break;
       case DrawKind::Art:
-        if (item.art != nullptr) drawArt(cr, *item.art, alpha);
+        if (item.art != nullptr) art.drawArt(cr, *item.art, alpha);
         break;
       case DrawKind::Text:
         if (item.text != nullptr) drawTextField(cr, item, alpha);
         break;
       case DrawKind::Image:
         if (item.image != nullptr) {
-          if (cairo_surface_t* s = pngFor(item.image->file))
-            drawSurfaceInto(cr, s, item.image->box, alpha);
+          if (cairo_surface_t* s = art.pngFor(item.image->file))
+            ArtCache::drawSurfaceInto(cr, s, item.image->box, alpha);
         }
         break;
       case DrawKind::Bitmap:
-        if (item.bitmap) drawBitmap(cr, *item.bitmap, item.bitmapBox, alpha);
+        if (item.bitmap) ArtCache::drawBitmap(cr, *item.bitmap, item.bitmapBox, alpha);
         break;
       case DrawKind::BeginGroup:
       case DrawKind::EndGroup:
@@ -1256,7 +1042,7 @@ struct CairoRenderer::Impl {
     const auto destroySurface = [](const auto& e) {
       if (e.surface != nullptr) cairo_surface_destroy(e.surface);
     };
-    evictStale(rasters, destroySurface);
+    if (frame > kEvictAfterFrames) art.evict(frame - kEvictAfterFrames);
     evictStale(shapeRasters, destroySurface);
   }
 

@@ -25,6 +25,7 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
 import _catalogue as cat  # noqa: E402
 import lessons as lesson_schema  # noqa: E402
+import teaching_checks  # noqa: E402
 
 ARABIC_LETTERS = set(range(0x0621, 0x0640)) | set(range(0x0641, 0x064B)) | {
     0x0671, 0x06D2, 0x06CC, 0x06A9, 0x06BE, 0x06C1}
@@ -100,7 +101,8 @@ def arabic_problems(s, allow_bare):
             continue
         if o == WAW and DAMMA in prev_marks or o in (YA, ALEF_MAQSURA) and KASRA in prev_marks:
             continue
-        if o == LAM and prev == ALEF:
+        # the article's lam before a sun letter, after its alif bare or read
+        if o == LAM and j >= 0 and cps[j] == ALEF and prev_marks <= {FATHA}:
             continue
         if o in (0x0622, ALEF_MAQSURA):  # alef with madda; alef maqsura
             continue
@@ -973,6 +975,22 @@ def load(path):
         return None, f"{path}: not readable JSON text ({e})"
 
 
+def check_teaching(book_path, lessons):
+    """The book's teaching order and its reading aids, when the book beside
+    chapters.json says which page first teaches each letter and sign."""
+    path = os.path.join(os.path.dirname(book_path), "teaching.json")
+    if not os.path.exists(path):
+        return []
+    try:
+        teaching = teaching_checks.load_teaching(path)
+    except (OSError, ValueError) as e:
+        return [f"{path}: {e}"]
+    extra = teaching_checks.forms_items() if any(
+        os.path.basename(p).startswith("p") for p, _ in lessons) else []
+    return (teaching_checks.check_order(teaching, lessons, extra) +
+            teaching_checks.check_captions(lessons))
+
+
 def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=False):
     """All problems of the content, as lines of text."""
     problems = []
@@ -991,6 +1009,7 @@ def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=Fal
             continue
         lessons.append((path, src))
         problems += check_lesson(path, src)
+    problems += check_teaching(book_path, lessons)
     if sounds:
         problems += check_sounds(lessons)
     if library_path:

@@ -17,6 +17,7 @@ INKBOX = None  # set from the command line
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+import teaching_checks as tc  # noqa: E402
 import validate_content as vc  # noqa: E402
 
 
@@ -77,6 +78,57 @@ class Checks(unittest.TestCase):
         # what espeak-ng reads right, and a line read to its pause, pass
         self.assertFalse([p for p in problems if "items[5]" in p or "sets[1].items[1]" in p],
                          problems)
+
+    def test_items_taught_out_of_order(self):
+        teaching = tc.load_teaching(os.path.join(ROOT, "content", "book", "teaching.json"))
+        path = "order_broken_page.json"
+        forms = [("practice.py", 11, "FORMS_WORD", {"ar": "بـ + ـيـ + ـت = بَيْتٌ"}, "letter")]
+        problems = tc.check_order(teaching, [(path, read(path))], forms)
+        cases = [
+            ("page 12", "sets[0].items[0]", "uses sukun (जज़्म), first taught on page 38"),
+            ("page 12", "sets[0].items[0]", "uses dammatan (दो पेश), first taught on page 22"),
+            ("page 12", "sets[0].items[0]", "uses lin_ya"),
+            ("page 12", "sets[0].items[1]", "uses teh_marbuta (गोल ते), first taught on page 24"),
+            ("page 12", "sets[0].items[2]", "uses madd_alif"),
+            ("page 12", "sets[0].items[4]", "U+06A4", "the book never teaches"),
+            # the word taken apart on the forms page, before any mark
+            ("page 11", "FORMS_WORD", "uses fatha (ज़बर), first taught on page 12"),
+        ]
+        for parts in cases:
+            with self.subTest(item=parts[1], rule=parts[-1]):
+                self.assertNamed(problems, *parts)
+        # a word of what page 12 has taught passes, the forms word's + and = are not read
+        self.assertFalse([p for p in problems if "items[3]" in p or "'+'" in p], problems)
+
+    def test_reading_signs_of_words(self):
+        cases = [
+            ("بِسْمِ اللّٰهِ", {"connecting_hamza", "sun_letter"}, set()),
+            ("اَلْحَمْدُ", set(), {"connecting_hamza", "sun_letter"}),
+            ("وَالْقَمَرُ", {"connecting_hamza"}, {"sun_letter", "madd_alif"}),
+            ("وَالِدٌ", {"madd_alif"}, {"connecting_hamza"}),
+            ("فَلْيَعْبُدُوا", {"silent_alif", "madd_waw"}, set()),
+            ("وًا", set(), {"silent_alif", "madd_alif"}),
+            ("بَيْ", {"lin_ya", "sukun"}, {"madd_ya"}),
+        ]
+        for ar, has, lacks in cases:
+            with self.subTest(ar=ar):
+                signs = tc.signs_of(ar)[1]
+                self.assertLessEqual(has, signs)
+                self.assertFalse(lacks & signs, signs)
+
+    def test_reading_aids_spell_each_sounded_letter(self):
+        path = "order_broken_page.json"
+        problems = tc.check_captions([(path, read(path))])
+        self.assertNamed(problems, "sets[1].items[0]", "'बलद' has 1 part(s)", "sounds 3")
+        self.assertNamed(problems, "sets[1].items[1]", "has 1 word(s), the Arabic 2")
+        # long vowels, soft vowels and a letter with no Devanagari consonant add no part
+        cases = [("بَيْتٌ", 2), ("كِتَابًا", 3), ("دَاوُودُ", 3), ("فَلْيَعْبُدُوا", 5),
+                 ("اَلشَّمْسُ", 5), ("عَلَّمَ", 4), ("مُوسَى", 2), ("بًا", 1)]
+        for ar, parts in cases:
+            with self.subTest(ar=ar):
+                self.assertEqual(tc.sounded_parts(ar), parts)
+        self.assertFalse([p for p in problems if "sets[0]" in p or "items[2]" in p], problems)
+
 
 if __name__ == "__main__":
     args = sys.argv[1:]

@@ -50,6 +50,8 @@ LETTERS = [
 RIGHT_JOINING = set("ادذرزوے")
 NON_JOINING = set("ء")
 TATWEEL = "\u0640"
+# The word the letter-forms page takes apart, before any mark is taught.
+FORMS_WORD = "بـ + ـيـ + ـت = بيت"
 
 # ---- artwork, drawn here and written next to the library's other SVGs
 
@@ -490,7 +492,7 @@ def letter_forms(ctx):
     # floor of words, the word's marks clear of the box's edge
     y = ctl_y + size + 14
     h = BOTTOM - y
-    word = "بـ + ـيـ + ـت = بَيْتٌ"
+    word = FORMS_WORD
     ix, iy, iw, ih, lw, lh = ink.one("arabic", 72, word)
     band = h - 90  # the word above, its control below
     if ih + 2 * INK_MARGIN > band or iw + 2 * INK_MARGIN > 702:

@@ -49,6 +49,7 @@ LETTERS = [
 # Letters that never join the letter after them, and the one that joins nothing.
 RIGHT_JOINING = set("ادذرزوے")
 NON_JOINING = set("ء")
+FINAL_ONLY = set("ے")
 TATWEEL = "\u0640"
 # The word the letter-forms page takes apart, before any mark is taught.
 FORMS_WORD = "بـ + ـيـ + ـت = بيت"
@@ -420,12 +421,19 @@ def matra_items(ctx):
 
 def forms_of(letter):
     """Isolated, initial, medial and final forms, joined with the tatweel so
-    that the text engine shapes each one."""
+    that the text engine shapes each one; None where the letter has no such
+    form (the hamza joins nothing, the big ye stands only at a word's end)."""
     if letter in NON_JOINING:
-        return [letter] * 4
+        return [letter, None, None, None]
+    if letter in FINAL_ONLY:
+        return [letter, None, None, TATWEEL + letter]
     if letter in RIGHT_JOINING:
         return [letter, letter, TATWEEL + letter, TATWEEL + letter]
     return [letter, letter + TATWEEL, TATWEEL + letter + TATWEEL, TATWEEL + letter]
+
+
+# What the forms table says in the cells of forms a letter does not have.
+NO_FORM_NOTE = {"ء": "किसी हर्फ़ से नहीं जुड़ता", "ے": "सिर्फ़ आख़िर में आती है"}
 
 
 def letter_forms(ctx):
@@ -437,7 +445,7 @@ def letter_forms(ctx):
     name_w, gap = 120, 10
     cell_w = (702 - name_w - 4 * gap) / 4
     size = 96  # a letter's forms at the floor of single letters
-    forms = [f for ar, _ in LETTERS for f in forms_of(ar)]
+    forms = [f for ar, _ in LETTERS for f in forms_of(ar) if f]
     boxes = dict(zip(forms, ink.measure([("arabic", size, f) for f in forms])))
     row_h = max(math.ceil(max(b[3] for b in boxes.values()) + 2 * INK_MARGIN), 88)
     head_y, row_y = TOP, TOP + 56
@@ -452,7 +460,22 @@ def letter_forms(ctx):
             y = row_y + ri * (row_h + 8)
             kids.append(place(lib.text(hi, [0, 0, name_w, row_h], size=34, bold=True,
                                        colour=INK, align="right"), W - 24 - name_w, y, frm=pg))
+            missing = [ci for ci, form in enumerate(forms_of(ar)) if form is None]
+            if missing:
+                # one cell over the forms it lacks, saying why they are not there
+                a, b = missing[0], missing[-1]
+                span_w = (b - a + 1) * cell_w + (b - a) * gap
+                x = W - 24 - name_w - gap - (b + 1) * cell_w - b * gap
+                cell = f"FormNone_{ord(ar):04X}"
+                lib.add(cell, {"kind": "clip", "children": [
+                    place(lib.shape([0, 0, span_w, row_h], fill=CREAM, stroke=BORDER,
+                                    shape="roundrect", radius=20)),
+                    place(lib.text(NO_FORM_NOTE[ar], [12, 0, span_w - 24, row_h], size=30,
+                                   colour=GREY))]})
+                kids.append(place(cell, x, y, frm=pg))
             for ci, form in enumerate(forms_of(ar)):
+                if form is None:
+                    continue
                 x = W - 24 - name_w - gap - (ci + 1) * cell_w - ci * gap
                 ix, iy, iw, ih, lw, lh = boxes[form]
                 # a cell of its own: the form's ink centred in it

@@ -44,12 +44,14 @@ def rows_of_rects(rects):
 
 
 def row_controls(lib, place, page, set_index, rects, target, right, indicator=None,
-                 network=True):
-    """Placements of the play controls of one set's rows, in its pad."""
+                 network=True, groups=None):
+    """Placements of the play controls of one set's rows, in its pad: one for
+    each line of tiles, or for each of the given groups of items (a row
+    wrapped onto two lines is read as one)."""
     out = []
-    for r, row in enumerate(rows_of_rects(rects)):
+    for r, row in enumerate(groups or rows_of_rects(rects)):
         top = min(rects[k][1] for k in row)
-        height = max(rects[k][3] for k in row)
+        height = max(rects[k][1] + rects[k][3] for k in row) - top
         data = {"target": target, "labels": " ".join(f"_{k + 1}" for k in row)}
         if indicator:
             data["indicator"] = indicator

@@ -15,6 +15,8 @@ A page source:
                                    (plain, silent or silent-stop-last)
      "title": "...",               optional Hindi line above the set
      "kind": "syllable",           letter | syllable | word | phrase
+     "rows": [3, 3, 2],            optional: how many items stand in each row, in order
+                                   (a letter family, or one letter's forms, to a row)
      "recited": false,             optional: lines of a recited verse, each read to its pause
      "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar"}]}
   ],
@@ -78,12 +80,12 @@ ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
 PAGE_FIELDS = {
     "page": int, "pad": (str, type(None)),
     "sets": [{"!clip": str, "end": str, "title": str, "kind": str, "recited": bool,
-              "items": [ITEM_FIELDS]}],
+              "rows": [int], "items": [ITEM_FIELDS]}],
     "intro": {"hindi": str},
     "heading": {"clip": str, "hindi": str},
     "controls": [{"name": str, "hindi": str, "ar": str}],
     "notes": [str],
-    "show": {"title": str, "kind": str, "items": [ITEM_FIELDS]},
+    "show": {"title": str, "kind": str, "rows": [int], "items": [ITEM_FIELDS]},
 }
 CLIP_FIELDS = {"clip": str, "page": int, "name": str, "items": [ITEM_FIELDS]}
 
@@ -335,6 +337,7 @@ CAPTION = 34             # the Hindi reading aid under the Arabic
 MIN_TARGET = 88          # the smallest tile a child taps
 GAP = 12                 # between tiles
 SET_GAP = 24             # between sets
+ROW_GROUP_GAP = 28       # more between rows of the source that wrap onto two lines
 TITLE_H = 58             # a set's title line
 INK_MARGIN = 8           # between ink and a tile's edge or its caption
 CAPTION_PAD = 6          # below the caption
@@ -458,8 +461,9 @@ class SetStyle:
     size, the measured ink of every item, and the columns and tile size that
     hold the widest and the tallest of them."""
 
-    def __init__(self, ink, items, kind, still=False):
+    def __init__(self, ink, items, kind, still=False, rows=None):
         self.kind = kind
+        self.lengths = rows
         self.n = len(items)
         self.still = still
         self.size = KIND_TEXT[kind]
@@ -484,27 +488,47 @@ class SetStyle:
         widest = cols_for(max(self.needs, default=MIN_TARGET))
         if widest >= self.cols - 1:
             self.cols = widest
+        if rows:
+            # rows given by the source: as many columns as its longest row
+            # where they fit, else a row wraps evenly onto as few lines as hold it
+            for n_lines in range(1, max(rows) + 1):
+                self.cols = math.ceil(max(rows) / n_lines)
+                lines = lines_of(self.spans_at(self.cols), self.cols, rows)
+                if max(len(g) for g in lines) <= n_lines:
+                    break
         self.tw = tile_width(self.cols)
-        self.spans = [min(self.cols, math.ceil((need + GAP) / (self.tw + GAP)))
-                      for need in self.needs]
+        self.spans = self.spans_at(self.cols)
         self.too_wide = [k for k, need in enumerate(self.needs) if need > tile_width(1)]
         self.cap_h = max((b[5] for b in self.hi), default=0.0)
         ink_h = max((b[3] for b in self.ar), default=self.size)
         self.band = ink_h + 2 * INK_MARGIN
         self.th = max(MIN_TARGET, self.band + (self.cap_h + CAPTION_PAD if self.captions else 0))
-        self.rows = len(rows_of(self.spans, self.cols))
+        self.lines = lines_of(self.spans, self.cols, self.lengths)
+        self.rows = sum(len(g) for g in self.lines)
+        self.group_gap = ROW_GROUP_GAP if any(len(g) > 1 for g in self.lines) else 0
+
+    def spans_at(self, cols):
+        tw = tile_width(cols)
+        return [min(cols, math.ceil((need + GAP) / (tw + GAP))) for need in self.needs]
 
     def height(self):
-        return self.rows * self.th + max(0, self.rows - 1) * GAP
+        return (self.rows * self.th + max(0, self.rows - 1) * GAP +
+                max(0, len(self.lines) - 1) * self.group_gap)
 
     def rects(self, top):
-        return grid(self.spans, self.cols, self.tw, self.th, top)
+        return grid(self.spans, self.cols, self.tw, self.th, top, self.lines, self.group_gap)
+
+    def groups(self):
+        """The items of each row the row controls read: a given row wrapped
+        onto several lines is still one row."""
+        return [[k for line in g for k in line] for g in self.lines]
 
 
-def rows_of(spans, cols):
-    """Items in reading order, broken into rows of at most cols columns."""
+def rows_of(spans, cols, first=0):
+    """Items in reading order (numbered from first), broken into rows of at
+    most cols columns."""
     rows, row, used = [], [], 0
-    for k, s in enumerate(spans):
+    for k, s in enumerate(spans, start=first):
         if row and used + s > cols:
             rows.append(row)
             row, used = [], 0
@@ -515,18 +539,37 @@ def rows_of(spans, cols):
     return rows
 
 
-def grid(spans, cols, tw, th, top):
-    """Tile rectangles for items spanning spans[k] columns, in rows of cols
-    columns, right to left, top to bottom, a short row centred."""
+def lines_of(spans, cols, lengths=None):
+    """The lines of tiles, grouped by row: without given row lengths each row
+    is one line of at most cols columns; a given row too long for one line
+    wraps onto as many as it needs."""
+    if not lengths:
+        return [[row] for row in rows_of(spans, cols)]
+    groups, first = [], 0
+    for n in lengths:
+        groups.append(rows_of(spans[first:first + n], cols, first))
+        first += n
+    return groups
+
+
+def grid(spans, cols, tw, th, top, lines, group_gap=0):
+    """Tile rectangles for items spanning spans[k] columns, on the given lines
+    (lines_of), right to left, top to bottom, a short line centred; a wider
+    gap parts one row of lines from the next."""
     rects = [None] * len(spans)
-    for r, row in enumerate(rows_of(spans, cols)):
-        widths = [spans[k] * tw + (spans[k] - 1) * GAP for k in row]
-        row_w = sum(widths) + (len(row) - 1) * GAP
-        x = W - 24 - lane(cols) - (W - 48 - lane(cols) - row_w) / 2
-        for k, w in zip(row, widths):
-            x -= w
-            rects[k] = (x, top + r * (th + GAP), w, th)
-            x -= GAP
+    y = top
+    for g, group in enumerate(lines):
+        if g:
+            y += group_gap
+        for row in group:
+            widths = [spans[k] * tw + (spans[k] - 1) * GAP for k in row]
+            row_w = sum(widths) + (len(row) - 1) * GAP
+            x = W - 24 - lane(cols) - (W - 48 - lane(cols) - row_w) / 2
+            for k, w in zip(row, widths):
+                x -= w
+                rects[k] = (x, y, w, th)
+                x -= GAP
+            y += th + GAP
     return rects
 
 
@@ -719,19 +762,23 @@ class Builder:
             kind = s.get("kind", "syllable")
             if kind not in KIND_TEXT:
                 fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
-            styles.append(SetStyle(self.ink, s.get("items") or [], kind))
+            self.check_rows(path, f"sets[{si}]", s)
+            styles.append(SetStyle(self.ink, s.get("items") or [], kind, rows=s.get("rows")))
         show = src.get("show")
         still = None
         if show:
             kind = show.get("kind", "word")
             if kind not in KIND_TEXT:
                 fail(path, "show.kind", f"unknown kind '{kind}'")
-            still = SetStyle(self.ink, show.get("items") or [], kind, still=True)
+            self.check_rows(path, "show", show)
+            still = SetStyle(self.ink, show.get("items") or [], kind, still=True,
+                             rows=show.get("rows"))
         for si, st in enumerate(styles + ([still] if still else [])):
             where = f"sets[{si}]" if si < len(styles) else "show"
             for k in st.too_wide:
                 fail(path, f"{where}.items[{k}].ar",
-                     f"too wide for a whole row at {st.size} units: split it")
+                     f"too wide for a tile of a row of {st.cols} at {st.size} units"
+                     if st.lengths else f"too wide for a whole row at {st.size} units: split it")
         # the height of everything, to tell a page that fits from one that scrolls
         note_hs = [note_height(self.ink, n) for n in notes]
         blocks = [TITLE_H * bool(s.get("title")) + st.height() for s, st in zip(sets, styles)]
@@ -785,7 +832,7 @@ class Builder:
             if lane(st.cols):
                 pad_children += reading.row_controls(
                     lib, place, page, si, rects, target, W - 24, indicator=highlight,
-                    network=entry["test"] == "network")
+                    network=entry["test"] == "network", groups=st.groups())
             self.ctx.on_page(page, place(s["clip"], name=target))
             y += st.height() + SET_GAP
         if still:
@@ -855,6 +902,20 @@ class Builder:
             for p in page_children:
                 self.ctx.on_page(page, p)
             self.ctx.on_page(page, place(psym, name="pad"))
+
+    @staticmethod
+    def check_rows(path, where, s):
+        rows = s.get("rows")
+        if rows is None:
+            return
+        n = len(s.get("items") or [])
+        kind = s.get("kind", "syllable")
+        if any(r < 1 for r in rows) or sum(rows) != n:
+            fail(path, f"{where}.rows", f"the rows hold {sum(rows)} item(s) in all, the set "
+                                        f"has {n}; each row holds at least one")
+        if max(rows) > KIND_MAX_COLS[kind]:
+            fail(path, f"{where}.rows", f"a row of {max(rows)} is wider than the "
+                                        f"{KIND_MAX_COLS[kind]} {kind}s a row holds")
 
     def still_tiles(self, page, show, style, y, out):
         """Examples shown large and still, on a page with no recording of them."""

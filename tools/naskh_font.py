@@ -3,18 +3,35 @@
 
     naskh_font.py SOURCE_TTF OUT_TTF
 
-Amiri draws the double damma (U+064C) as one damma with a hooked tail; the
-primers Indian children learn from print it as two dammas side by side, and
-the Hindi lessons call it "two dammas". The derived face is Amiri with that
-one mark redrawn: its glyph, and the small form used over a shadda, become a
-composite of two of the font's own dammas, centred where the old mark was,
-so every mark anchor of the font still places it over each letter. Nothing
-else changes. Amiri is under the SIL Open Font License 1.1; a modified
-version takes another family name, and keeps the copyright and the licence
-(OFL.txt is written next to the font).
+The derived face is Amiri with three changes, each for a child who is
+learning to read:
+- Amiri draws the double damma (U+064C) as one damma with a hooked tail; the
+  primers Indian children learn from print it as two dammas side by side, and
+  the Hindi lessons call it "two dammas". Its glyph, and the small form used
+  over a shadda, become a composite of two of the font's own dammas, centred
+  where the old mark was, so every mark anchor still places it over each
+  letter.
+- Letters join flat. Amiri's contextual alternates draw joined letters in
+  the calligrapher's way, one over the next (ثج, قمر, الحمد), so a beginner
+  sees one narrow cluster with its marks crowded above it. Every contextual
+  alternate that swaps a letter's joining form for another is left out of
+  the face's `calt` feature; the letters keep their plain initial, medial and
+  final forms side by side on the line, each with its marks over or under
+  it. The alternates that choose marks' and digits' sizes, and the lam-alef,
+  stay.
+- A mark below (kasra, double kasra, standing kasra and the rest Amiri
+  attaches under a letter) lies below the letter's ink: where a letter's
+  anchor would put it inside the letter (the bowl of ح خ ع غ), the anchor is
+  lowered until the mark's top clears the lowest ink of the letter in the
+  mark's own columns.
+Amiri is under the SIL Open Font License 1.1; a modified version takes
+another family name, and keeps the copyright and the licence (OFL.txt is
+written next to the font).
 """
 
+import math
 import os
+import re
 import sys
 from pathlib import Path
 
@@ -24,9 +41,22 @@ DOUBLE_DAMMAS = {"uni064C": "uni064F", "uni064C.small": "uni064F.small"}
 SCALE = 0.82  # each damma's size, of the font's own damma
 GAP = 0.1  # the space between the two, of one damma's width
 
+# A letter's joining forms carry one of these in their glyph names, and the
+# lam and alef of the lam-alef the other.
+JOINING_FORM = re.compile(r"\.(init|medi|fina)")
+LAM_ALEF = "LamAlf"
+# Room between a mark below and the letter's ink, in font units.
+BELOW_GAP = 60
+# The marks below a letter that the book teaches, and their small forms:
+# kasra, double kasra, standing kasra. The anchor is lowered until each
+# clears the letter; the other marks of the same anchor move with them.
+BELOW_MARKS = re.compile(r"^uni(0650|064D|0656)(\..*)?$")
+
 LICENCE_NOTE = (
     "Vostrel Naskh is a modified version of Amiri: its double damma (U+064C) "
-    "is drawn as two dammas. ")
+    "is drawn as two dammas, its joined letters sit side by side on the line "
+    "(the contextual alternates that stack them are left out), and marks "
+    "below a letter sit below its ink. ")
 
 
 def fail(message):
@@ -80,6 +110,181 @@ def double(font, target, damma):
     font["hmtx"][target] = (advance, g.xMin)
 
 
+def _subtable(lookup, st):
+    # an extension subtable wraps the real one
+    return st.ExtSubTable if lookup.LookupType in (7, 9) else st
+
+
+def _called(gsub, index):
+    """The lookups a contextual lookup applies."""
+    lookup = gsub.LookupList.Lookup[index]
+    out = set()
+    for st in lookup.SubTable:
+        st = _subtable(lookup, st)
+        records = list(getattr(st, "SubstLookupRecord", None) or [])
+        for attr, rules in (("ChainSubRuleSet", "ChainSubRule"),
+                            ("ChainSubClassSet", "ChainSubClassRule"),
+                            ("SubRuleSet", "SubRule"), ("SubClassSet", "SubClassRule")):
+            for rule_set in getattr(st, attr, None) or []:
+                for rule in getattr(rule_set, rules, None) or [] if rule_set else []:
+                    records += rule.SubstLookupRecord
+        out |= {r.LookupListIndex for r in records}
+    return out
+
+
+def _inputs(gsub, index):
+    """The glyphs a substitution lookup replaces."""
+    lookup = gsub.LookupList.Lookup[index]
+    out = set()
+    for st in lookup.SubTable:
+        st = _subtable(lookup, st)
+        out |= set(getattr(st, "mapping", None) or {})
+        out |= set(getattr(st, "ligatures", None) or {})
+        out |= set(getattr(st, "alternates", None) or {})
+    return out
+
+
+def _singles(gsub, index):
+    """The single-substitution tables of a lookup."""
+    lookup = gsub.LookupList.Lookup[index]
+    return [st for st in (_subtable(lookup, st) for st in lookup.SubTable)
+            if getattr(st, "mapping", None) is not None and
+            all(isinstance(v, str) for v in st.mapping.values())]
+
+
+def join_flat(font):
+    """Leaves out of `calt` every lookup that only swaps letters' joining
+    forms for contextual ones. A lookup that also makes the lam-alef (a
+    letter of its own in every primer) stays, with only its lam-alef
+    substitutions. Returns how many lookups were left out."""
+    gsub = font["GSUB"].table
+    classes = font["GDEF"].table.GlyphClassDef.classDefs
+    dropped = set()
+    for record in gsub.FeatureList.FeatureRecord:
+        if record.FeatureTag != "calt":
+            continue
+        keep = []
+        for index in record.Feature.LookupListIndex:
+            called = _called(gsub, index) or {index}
+            swapped = set().union(*(_inputs(gsub, c) for c in called))
+            if not (swapped and all(JOINING_FORM.search(g) and classes.get(g) == 1
+                                    for g in swapped)):
+                keep.append(index)
+                continue
+            tables = [st for c in sorted(called) for st in _singles(gsub, c)]
+            if any(LAM_ALEF in v for st in tables for v in st.mapping.values()):
+                for st in tables:
+                    st.mapping = {k: v for k, v in st.mapping.items() if LAM_ALEF in v}
+                keep.append(index)
+            else:
+                dropped.add(index)
+        record.Feature.LookupListIndex = keep
+        record.Feature.LookupCount = len(keep)
+    if not dropped:
+        fail("the source font has no contextual alternates of letters' joining forms in calt")
+    return len(dropped)
+
+
+class _Outline:
+    """A glyph's outline as line segments (curves cut into short pieces)."""
+
+    def __init__(self, glyph_set, name):
+        from fontTools.pens.basePen import BasePen
+
+        segments = self.segments = []
+
+        class Pen(BasePen):
+            def _moveTo(self, p):
+                self.start = self.last = p
+
+            def _lineTo(self, p):
+                segments.append((self.last, p))
+                self.last = p
+
+            def _curveToOne(self, p1, p2, p3):
+                p0 = self.last
+                for i in range(1, 9):
+                    t = i / 8
+                    u = 1 - t
+                    q = tuple(u ** 3 * a + 3 * u * u * t * b + 3 * u * t * t * c + t ** 3 * d
+                              for a, b, c, d in zip(p0, p1, p2, p3))
+                    self._lineTo(q)
+
+            def _qCurveToOne(self, p1, p2):
+                p0 = self.last
+                for i in range(1, 9):
+                    t = i / 8
+                    u = 1 - t
+                    q = tuple(u * u * a + 2 * u * t * b + t * t * c for a, b, c in zip(p0, p1, p2))
+                    self._lineTo(q)
+
+            def _closePath(self):
+                if self.last != self.start:
+                    self._lineTo(self.start)
+
+        glyph_set[name].draw(Pen(glyph_set))
+
+    def lowest(self, x0, x1):
+        """The lowest point of the outline between x0 and x1, or None."""
+        low = None
+        for (ax, ay), (bx, by) in self.segments:
+            lo, hi = max(x0, min(ax, bx)), min(x1, max(ax, bx))
+            if lo > hi:
+                continue
+            if ax == bx:
+                ys = (ay, by)
+            else:
+                ys = tuple(ay + (by - ay) * (x - ax) / (bx - ax) for x in (lo, hi))
+            low = min(ys) if low is None else min(low, *ys)
+        return low
+
+
+def lower_marks_below(font):
+    """Lowers each letter's anchor for marks below so that they clear the
+    letter's ink; returns how many anchors moved."""
+    glyph_set = font.getGlyphSet()
+    glyf = font["glyf"]
+    gpos = font["GPOS"].table
+    lookups = set()
+    for record in gpos.FeatureList.FeatureRecord:
+        if record.FeatureTag == "mark":
+            lookups |= set(record.Feature.LookupListIndex)
+    outlines = {}
+    moved = 0
+    for index in sorted(lookups):
+        lookup = gpos.LookupList.Lookup[index]
+        for st in lookup.SubTable:
+            st = _subtable(lookup, st)
+            if lookup.LookupType not in (4, 9) or not hasattr(st, "BaseCoverage"):
+                continue
+            # per mark class, the taught marks below: their ink and anchor
+            below = {}
+            for name, rec in zip(st.MarkCoverage.glyphs, st.MarkArray.MarkRecord):
+                if not BELOW_MARKS.match(name):
+                    continue
+                x0, y0, x1, y1 = bounds(glyf, name)
+                below.setdefault(rec.Class, []).append(
+                    (x0, x1, y1, rec.MarkAnchor.XCoordinate, rec.MarkAnchor.YCoordinate))
+            for base, rec in zip(st.BaseCoverage.glyphs, st.BaseArray.BaseRecord):
+                for cls, marks in below.items():
+                    anchor = rec.BaseAnchor[cls]
+                    if anchor is None:
+                        continue
+                    if base not in outlines:
+                        outlines[base] = _Outline(glyph_set, base)
+                    lowest_y = anchor.YCoordinate
+                    for x0, x1, top, ax, ay in marks:
+                        dx = anchor.XCoordinate - ax
+                        low = outlines[base].lowest(x0 + dx, x1 + dx)
+                        if low is not None:
+                            # the anchor at which this mark's top is BELOW_GAP under the ink
+                            lowest_y = min(lowest_y, math.floor(low - BELOW_GAP - top + ay))
+                    if lowest_y < anchor.YCoordinate:
+                        anchor.YCoordinate = lowest_y
+                        moved += 1
+    return moved
+
+
 def rename(font):
     name = font["name"]
     style = name.getDebugName(2) or "Regular"
@@ -127,6 +332,9 @@ def main():
         fail(f"{source}: has no TrueType outlines (glyf table)")
     for target, damma in DOUBLE_DAMMAS.items():
         double(font, target, damma)
+    join_flat(font)
+    if lower_marks_below(font) == 0:
+        fail(f"{source}: has no anchors for marks below a letter")
     rename(font)
     out.parent.mkdir(parents=True, exist_ok=True)
     tmp = out.with_suffix(".tmp")

@@ -27,6 +27,9 @@ import _catalogue as cat  # noqa: E402
 import lessons as lesson_schema  # noqa: E402
 import teaching_checks  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import letter_check  # noqa: E402
+
 ARABIC_LETTERS = set(range(0x0621, 0x0640)) | set(range(0x0641, 0x064B)) | {
     0x0671, 0x06D2, 0x06CC, 0x06A9, 0x06BE, 0x06C1}
 MARKS = set(range(0x064B, 0x0660)) | {0x0670}
@@ -808,8 +811,16 @@ class InkCheck:
                 self.tiles.append((where, f"{cpath} (its label)", list(rect), on))
 
 
-def check_ink(lib_path, library, tool):
-    return InkCheck(lib_path, library, tool).run()
+def check_ink(lib_path, library, tool, font=None):
+    """The ink of every tile, heading, control and card; then every Arabic
+    text they draw, shaped glyph by glyph, for its marks and letters
+    (letter_check.py), and the floors of letters that stand alone."""
+    ink = InkCheck(lib_path, library, tool)
+    problems = ink.run()
+    arabic = [(f"{lib_path}: {where}: {path}", t["size"], t["text"])
+              for where, path, _, ts in ink.tiles for t in ts if t["face"] == "arabic"]
+    problems += letter_check.check_texts(tool, arabic, font)
+    return problems
 
 
 # ---- sounds: what each item's voice says against what its marks require

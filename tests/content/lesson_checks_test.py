@@ -3,7 +3,12 @@
 fixture page breaks them on purpose and the check names the page, the item
 and what is wrong.
 
-Usage: lesson_checks_test.py --inkbox BUILD/tools/vostrel-inkbox [unittest args]
+Usage: lesson_checks_test.py --inkbox BUILD/tools/vostrel-inkbox
+                             --source Amiri-Regular.ttf [unittest args]
+
+The book face's letters and marks are checked against Amiri, the face it is
+derived from: Amiri stacks joined letters and puts the kasra inside the bowl
+of ح, so the same check that passes the book face fails on it.
 """
 
 import json
@@ -13,10 +18,11 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "content", "fixtures")
-INKBOX = None  # set from the command line
+INKBOX = SOURCE = None  # set from the command line
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+import letter_check as lc  # noqa: E402
 import teaching_checks as tc  # noqa: E402
 import validate_content as vc  # noqa: E402
 
@@ -128,14 +134,70 @@ class Checks(unittest.TestCase):
             with self.subTest(ar=ar):
                 self.assertEqual(tc.sounded_parts(ar), parts)
         self.assertFalse([p for p in problems if "sets[0]" in p or "items[2]" in p], problems)
+    def test_letters_and_marks_as_the_renderer_shapes_them(self):
+        # (text, what the source face does wrong with it)
+        cases = [
+            ("ثج", "the letter 'ث' is drawn over 'ج'"),
+            ("جحخ", "the letter 'ج' is drawn over 'ح'"),
+            ("قَمَرٌ", "the letter 'ق' is drawn over 'م'"),
+            ("اَلْحَمْدُ", "the letter 'ل' is drawn over 'م'"),
+            ("حِ", "the mark 'ِ' of 'ح' lies inside its letter's ink"),
+            ("خٍ", "the mark 'ٍ' of 'خ' lies inside its letter's ink"),
+            ("عٖ", "the mark 'ٖ' of 'ع' lies inside its letter's ink"),
+        ]
+        entries = [(f"page 8: btn{i}", 120, t) for i, (t, _) in enumerate(cases, start=1)]
+        stacked = lc.check_texts(INKBOX, entries, SOURCE)
+        for i, (text, fault) in enumerate(cases, start=1):
+            with self.subTest(text=text):
+                self.assertNamed(stacked, f"page 8: btn{i}: {text!r}", fault)
+        # the book's own face joins the same letters flat, its kasra below the bowl
+        self.assertEqual(lc.check_texts(INKBOX, entries), [])
+
+    def test_marks_and_letters_placed_wrong_on_purpose(self):
+        def letter(i, x, y, w, h):
+            return {"kind": "L", "index": i, "x": x, "y": y, "w": w, "h": h}
+
+        def mark(i, x, y, w, h, span):
+            return {"kind": "M", "index": i, "x": x, "y": y, "w": w, "h": h, "span": span}
+
+        base = letter(0, 0, 50, 40, 50)
+        cases = [
+            # (text, records, the fault named or None)
+            ("بَ", [base, mark(1, 10, 20, 20, 10, (50, 60))], None),
+            ("بِ", [base, mark(1, 10, 110, 20, 10, (50, 100))], None),
+            ("بَ", [base, mark(1, 45, 20, 20, 10, (50, 60))], "is not over or under its letter"),
+            ("حِ", [base, mark(1, 10, 70, 20, 10, (50, 100))], "lies inside its letter's ink"),
+            # a letter raised onto the next one's columns
+            ("ثج", [letter(0, 10, 0, 30, 40), letter(1, 0, 45, 60, 60)],
+             "the letter 'ث' is drawn over 'ج'"),
+            # side by side, the first a little higher, is flat
+            ("ثج", [letter(0, 40, 20, 30, 40), letter(1, 0, 45, 60, 60)], None),
+            # a final ye's tail under the letter before it is Naskh, not a stack
+            ("في", [letter(0, 10, 0, 30, 40), letter(1, 0, 45, 60, 60)], None),
+            # and lam and alef crossing in their ligature, marks between them
+            ("لَّا", [letter(0, 10, 0, 30, 40), letter(3, 0, 45, 60, 60)], None),
+            # so are two words, one above the other's place
+            ("ب ج", [letter(0, 10, 0, 30, 40), letter(2, 0, 45, 60, 60)], None),
+        ]
+        for text, recs, fault in cases:
+            with self.subTest(text=text, fault=fault):
+                got = lc.text_problems(text, recs)
+                if fault is None:
+                    self.assertEqual(got, [])
+                else:
+                    self.assertTrue([p for p in got if fault in p], got)
 
 
 if __name__ == "__main__":
     args = sys.argv[1:]
-    if "--inkbox" in args:
-        i = args.index("--inkbox")
-        INKBOX = args[i + 1]
-        del args[i:i + 2]
-    if not INKBOX:
-        sys.exit("usage: lesson_checks_test.py --inkbox BUILD/tools/vostrel-inkbox")
+    for flag in ("--inkbox", "--source"):
+        if flag in args:
+            i = args.index(flag)
+            if flag == "--inkbox":
+                INKBOX = args[i + 1]
+            else:
+                SOURCE = args[i + 1]
+            del args[i:i + 2]
+    if not INKBOX or not SOURCE:
+        sys.exit(__doc__)
     unittest.main(argv=[sys.argv[0]] + args)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The book's Arabic face: Amiri with its double damma drawn as two dammas,
-everything else of the font (its shaping and mark anchors) left as it was,
-renamed and licensed as a modified font must be.
+its joined letters flat on the line and its marks below clear of the
+letters' ink, everything else of the font left as it was, renamed and
+licensed as a modified font must be. (How the face shapes the book's words is
+checked by the content validator's letter check, lesson_checks_test.py.)
 
 Usage: naskh_font_test.py --font BUILD/content/fonts/VostrelNaskh-Regular.ttf
                           --source Amiri-Regular.ttf [unittest args]
@@ -13,6 +15,7 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # leave no caches in the source tree
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOL = os.path.join(ROOT, "tools", "naskh_font.py")
 
@@ -25,6 +28,15 @@ except ImportError:
     raise
 
 FONT = SOURCE = None
+
+
+def tool_module():
+    """tools/naskh_font.py, whose lookup readers the tests share."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("naskh_font", TOOL)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def bounds(font, name):
@@ -56,11 +68,58 @@ class NaskhFont(unittest.TestCase):
                 self.assertAlmostEqual(new[1], old[1], delta=3)  # its foot where it was
                 self.assertEqual(self.font["hmtx"][mark], (self.source["hmtx"][mark][0], new[0]))
 
-    def test_shaping_and_anchors_are_the_source_fonts(self):
-        for tag in ("GSUB", "GPOS", "GDEF", "cmap"):
+    def test_glyphs_and_their_classes_are_the_source_fonts(self):
+        for tag in ("GDEF", "cmap"):
             with self.subTest(table=tag):
                 self.assertEqual(self.font.reader[tag], self.source.reader[tag])
         self.assertEqual(self.font.getGlyphOrder(), self.source.getGlyphOrder())
+
+    def calt(self, font):
+        records = [r for r in font["GSUB"].table.FeatureList.FeatureRecord
+                   if r.FeatureTag == "calt"]
+        return {i for r in records for i in r.Feature.LookupListIndex}
+
+    def test_contextual_alternates_of_joined_letters_are_left_out(self):
+        ours, theirs = self.calt(self.font), self.calt(self.source)
+        self.assertTrue(ours < theirs, "only lookups are left out, none added")
+        gsub = self.font["GSUB"].table
+        for index in sorted(theirs - ours):
+            for called in sorted(tool_module()._called(gsub, index)) or [index]:
+                for glyph in tool_module()._inputs(gsub, called):
+                    self.assertRegex(glyph, r"\.(init|medi|fina)")
+        # what chooses marks' sizes over a shadda stays, and so does the lam-alef
+        tool = tool_module()
+        called = [c for i in ours for c in tool._called(gsub, i) or {i}]
+        self.assertIn("uni064E", set().union(*(tool._inputs(gsub, c) for c in called)))
+        made = {v for c in called for st in tool._singles(gsub, c) for v in st.mapping.values()}
+        self.assertTrue({"uni0644.init_LamAlfIsol", "uni0627.fina_LamAlfIsol",
+                         "uni0644.medi_LamAlfFina"} <= made)
+        self.assertFalse([g for g in made if "_" in g and "LamAlf" not in g])
+
+    def test_a_kasra_under_a_bowl_is_lowered_and_no_anchor_rises(self):
+        def below(font):
+            out = {}
+            for lookup in font["GPOS"].table.LookupList.Lookup:
+                for st in lookup.SubTable if lookup.LookupType == 4 else []:
+                    if "uni0650" not in st.MarkCoverage.glyphs:
+                        continue
+                    mark = st.MarkArray.MarkRecord[st.MarkCoverage.glyphs.index("uni0650")]
+                    out["kasra"] = mark.MarkAnchor.YCoordinate
+                    for base, rec in zip(st.BaseCoverage.glyphs, st.BaseArray.BaseRecord):
+                        a = rec.BaseAnchor[mark.Class]
+                        if a is not None:
+                            out[base] = a.YCoordinate
+            return out
+
+        ours, theirs = below(self.font), below(self.source)
+        self.assertEqual(ours.keys(), theirs.keys())
+        self.assertFalse([g for g in ours if ours[g] > theirs[g]])
+        kasra_top, kasra_anchor = bounds(self.font, "uni0650")[3], ours["kasra"]
+        for letter in ("uni062D", "uni062E", "uni0639", "uni063A", "uni062D.fina"):
+            with self.subTest(letter=letter):
+                self.assertGreater(theirs[letter], bounds(self.source, letter)[1])  # in the bowl
+                top = ours[letter] + kasra_top - kasra_anchor
+                self.assertLess(top, bounds(self.font, letter)[1])  # below all of the letter
 
     def test_renamed_with_the_copyright_and_licence_kept(self):
         name, source = self.font["name"], self.source["name"]

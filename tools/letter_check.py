@@ -1,0 +1,139 @@
+"""What a child must see of each Arabic text the book draws, from the
+renderer's own shaping (the inkbox tool's --glyphs answers):
+
+- every mark sits over or under its own letter: its centre within the
+  letter's ink from side to side, and its ink wholly above or wholly below the
+  letter's ink in the mark's own columns (a kasra inside the bowl of ح is
+  neither);
+- within a word no letter is drawn over another (no stacked letters).
+"""
+
+import subprocess
+
+# A letter lies over another when it stands centred and almost wholly within
+# the other's columns, or mostly within them and almost wholly above it.
+OVER_COLUMNS = 0.8
+ABOVE_COLUMNS, ABOVE_ROWS = 0.4, 0.35
+TOUCH = 1.0  # ink closer than this counts as touching, in stage units
+# A final ye sweeps back under the letter before it, as Naskh writes it, and
+# lam and alef cross in their ligature: neither is a stack.
+TAIL_UNDER = set("يىئے")
+LAM, ALEFS = "ل", set("اأإآٱ")
+TATWEEL = "\u0640"
+MARKS = set(range(0x064B, 0x0660)) | {0x0670} | set(range(0x06D6, 0x06EE))
+
+
+def glyphs(tool, queries, font=None):
+    """The --glyphs records of each (size, text): a list of dicts with kind
+    ("L" or "M"), index, x, y, w, h and, for a mark, span (its letter's ink
+    top and bottom within the mark's columns, or None)."""
+    todo = sorted(set(queries))
+    lines = "".join(f"arabic\t{s}\t0\t{t}\n" for s, t in todo)
+    r = subprocess.run([tool, "--glyphs"] + ([font] if font else []), input=lines.encode(),
+                       capture_output=True)
+    if r.returncode != 0:
+        raise SystemExit(f"{tool}: {r.stderr.decode(errors='replace')[:200]}")
+    got = {}
+    for q, out in zip(todo, r.stdout.decode().split("\n")):
+        recs = []
+        for rec in filter(None, out.split(";")):
+            f = rec.split()
+            d = {"kind": f[0], "index": int(f[1]),
+                 "x": float(f[2]), "y": float(f[3]), "w": float(f[4]), "h": float(f[5])}
+            if f[0] == "M":
+                d["span"] = None if f[6] == "-" else (float(f[6]), float(f[7]))
+            recs.append(d)
+        got[q] = recs
+    return [got[q] for q in queries]
+
+
+def _columns(a, b):
+    """How much of the narrower box's width the two boxes share."""
+    shared = min(a["x"] + a["w"], b["x"] + b["w"]) - max(a["x"], b["x"])
+    return max(0.0, shared) / max(min(a["w"], b["w"]), 1e-6)
+
+
+def _rows(a, b):
+    shared = min(a["y"] + a["h"], b["y"] + b["h"]) - max(a["y"], b["y"])
+    return max(0.0, shared) / max(min(a["h"], b["h"]), 1e-6)
+
+
+def _word_of(text):
+    out, k = [], 0
+    for c in text:
+        out.append(k)
+        if c.isspace():
+            k += 1
+    return out
+
+
+def text_problems(text, recs):
+    """What is wrong with one shaped text, as short sentences."""
+    out = []
+    letters = [r for r in recs if r["kind"] == "L"]
+    marks = [r for r in recs if r["kind"] == "M"]
+
+    def name(i):
+        return repr(text[i]) if 0 <= i < len(text) else "?"
+
+    for m in marks:
+        if m["index"] < 0:
+            out.append("a mark glyph draws no mark of the text")
+            continue
+        base = max((b for b in letters if b["index"] < m["index"]), key=lambda b: b["index"],
+                   default=None)
+        what = f"the mark {name(m['index'])} of {name(base['index']) if base else '?'}"
+        if base is None:
+            out.append(f"{what} has no letter")
+            continue
+        centre = m["x"] + m["w"] / 2
+        if not base["x"] - TOUCH <= centre <= base["x"] + base["w"] + TOUCH:
+            out.append(f"{what} is not over or under its letter (its centre is "
+                       f"{min(abs(centre - base['x']), abs(centre - base['x'] - base['w'])):.0f} "
+                       f"beside it)")
+            continue
+        if m["span"] is None:
+            continue  # beside a gap of its letter's ink, over or under the rest of it
+        top, bottom = m["span"]
+        if not (m["y"] + m["h"] <= top + TOUCH or m["y"] >= bottom - TOUCH):
+            out.append(f"{what} lies inside its letter's ink (the mark {m['y']:.0f} to "
+                       f"{m['y'] + m['h']:.0f}, the letter {top:.0f} to {bottom:.0f} "
+                       f"in the mark's columns)")
+    word = _word_of(text)
+    seen = set()
+    for a in letters:
+        for b in letters:
+            ia, ib = a["index"], b["index"]
+            if ia == ib or word[ia] != word[ib] or a["y"] >= b["y"] or (ia, ib) in seen:
+                continue
+            lower = text[ib]
+            if lower in TAIL_UNDER and ib > ia:
+                continue
+            lo, hi = min(ia, ib), max(ia, ib)
+            if (text[lo] == LAM and text[hi] in ALEFS and
+                    all(ord(c) in MARKS for c in text[lo + 1:hi])):
+                continue
+            if TATWEEL in (text[ia], lower):
+                continue  # a joining stroke, no letter
+            cols = _columns(a, b)
+            centred = b["x"] <= a["x"] + a["w"] / 2 <= b["x"] + b["w"]
+            if (cols >= OVER_COLUMNS and centred) or (cols >= ABOVE_COLUMNS
+                                                      and _rows(a, b) <= ABOVE_ROWS):
+                seen.add((ia, ib))
+                out.append(f"the letter {name(ia)} is drawn over {name(ib)} "
+                           f"({cols:.0%} of the narrower one's width)")
+    return out
+
+
+def check_texts(tool, entries, font=None):
+    """entries: (where, size, text) of every Arabic text drawn; one problem
+    line for each fault of each text, named by the first place it is drawn."""
+    first = {}
+    for where, size, text in entries:
+        first.setdefault((size, text), where)
+    queries = list(first)
+    problems = []
+    for (size, text), recs in zip(queries, glyphs(tool, queries, font) if queries else []):
+        for p in text_problems(text, recs):
+            problems.append(f"{first[(size, text)]}: {text!r}: {p}")
+    return problems

@@ -17,6 +17,7 @@ import hashlib
 import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -42,6 +43,36 @@ AAC_BITRATE = "32k"  # the voices are mono speech
 def fail(message):
     print(f"package_site: {message}", file=sys.stderr)
     sys.exit(1)
+
+
+class SiteError(Exception):
+    """A fault in what the site is made from, named for the one who fixes it."""
+
+
+def content_files(content):
+    """The regular files under the content folder, as (path, path relative to it), sorted.
+
+    A symbolic link (to a file or a folder, inside or outside the folder) or
+    anything else that is not a regular file is refused by name: the site is
+    published to every visitor, and a link could carry any file of the machine
+    that builds it into the site and its offline list.
+    """
+    found = []
+    for folder, dirs, files in os.walk(content, followlinks=False):
+        dirs[:] = [d for d in dirs if d not in SKIP_NAMES]
+        for name in dirs + files:
+            path = Path(folder) / name
+            rel = path.relative_to(content)
+            mode = path.lstat().st_mode
+            if stat.S_ISLNK(mode):
+                raise SiteError(f"{path}: a symbolic link (to {os.readlink(path)}); the site takes "
+                                "regular files only, from inside the content folder")
+            if name in files and not stat.S_ISREG(mode):
+                raise SiteError(f"{path}: not a regular file; the site takes regular files only")
+            if name in files and name not in SKIP_NAMES:
+                found.append((path, rel))
+        dirs.sort()
+    return sorted(found, key=lambda f: f[1].as_posix())
 
 
 def digest(path):
@@ -194,10 +225,11 @@ def main():
     named = {s.get("svg") if s.get("kind") == "art" else s.get("file")
              for s in symbols.values() if isinstance(s, dict)}
     opus, aac_jobs = [], []
-    for src in sorted(args.content.rglob("*")):
-        rel = src.relative_to(args.content)
-        if any(part in SKIP_NAMES for part in rel.parts) or not src.is_file():
-            continue
+    try:
+        files = content_files(args.content)
+    except (SiteError, OSError) as e:
+        fail(str(e))
+    for src, rel in files:
         if src.suffix == ".stamp":
             continue
         if rel.parts[0] in ("voices", "art") and rel.as_posix() not in named:

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The site packager takes regular files only from inside the content folder:
+a symbolic link (to a file outside, or a folder) or a FIFO is refused by
+name, never copied into the site or its offline list.
+
+Usage: package_site_test.py [unittest args]
+"""
+
+import importlib.util
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.dont_write_bytecode = True  # leave no caches in the source tree
+found = importlib.util.spec_from_file_location(
+    "package_site", ROOT / "src" / "backends" / "web" / "package_site.py")
+package_site = importlib.util.module_from_spec(found)
+found.loader.exec_module(package_site)
+
+
+class ContentFiles(unittest.TestCase):
+    def setUp(self):
+        self.tmp = Path(tempfile.mkdtemp(prefix="site-content-"))
+        self.content = self.tmp / "content"
+        (self.content / "art").mkdir(parents=True)
+        (self.content / "art" / "a.svg").write_text("<svg/>")
+        (self.content / "app.json").write_text("{}")
+        (self.content / "CMakeFiles").mkdir()
+        (self.content / "CMakeFiles" / "rules.ninja").write_text("")
+        self.secret = self.tmp / "secret.txt"
+        self.secret.write_text("not for the site")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def test_regular_files_are_listed_and_build_files_left_out(self):
+        rels = [rel.as_posix() for _, rel in package_site.content_files(self.content)]
+        self.assertEqual(rels, ["app.json", "art/a.svg"])
+
+    def test_what_is_not_a_regular_file_is_refused_by_name(self):
+        cases = [
+            ("a link to a file outside", "art/passwd.svg",
+             lambda p: p.symlink_to(self.secret), "a symbolic link"),
+            ("a link to a file inside", "art/b.svg",
+             lambda p: p.symlink_to(self.content / "art" / "a.svg"), "a symbolic link"),
+            ("a link to a folder", "voices",
+             lambda p: p.symlink_to(self.tmp, target_is_directory=True), "a symbolic link"),
+            ("a FIFO", "art/pipe.svg", lambda p: os.mkfifo(p), "not a regular file"),
+        ]
+        for what, rel, make, why in cases:
+            with self.subTest(what):
+                path = self.content / rel
+                make(path)
+                try:
+                    with self.assertRaises(package_site.SiteError) as e:
+                        package_site.content_files(self.content)
+                    self.assertIn(str(path), str(e.exception))
+                    self.assertIn(why, str(e.exception))
+                finally:
+                    path.unlink()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -157,6 +157,16 @@ async function device(browser, url, d) {
   await context.setOffline(false);
 
   check(errors.length === 0, tag(`no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`));
+  // After the console's check, where the browser reports the refusal: a
+  // script the site did not ship (an inline one, as an injection would be)
+  // does not run.
+  const refused = await page.evaluate(() => {
+    const s = document.createElement('script');
+    s.textContent = 'window.__injected = 1';
+    document.head.appendChild(s);
+    return window.__injected !== 1;
+  });
+  check(refused, tag('the page runs under its content security policy, which refuses a script it did not ship'));
   await context.close();
 }
 
@@ -254,6 +264,38 @@ async function update(browser, site) {
     server.close();
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// ---- loading ------------------------------------------------------------
+
+// On a slow link the page shows its Hindi loading screen from its first
+// byte, with the progress of what the first picture needs, until the book
+// shows. The code arrives late here (held back a second and a half).
+async function loading(browser, url, opts) {
+  const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  await context.route('**/vostrel-web.wasm', (r) => setTimeout(() => r.continue(), 1500));
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+  await page.goto(url, { waitUntil: 'commit' });
+  await page.waitForFunction(() => window.vostrelLoading && window.vostrelLoading.progress() > 0, null, { timeout: 15000 });
+  const shown = await page.evaluate(() => {
+    const box = document.getElementById('loading');
+    return { visible: !box.hidden && box.getBoundingClientRect().height > 0, text: box.innerText, bg: getComputedStyle(box).backgroundColor };
+  });
+  check(shown.visible && /किताब खुल रही है… [०-९0-9]+%/.test(shown.text) && shown.bg === 'rgb(255, 248, 231)',
+    `loading: the Hindi loading screen shows its progress while the code loads (${JSON.stringify(shown)})`);
+  const dir = opts.shots || fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-pictures-'));
+  fs.mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: path.join(dir, 'web_loading.png') });
+  if (opts.docs) {
+    fs.mkdirSync(opts.docs, { recursive: true });
+    fs.copyFileSync(path.join(dir, 'web_loading.png'), path.join(opts.docs, 'loading.png'));
+  }
+  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+  const gone = await page.evaluate(() => document.getElementById('loading').hidden);
+  check(gone && errors.length === 0, `loading: the screen goes with the first picture, without an error (${errors.join(' | ')})`);
+  await context.close();
 }
 
 // ---- bad input ----------------------------------------------------------
@@ -357,7 +399,9 @@ async function pictures(browser, url, opts) {
   const names = desktopPictures(opts.sim, opts.assets, dir);
   const errors = [];
   // One CSS pixel per stage unit: the canvas is the desktop picture's size.
-  const context = await browser.newContext({ viewport: { width: 750, height: 1334 }, deviceScaleFactor: 1, hasTouch: true });
+  // The desktop's picture is read into the page as a data: image, which the
+  // site's own policy refuses.
+  const context = await browser.newContext({ viewport: { width: 750, height: 1334 }, deviceScaleFactor: 1, hasTouch: true, bypassCSP: true });
   const page = await openApp(context, url, errors);
   const results = [];
   for (const name of names) {
@@ -397,6 +441,7 @@ async function pictures(browser, url, opts) {
   try {
     for (const d of DEVICES) await device(browser, url, d);
     await services(browser, url);
+    await loading(browser, url, opts);
     await badInput(browser, url);
     await update(browser, opts.site);
     await pictures(browser, url, opts);

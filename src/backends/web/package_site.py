@@ -12,10 +12,12 @@ precache.json: every file with a hash of its content, for the service worker.
 """
 
 import argparse
+import base64
 import concurrent.futures
 import hashlib
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -73,6 +75,32 @@ def content_files(content):
                 found.append((path, rel))
         dirs.sort()
     return sorted(found, key=lambda f: f[1].as_posix())
+
+
+def csp_hash(text):
+    return "sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
+
+
+def fill_page(template, start_bytes):
+    """index.html as served: the size of what the first picture needs, for
+    the loading screen's progress, and the hashes of the inline style and
+    script, which the Content-Security-Policy allows by them alone."""
+    if "@START_BYTES@" not in template:
+        raise SiteError("index.html has no @START_BYTES@ to fill in")
+    page = template.replace("@START_BYTES@", str(start_bytes))
+    for tag, key in (("style", "@STYLE_HASH@"), ("script", "@SCRIPT_HASH@")):
+        # The inline element is the one without attributes.
+        blocks = re.findall(rf"<{tag}>(.*?)</{tag}>", page, flags=re.S)
+        if len(blocks) != 1 or key not in page:
+            raise SiteError(f"index.html needs one inline <{tag}> and {key} in its policy")
+        page = page.replace(key, csp_hash(blocks[0]))
+    return page
+
+
+def write_if_changed(dst, text):
+    if dst.exists() and dst.read_text(encoding="utf-8") == text:
+        return
+    dst.write_text(text, encoding="utf-8")
 
 
 def digest(path):
@@ -161,12 +189,14 @@ def main():
     ap.add_argument("--out", required=True, type=Path)
     ap.add_argument("--aac-cache", required=True, type=Path)
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
+    # The installed app's identity: the book and the children's book are two
+    # apps even when one origin serves both.
+    ap.add_argument("--app-id", default="vostrel-arabic-1")
     args = ap.parse_args()
     out = args.out
     out.mkdir(parents=True, exist_ok=True)
 
-    for name in ["index.html", "host.js"]:
-        copy_if_changed(args.site / name, out / name)
+    copy_if_changed(args.site / "host.js", out / "host.js")
     for name in ["vostrel-web.js", "vostrel-web.wasm"]:
         if not (args.wasm / name).exists():
             fail(f"{args.wasm / name} is missing")
@@ -196,14 +226,16 @@ def main():
     manifest = {
         "name": "बेसिक वोस्ट्रेल अरबी, भाग 1",
         "short_name": "वोस्ट्रेल अरबी",
-        "description": "Basic Vostrel in Arabic Part 1",
+        "id": f"./?app={args.app_id}",
+        "description": "बच्चों के लिए अरबी पढ़ना सीखने की किताब: हर हर्फ़, हरकत और लफ़्ज़ छूते ही "
+                       "पढ़कर सुनाया जाता है, और सब कुछ बिना इंटरनेट के भी चलता है।",
         "lang": "hi",
         "dir": "ltr",
         "start_url": "./",
         "scope": "./",
         "display": "standalone",
         "orientation": "portrait",
-        "background_color": "#FFF8E7",
+        "background_color": "#FFF8E7",  # the loading screen's and the title's cream
         "theme_color": "#0F766E",
         "icons": [
             {"src": f"icons/icon-{s}.png", "sizes": f"{s}x{s}", "type": "image/png",
@@ -251,6 +283,19 @@ def main():
     for rel in opus:
         copy_if_changed(args.aac_cache / rel.with_suffix(".m4a").name,
                         content / rel.with_suffix(".m4a"))
+
+    # What the first picture waits for: the code, the library and its
+    # index, the fonts and the artwork.
+    start = [out / n for n in ["vostrel-web.js", "vostrel-web.wasm", "host.js"]]
+    start += [content / "app.json", content / "library.index"]
+    start += sorted((out / "fonts").glob("*.woff2"))
+    start += [content / n for n in sorted(n for n in named if isinstance(n, str) and n.startswith("art/"))]
+    start_bytes = sum(p.stat().st_size for p in start if p.is_file())
+    try:
+        page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes)
+    except SiteError as e:
+        fail(str(e))
+    write_if_changed(out / "index.html", page)
 
     def entry(path):
         return {"url": path.relative_to(out).as_posix(), "hash": digest(path)}

@@ -893,6 +893,7 @@
     if (test.firstFrameMs < 0) {
       test.firstFrameMs = performance.now();
       test.ready = true;
+      if (window.vostrelLoading) window.vostrelLoading.done();
     }
     // Sleeps when nothing moves: the next frame only when the runtime has
     // something to do then, or on input.
@@ -941,6 +942,7 @@
     const note = document.getElementById('note');
     note.textContent = message;
     note.style.display = 'block';
+    if (window.vostrelLoading) window.vostrelLoading.failed();
   }
 
   let marksFaces = false;

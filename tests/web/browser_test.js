@@ -1,6 +1,6 @@
 // Browser tests of the web app, in the system's Chromium through
 // playwright-core:
-//   node browser_test.js --site DIR --sim VOSTREL_SIM --assets DIR [--shots DIR] [--docs DIR]
+//   node browser_test.js --site DIR --sim VOSTREL_SIM --assets DIR [--shots DIR] [--docs DIR] [--only PARTS]
 // On a phone (390 x 844 at 3x, touch) and a tablet (820 x 1180 at 2x): launch
 // to the title, play, a chapter, a pad's voice, a swipe, the page dialog
 // through the keyboard overlay, the loop switch and pause, an offline reload,
@@ -9,7 +9,7 @@
 // state. Every wait is for an event the page reports, never a fixed sleep.
 'use strict';
 
-const { launch } = require('./chromium');
+const { launch, launchProfile } = require('./chromium');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
@@ -223,11 +223,98 @@ async function services(browser, url) {
   await context.close();
 }
 
-// ---- updates ------------------------------------------------------------
+// ---- offline ------------------------------------------------------------
+
+const cacheName = (scope, version) => `vostrel ${scope} ${version}`;
+const versionOf = (dir) => JSON.parse(fs.readFileSync(path.join(dir, 'precache.json'), 'utf8')).version;
+
+// A copy of the site as a new version would be: host.js changed, so its
+// hash and the list's do. `extra` entries join the list (a file the server
+// does not have makes an update that cannot complete).
+function nextVersion(dir, tag, extra = []) {
+  const listing = JSON.parse(fs.readFileSync(path.join(dir, 'precache.json'), 'utf8'));
+  const old = listing.version;
+  listing.core = listing.core.filter((f) => fs.existsSync(path.join(dir, f.url)));
+  fs.appendFileSync(path.join(dir, 'host.js'), `\n// ${tag}\n`);
+  listing.core.find((f) => f.url === 'host.js').hash = tag;
+  listing.core.push(...extra);
+  listing.version = (tag + old).slice(0, old.length);
+  fs.writeFileSync(path.join(dir, 'precache.json'), JSON.stringify(listing));
+  const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  fs.writeFileSync(path.join(dir, 'sw.js'), worker.replace(old, listing.version));
+  return listing.version;
+}
+
+// The service workers stopped, as the browser stops an idle one: the next
+// request starts it again from nothing.
+async function stopWorkers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('ServiceWorker.enable');
+  await cdp.send('ServiceWorker.stopAllWorkers');
+  await cdp.detach();
+}
+
+// From the title, the first lesson page; then `n` taps on its letters, each
+// of which must start its voice (paused before the next, as the loop switch
+// repeats it). Returns how many did.
+async function tapVoices(page, n) {
+  await shown(page, 'btnPlay');
+  await settled(page);
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  let started = 0;
+  for (let k = 0; k < n; k++) {
+    const letter = `mcCon.clip.pad.mcBtnCon.btn${2 + (k % 3)}`;
+    await shown(page, letter);
+    await settled(page);
+    const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+    await tap(page, letter);
+    const ok = await page.waitForFunction((b) => window.vostrelTest.voicesStarted.length > b, before, { timeout: 10000 }).then(() => true, () => false);
+    if (ok) started++;
+    await shown(page, 'btnPause');
+    await tap(page, 'btnPause');
+    await page.waitForFunction(() => window.vostrelTest.playing() === 0, null, { timeout: 10000 });
+  }
+  return started;
+}
+
+// The next day: the worker stopped, the server gone and the browser opened
+// again on the same profile. The server forbids the HTTP cache's heuristics
+// (Cache-Control: no-cache), so only the worker's copy can answer.
+async function nextDay(site) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-profile-'));
+  const server = await serve(site, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const options = { ...DEVICES[0], serviceWorkers: 'allow' };
+  let context = await launchProfile(profile, options);
+  try {
+    const page = await openApp(context, url, []);
+    await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });
+    const lists = server.requests.filter((r) => r.startsWith('/precache.json')).length;
+    const library = server.requests.filter((r) => r.startsWith('/content/app.json')).length;
+    check(lists === 1 && library === 1, `offline: the file list fetched once (${lists}) and the library once (${library}) while the book is stored`);
+    await stopWorkers(page);
+    await context.close();
+    await server.stop();
+
+    context = await launchProfile(profile, options);
+    const errors = [];
+    const again = await openApp(context, url, errors);
+    const played = await tapVoices(again, 5);
+    check(played === 5, `offline the next day: the worker started again without network opens the book, and 5 taps play ${played} voices`);
+    check(errors.length === 0, `offline the next day: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  } finally {
+    await context.close();
+    await server.stop();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
 
 // A new version of the site (another hash) is fetched while a child reads
-// the old one: the session goes on from the old copy, and the next launch
-// opens the new version with only its own copy left.
+// the old one: the session goes on from the old copy, and the next launch,
+// with no network, opens the new version with the voices still there. An
+// update that cannot be stored whole leaves the old copy in use.
 async function update(browser, site) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-site-'));
   fs.cpSync(site, dir, { recursive: true });
@@ -237,32 +324,64 @@ async function update(browser, site) {
   try {
     const page = await openApp(context, url, []);
     await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });
-    const listing = JSON.parse(fs.readFileSync(path.join(dir, 'precache.json'), 'utf8'));
-    const old = listing.version;
+    const old = versionOf(dir);
 
-    // The new version: host.js changed, so its hash and the list's do.
-    fs.appendFileSync(path.join(dir, 'host.js'), '\n// the next version\n');
-    listing.core.find((f) => f.url === 'host.js').hash = 'next';
-    listing.version = 'next' + old.slice(4);
-    fs.writeFileSync(path.join(dir, 'precache.json'), JSON.stringify(listing));
-    const worker = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-    fs.writeFileSync(path.join(dir, 'sw.js'), worker.replace(old, listing.version));
+    const broken = nextVersion(dir, 'broken', [{ url: 'content/missing.bin', hash: '0000000000000000' }]);
+    await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    await page.waitForFunction(() => window.vostrelTest.logs.some((l) => l.startsWith('offline: the new version could not be stored')), null, { timeout: 60000 });
+    const kept = await page.evaluate(() => caches.keys());
+    check(kept.includes(cacheName('/', old)) && !kept.includes(cacheName('/', broken)), `update: one that cannot be stored whole leaves the copy in use (${kept.join(', ')})`);
 
+    const next = nextVersion(dir, 'next');
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
     await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => Boolean(r && r.waiting)), null, { timeout: 60000 });
     await playFirstPage(page);
     const during = await page.evaluate(() => caches.keys());
-    check(during.includes('vostrel-' + old), 'update: the session in progress goes on from its own copy while the new one waits');
+    check(during.includes(cacheName('/', old)), 'update: the session in progress goes on from its own copy while the new one waits');
 
     await page.close();
-    const next = await openApp(context, url, []);
-    await next.waitForFunction((v) => caches.keys().then((k) => k.length === 1 && k[0] === 'vostrel-' + v), listing.version, { timeout: 60000 });
-    await shown(next, 'btnPlay');
-    check(true, 'update: the next launch opens the new version and drops the old copy');
+    await server.stop();
+    const later = await openApp(context, url, []);
+    await later.waitForFunction((c) => caches.keys().then((k) => k.length === 1 && k[0] === c), cacheName('/', next), { timeout: 60000 });
+    const played = await tapVoices(later, 5);
+    check(played === 5, `update: the next launch, with no network, opens the new version with only its copy left, and 5 taps play ${played} voices`);
   } finally {
     await context.close();
-    server.close();
+    await server.stop();
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Two sites on one origin, each a version of its own: the book at /book/
+// and the children's book at /kids/. Neither deletes the other's copy.
+async function twoSites(browser, site) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-origin-'));
+  fs.cpSync(site, path.join(root, 'book'), { recursive: true });
+  fs.cpSync(site, path.join(root, 'kids'), { recursive: true });
+  const kids = nextVersion(path.join(root, 'kids'), 'kids');
+  const book = versionOf(path.join(root, 'book'));
+  const server = await serve(root, 0);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'allow' });
+  try {
+    for (const s of ['book', 'kids']) {
+      const page = await openApp(context, `${origin}/${s}/`, []);
+      await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });
+      await page.close();
+    }
+    const page = await openApp(context, `${origin}/book/`, []);
+    const keys = await page.evaluate(() => caches.keys());
+    check(keys.includes(cacheName('/book/', book)) && keys.includes(cacheName('/kids/', kids)), `two sites on one origin keep a copy each (${keys.join(', ')})`);
+    await stopWorkers(page);
+    await server.stop();
+    await page.reload();
+    await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+    const played = await tapVoices(page, 5);
+    check(played === 5, `two sites on one origin: the book opens offline after the other site stored its copy, and 5 taps play ${played} voices`);
+  } finally {
+    await context.close();
+    await server.stop();
+    fs.rmSync(root, { recursive: true, force: true });
   }
 }
 
@@ -438,13 +557,18 @@ async function pictures(browser, url, opts) {
   const server = await serve(opts.site, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launch();
+  // --only NAME,NAME runs those parts alone (while working on one).
+  const only = opts.only ? opts.only.split(',') : null;
+  const part = (name, fn) => (!only || only.includes(name) ? fn() : null);
   try {
-    for (const d of DEVICES) await device(browser, url, d);
-    await services(browser, url);
-    await loading(browser, url, opts);
-    await badInput(browser, url);
-    await update(browser, opts.site);
-    await pictures(browser, url, opts);
+    for (const d of DEVICES) await part(d.name, () => device(browser, url, d));
+    await part('services', () => services(browser, url));
+    await part('loading', () => loading(browser, url, opts));
+    await part('badInput', () => badInput(browser, url));
+    await part('nextDay', () => nextDay(opts.site));
+    await part('update', () => update(browser, opts.site));
+    await part('twoSites', () => twoSites(browser, opts.site));
+    await part('pictures', () => pictures(browser, url, opts));
   } catch (e) {
     check(false, `the run stopped: ${e.message}`);
   } finally {

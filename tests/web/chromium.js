@@ -18,12 +18,18 @@ function findChromium() {
   throw new Error('no chromium on PATH (run scripts/deps, or set VOSTREL_CHROMIUM)');
 }
 
+const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+
 function launch() {
-  return chromium.launch({
-    executablePath: findChromium(),
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-  });
+  return chromium.launch({ executablePath: findChromium(), args: ARGS });
 }
 
-module.exports = { launch };
+// A browser on a profile of its own that outlives it: closed and launched
+// again on the same folder, it is the browser a family opens the next day,
+// with the service workers and caches the last run left.
+function launchProfile(dir, options) {
+  return chromium.launchPersistentContext(dir, { executablePath: findChromium(), args: ARGS, ...options });
+}
+
+module.exports = { launch, launchProfile };

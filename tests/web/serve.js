@@ -22,7 +22,9 @@ const TYPES = {
 
 function serve(root, port, host = '127.0.0.1') {
   const base = path.resolve(root);
+  const requests = [];
   const server = http.createServer((req, res) => {
+    requests.push(req.url);
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -54,6 +56,15 @@ function serve(root, port, host = '127.0.0.1') {
         .pipe(res);
     });
   });
+  // What was asked for, in order (paths with their queries), for tests
+  // that count the requests a page makes.
+  server.requests = requests;
+  // Gone at once, as a server that stopped: open connections too.
+  server.stop = () =>
+    new Promise((resolve) => {
+      server.close(() => resolve());
+      server.closeAllConnections();
+    });
   return new Promise((resolve) => server.listen(port, host, () => resolve(server)));
 }
 

@@ -894,6 +894,9 @@
       test.firstFrameMs = performance.now();
       test.ready = true;
       if (window.vostrelLoading) window.vostrelLoading.done();
+      // The offline copy is stored once the book shows, from what the page
+      // has fetched by then where it can, not in competition with it.
+      setTimeout(registerWorker, 0);
     }
     // Sleeps when nothing moves: the next frame only when the runtime has
     // something to do then, or on input.
@@ -1070,7 +1073,8 @@
     return p; // kept: the host reads it once at start
   }
 
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  function registerWorker() {
+    if (!('serviceWorker' in navigator) || location.protocol === 'file:') return;
     navigator.serviceWorker.addEventListener('message', (e) => {
       if (e.data && e.data.type === 'precached') test.offlineReady = true;
       if (e.data && e.data.type === 'log') log(e.data.line);
@@ -1084,7 +1088,11 @@
         const watch = (w) =>
           w &&
           w.addEventListener('statechange', () => {
-            if (w.state === 'redundant') log('offline: the offline copy could not be stored; the book needs the network');
+            if (w.state !== 'redundant') return;
+            // An update that fails leaves the copy in use (the worker keeps
+            // it until a new one is complete).
+            if (reg.active && reg.active !== w) log('offline: the new version could not be stored; the offline copy in use stays');
+            else log('offline: the offline copy could not be stored; the book needs the network');
           });
         watch(reg.installing);
         reg.addEventListener('updatefound', () => watch(reg.installing));

@@ -1,33 +1,110 @@
 // The offline copy of the book. precache.json (written by the build) names
 // every file with a hash of its content; the cache of one version is named
-// by the hash of that list. A new version is fetched into a cache of its own
-// while the old one keeps serving the session in progress, and takes over
-// when no page of the old version is open any more.
+// by the hash of that list and by the site's scope, so two sites on one
+// origin (the book at /book/, the children's book at /kids/) keep their own.
+//
+// The list is fetched once per version, at install, and kept in the cache
+// beside the files: a worker that starts again with no network (the browser
+// reopened the next day) answers from its cache without asking for it.
+//
+// A new version is stored whole into a cache of its own (the core, and the
+// voices the browser plays when the old copy had them) before it can take
+// over; while it installs, and if it fails, the old copy keeps serving. It
+// takes over when no page of the old version is open any more, and only
+// then are the site's older caches deleted.
 'use strict';
 
-const PREFIX = 'vostrel-';
 // Written by the build: the browser installs a new worker only when this
 // file changes, so each version of the site has a worker of its own.
 const VERSION = '@VERSION@';
-let manifest = null;
-
-async function readManifest() {
-  if (manifest) return manifest;
-  const r = await fetch(`precache.json?v=${VERSION}`, { cache: 'no-store' });
-  if (!r.ok) throw new Error(`precache.json: HTTP ${r.status}`);
-  const m = await r.json();
-  if (m.version !== VERSION) throw new Error(`precache.json is of version ${m.version}, not ${VERSION}`);
-  manifest = m;
-  return manifest;
-}
+const SCOPE = new URL(self.registration.scope).pathname;
+const PREFIX = `vostrel ${SCOPE} `;
+const CACHE = PREFIX + VERSION;
+// Caches of the worker before caches were named by scope: read from when a
+// file is the same, and deleted once this version has taken over.
+const LEGACY = /^vostrel-[0-9a-z]+$/;
+// Entries of the cache that are not files of the site.
+const LIST_KEY = '.vostrel/precache.json';
+const ENCODING_KEY = '.vostrel/voices'; // the encoding of voices this browser plays
+const ENCODINGS = ['opus', 'm4a'];
 
 async function tell(message) {
   for (const c of await self.clients.matchAll({ includeUncontrolled: true })) c.postMessage(message);
 }
 
+// This version's file list: from the cache, or (at install, or when the
+// browser dropped the cache) from the network, then kept.
+let list = null;
+async function readList() {
+  if (list) return list;
+  const cache = await caches.open(CACHE);
+  const kept = await cache.match(LIST_KEY);
+  if (kept) {
+    list = await kept.json();
+    return list;
+  }
+  const r = await fetch(`precache.json?v=${VERSION}`, { cache: 'no-store' });
+  if (!r.ok) throw new Error(`precache.json: HTTP ${r.status}`);
+  const m = await r.json();
+  if (m.version !== VERSION) throw new Error(`precache.json is of version ${m.version}, not ${VERSION}`);
+  list = m;
+  return list;
+}
+
+async function keepList(cache, m) {
+  await cache.put(LIST_KEY, new Response(JSON.stringify(m), { headers: { 'Content-Type': 'application/json' } }));
+}
+
+// The short hash the build writes (the first 16 hex digits of SHA-256).
+async function hashOf(bytes) {
+  const d = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  let s = '';
+  for (let i = 0; i < 8; ++i) s += d[i].toString(16).padStart(2, '0');
+  return s;
+}
+
+// A response whose body is `bytes`, with the headers of `r`.
+function withBody(r, bytes) {
+  const headers = new Headers();
+  for (const name of ['Content-Type']) if (r.headers.get(name)) headers.set(name, r.headers.get(name));
+  return new Response(bytes, { status: 200, headers });
+}
+
+// This site's other caches, newest first (an update's old copy, then older
+// ones), where a file of the same content is copied from rather than fetched.
+async function otherCaches() {
+  const keys = (await caches.keys()).filter((k) => k !== CACHE && (k.startsWith(PREFIX) || LEGACY.test(k)));
+  return Promise.all(keys.reverse().map((k) => caches.open(k)));
+}
+
+// One file of the list with the content its hash names: from another cache
+// of the site, then from what the page already fetched (the browser's HTTP
+// cache, taken as it is), then from the network past every cache.
+async function obtain(f, sources) {
+  for (const c of sources) {
+    const hit = await c.match(f.url);
+    if (!hit) continue;
+    const bytes = await hit.arrayBuffer();
+    if ((await hashOf(bytes)) === f.hash) return withBody(hit, bytes);
+  }
+  try {
+    const r = await fetch(f.url, { cache: 'force-cache' });
+    if (r.ok) {
+      const bytes = await r.arrayBuffer();
+      if ((await hashOf(bytes)) === f.hash) return withBody(r, bytes);
+    }
+  } catch (e) {
+    /* not at hand: asked of the network below */
+  }
+  const r = await fetch(`${f.url}?v=${f.hash}`, { cache: 'no-store' });
+  if (!r.ok) throw new Error(`HTTP ${r.status}`);
+  return r;
+}
+
 // Stores the files not yet in the cache, a few at a time; a file that fails
-// is named in a log line and left to the network.
+// is named in a log line. Returns how many failed.
 async function store(cache, files) {
+  const sources = await otherCaches();
   const queue = files.slice();
   let failed = 0;
   const worker = async () => {
@@ -35,9 +112,7 @@ async function store(cache, files) {
       const f = queue.shift();
       if (await cache.match(f.url)) continue;
       try {
-        const r = await fetch(`${f.url}?v=${f.hash}`, { cache: 'no-store' });
-        if (!r.ok) throw new Error(`HTTP ${r.status}`);
-        await cache.put(f.url, r);
+        await cache.put(f.url, await obtain(f, sources));
       } catch (e) {
         ++failed;
         await tell({ type: 'log', line: `offline: ${f.url} was not stored (${e.message})` });
@@ -48,12 +123,35 @@ async function store(cache, files) {
   return failed;
 }
 
+// The encoding of voices an earlier copy of this site kept, if any.
+async function keptEncoding(sources) {
+  for (const c of sources) {
+    const hit = await c.match(ENCODING_KEY);
+    const e = hit ? await hit.text() : '';
+    if (ENCODINGS.includes(e)) return e;
+  }
+  return null;
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
-      const m = await readManifest();
-      const cache = await caches.open(PREFIX + m.version);
-      await store(cache, m.core);
+      const m = await readList();
+      const cache = await caches.open(CACHE);
+      const sources = await otherCaches();
+      // An update stores the voices the old copy had, so the book stays
+      // whole offline; a first visit leaves them to the page's request.
+      const encoding = await keptEncoding(sources);
+      const files = m.core.concat(encoding ? m.voices[encoding] || [] : []);
+      const failed = await store(cache, files);
+      // An incomplete new copy does not take over from a complete old one,
+      // nor is it left taking room.
+      if (failed && sources.length) {
+        await caches.delete(CACHE);
+        throw new Error(`${failed} file(s) of version ${VERSION} were not stored`);
+      }
+      if (encoding) await cache.put(ENCODING_KEY, new Response(encoding));
+      await keepList(cache, m);
     })(),
   );
 });
@@ -61,9 +159,8 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     (async () => {
-      const m = await readManifest();
       for (const key of await caches.keys())
-        if (key.startsWith(PREFIX) && key !== PREFIX + m.version) await caches.delete(key);
+        if (key !== CACHE && (key.startsWith(PREFIX) || LEGACY.test(key))) await caches.delete(key);
       await self.clients.claim();
     })(),
   );
@@ -77,9 +174,11 @@ self.addEventListener('message', (event) => {
   event.waitUntil(
     (async () => {
       try {
-        const m = await readManifest();
-        const cache = await caches.open(PREFIX + m.version);
+        const m = await readList();
+        const cache = await caches.open(CACHE);
+        await cache.put(ENCODING_KEY, new Response(encoding));
         const failed = await store(cache, m.core.concat(m.voices[encoding] || []));
+        await keepList(cache, m);
         if (failed === 0) await tell({ type: 'precached' });
       } catch (e) {
         await tell({ type: 'log', line: `offline: the offline copy could not be stored (${e.message})` });
@@ -88,41 +187,51 @@ self.addEventListener('message', (event) => {
   );
 });
 
-// This version's cache, opened once.
-let opened = null;
-function ownCache() {
-  if (!opened) {
-    opened = readManifest().then((m) => caches.open(PREFIX + m.version));
-    opened.catch(() => (opened = null));
+// A voice of the list that was not stored yet (the page asked for it before
+// the offline copy was complete, or a voice of the other encoding): kept
+// when the network brings the content the list names.
+async function keepVoice(cache, path, response) {
+  try {
+    const m = await readList();
+    let f = null;
+    for (const e of ENCODINGS) f = f || (m.voices[e] || []).find((v) => v.url === path);
+    if (!f) return;
+    const bytes = await response.arrayBuffer();
+    if ((await hashOf(bytes)) === f.hash) await cache.put(path, withBody(response, bytes));
+  } catch (e) {
+    /* left to the network next time */
   }
-  return opened;
 }
 
 self.addEventListener('fetch', (event) => {
   const req = event.request;
   if (req.method !== 'GET') return;
   const url = new URL(req.url);
-  if (url.origin !== self.location.origin) return;
+  if (url.origin !== self.location.origin || !url.pathname.startsWith(SCOPE)) return;
   event.respondWith(
     (async () => {
-      let path = url.pathname.slice(new URL(self.registration.scope).pathname.length);
+      let path = url.pathname.slice(SCOPE.length);
       if (req.mode === 'navigate' || path === '') path = 'index.html';
       // Storage the browser refuses, or a stored copy gone missing, leaves
       // the request to the network.
+      let cache = null;
       let hit = null;
       try {
-        const cache = await ownCache();
-        hit = cache ? await cache.match(path) : null;
+        cache = await caches.open(CACHE);
+        hit = await cache.match(path);
       } catch (e) {
+        cache = null;
         hit = null;
-        opened = null;
       }
       if (hit) return hit;
+      let r;
       try {
-        return await fetch(req);
+        r = await fetch(req);
       } catch (e) {
         return new Response('', { status: 504, statusText: 'offline and not stored' });
       }
+      if (cache && r.ok && path.startsWith('content/voices/')) event.waitUntil(keepVoice(cache, path, r.clone()));
+      return r;
     })(),
   );
 });

@@ -152,6 +152,8 @@ class Context:
         self.scroll_children = []  # the scrolling content of page 2, when a module gives it
         self.scroll_pages = {}  # other long pages: frame -> {"children", "bottom"}
         self.inkbox = None  # the text measuring tool, when the build gives it
+        self.help_side = {}  # page frame -> a control placed beside its help text
+        self.quiz_buttons = {}  # chapter -> the control placed beside it in the contents
 
     def on_page(self, frame, placement):
         placement = dict(placement)
@@ -291,6 +293,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     # contents page: the chapter list scrolls inside `clip`
     row_h, row_gap = 184, 14
     chapter_buttons = []
+    row_side = []
     from lessons import Ink
     ink = Ink(ctx.inkbox)
     sample_size = 56
@@ -312,12 +315,23 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                            marks=True), 24, 0),
         ], [0, 0, 680, row_h])
         chapter_buttons.append(place(btn, 35, i * (row_h + row_gap), name=f"btn{n}"))
+        side = ctx.quiz_buttons.get(n)
+        if side:
+            # at the row's left end, clear of its right-aligned title and sample
+            sw, sh = lib.symbols[side]["hit"][2:]
+            row_side.append(place(side, 35 + 16, i * (row_h + row_gap) + (row_h - sh) / 2,
+                                  name=f"btnQuiz{n}"))
     lib.add("ChapterButtons", {"kind": "clip", "children": chapter_buttons})
     list_top = 130
     list_h = len(chapters) * (row_h + row_gap) + list_top + 180
+    extras = []
+    if row_side:
+        # over the rows, apart from them: a tap here opens no chapter
+        lib.add("ChapterSideButtons", {"kind": "clip", "children": row_side})
+        extras.append(place("ChapterSideButtons", 0, list_top, name="mcChapterSide"))
     lib.add("ContentsList", {"kind": "clip", "children": [
         place(lib.shape([0, 0, W, list_h]), 0, 0),  # the list's full extent, drawn empty
-        place("ChapterButtons", 0, list_top, name="mcChaptersBtn")]})
+        place("ChapterButtons", 0, list_top, name="mcChaptersBtn")] + extras})
     # an invisible extent shape has no fill; it only gives the list its height
     book_children.append(place("ContentsList", name="clip", frm=1))
     book_children += heading(book["contents"]["headingHindi"], "", 1)
@@ -371,18 +385,31 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
         book_children.append(place(lib.text(f"अध्याय {c['number']} · {c['titleHindi']}",
                                             [0, 0, 702, 56], size=32, colour=TEAL, bold=True),
                                    24, 116, frm=f))
-        help_text = place(lib.text(p["helpHindi"], [0, 0, 702, 170], size=34, multiline=True,
-                                   colour="#4B5563"), 24, BAR_Y - 190, frm=f)
+        side = ctx.help_side.get(f)
+        side_w = lib.symbols[side]["hit"][2] + 12 if side else 0
+        help_text = place(lib.text(p["helpHindi"], [0, 0, 702 - side_w, 170], size=34,
+                                   multiline=True, colour="#4B5563"), 24 + side_w, BAR_Y - 190,
+                          frm=f)
+        side_place = None
+        if side:
+            # a control of the page, at the left of its help text
+            sh = lib.symbols[side]["hit"][3]
+            side_place = place(side, 24, BAR_Y - 190 + (170 - sh) / 2, name="btnQuiz", frm=f)
         long_page = ctx.scroll_pages.get(f)
         if long_page:
             # A page taller than the stage: its content, with the help text
             # at its end, scrolls like the first lesson page; a hint at the
             # bottom says there is more below.
             end = long_page["bottom"]
-            help_text = dict(help_text, x=24, y=end, **{"from": 1, "to": 1})
+            help_text = dict(help_text, x=24 + side_w, y=end, **{"from": 1, "to": 1})
             extent = end + 170 + (H - BAR_Y) + 60
+            beside = []
+            if side_place:
+                beside = [dict(side_place, y=end + (170 - lib.symbols[side]["hit"][3]) / 2,
+                               **{"from": 1, "to": 1})]
             lib.add(f"LongPage{f}", {"kind": "clip", "children": [
-                place(lib.shape([0, 0, W, extent]))] + long_page["children"] + [help_text]})
+                place(lib.shape([0, 0, W, extent]))] + long_page["children"] + [help_text]
+                + beside})
             # the mask under the content, so that it takes no tap before it masks
             book_children.append(place(lib.shape([0, 176, W, BAR_Y - 176], fill="#FFFFFF00"),
                                        name="mcMask", frm=f))
@@ -391,6 +418,8 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
             more_below.append(f)
         elif f != first:
             book_children.append(help_text)
+            if side_place:
+                book_children.append(side_place)
 
     # support page
     sp = total

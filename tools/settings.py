@@ -49,7 +49,8 @@ SWITCHES = ["isLive", "isTopAlign", "isGooglePlayStore", "familyMode", "playOffl
             "showTouchBlobs"]
 # The practice activities, each on unless switched off:
 #   praise  a short spoken praise and a gold star burst when a child succeeds
-PRACTICE = ["praise"]
+#   quiz    find the sound: a quiz for each chapter
+PRACTICE = ["praise", "quiz"]
 
 
 class Problems:

@@ -22,6 +22,7 @@
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
 #include "ui/praise.h"
+#include "ui/quiz.h"
 #include "ui/radio_button.h"
 
 namespace vostrel::app {
@@ -72,6 +73,8 @@ const std::vector<ClassEntry>& classTable() {
         entry<mcForms>("mcForms"),
         entry<CreditsScreen>("CreditsScreen"),
         entry<PraiseBurst>("PraiseBurst"),
+        entry<QuizScreen>("QuizScreen"),
+        entry<QuizButton>("QuizButton"),
         entry<mcAppWithMask>("mcAppWithMask"),
         entry<mcApps>("mcApps"),
         entry<AppIcon>("AppIcon"),

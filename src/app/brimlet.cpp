@@ -10,6 +10,7 @@
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
 #include "ui/praise.h"
+#include "ui/quiz.h"
 #include "utils/ad_manager.h"
 #include "utils/rate_application.h"
 #include "vostrel/platform/services.h"
@@ -40,6 +41,7 @@ void Brimlet::classLoad(runtime::Runtime& rt) {
   GAME_LABEL = "_1_2";
   SndChannel = std::make_shared<runtime::SoundChannel>();
   creditWindow.reset();
+  quizWindow.reset();
   addCounter = -1;
   adTime = rt.getTimer();
   ROOT = nullptr;
@@ -238,6 +240,28 @@ void Brimlet::gotoCreditsHandler(Event&) {
   stopAllSound();
 }
 
+bool Brimlet::quizOpen() {
+  auto open = quizWindow.lock();
+  return open && !open->destroyed();
+}
+
+void Brimlet::openQuiz(int chapter) {
+  if (quizOpen()) return;
+  const std::string symbol = "Quiz" + std::to_string(chapter);
+  if (!runtime()->library().contains(symbol)) {
+    runtime()->devlog("quiz: chapter " + std::to_string(chapter) + " has none");
+    return;
+  }
+  auto screen = std::dynamic_pointer_cast<QuizScreen>(runtime()->create(symbol));
+  if (!screen) {
+    runtime()->fault("symbol '" + symbol + "' is not of the quiz class");
+    return;
+  }
+  screen->setName("mcQuiz");
+  quizWindow = screen;
+  runtime()->addAndStart(this, screen);
+}
+
 // ---- reader controls
 
 void Brimlet::delayCall1() {
@@ -381,7 +405,7 @@ void Brimlet::touchUp(Event& e) {
 
 void Brimlet::gotoLeft() {
   MovieClip* con = book();
-  if (currentLabel() != "main" || !con || ParentGate::isOpen()) return;
+  if (currentLabel() != "main" || !con || ParentGate::isOpen() || quizOpen()) return;
   showFullScreen();
   if (con->currentFrame() < con->totalFrames()) {
     con->gotoAndStop(con->currentFrame() + 1);
@@ -391,7 +415,9 @@ void Brimlet::gotoLeft() {
 
 void Brimlet::gotoRight() {
   MovieClip* con = book();
-  if (currentLabel() != "main" || !con || con->currentFrame() <= 1 || ParentGate::isOpen()) return;
+  if (currentLabel() != "main" || !con || con->currentFrame() <= 1 || ParentGate::isOpen() ||
+      quizOpen())
+    return;
   showFullScreen();
   con->gotoAndStop(con->currentFrame() - 1);
   manageNP();

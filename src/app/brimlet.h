@@ -33,6 +33,7 @@ class Brimlet : public runtime::MovieClip {
   static inline std::shared_ptr<runtime::SoundChannel> SndChannel;
   static inline Brimlet* ROOT = nullptr;
   static inline std::weak_ptr<runtime::DisplayObject> creditWindow;
+  static inline std::weak_ptr<runtime::DisplayObject> quizWindow;
   static inline std::int32_t addCounter = -1;
   static inline std::uint32_t adTime = 0;
 
@@ -47,6 +48,10 @@ class Brimlet : public runtime::MovieClip {
   // shows when it is not).
   static bool mayPlayVoice();
   static void showFullScreen();
+  // Opens chapter `chapter`'s quiz over the app, one at a time; true when one
+  // is open now.
+  void openQuiz(int chapter);
+  static bool quizOpen();
   // Shows the reader's pause button: every start of a segment or sound by a tap does.
   static void showPauseButton();
   // True while stopAllSound rewinds the page's clips.

@@ -66,6 +66,8 @@ void Brimlet::onConstruct() {
   for (int i = 1; i <= 17; ++i) arrArabic.push_back(i);
   on(
       Constants::GO_TO_CREDITS, [this](Event& e) { gotoCreditsHandler(e); }, this);
+  // One listener for the whole run: whatever earns a star, it shows at once.
+  progress_.onChange([this] { showStars(); });
   // Show-all scaling is how every host fits the stage, so nothing is set here.
   if (auto* awake = rt.services().keepAwake) awake->request();
 }
@@ -260,6 +262,24 @@ void Brimlet::openQuiz(int chapter) {
   screen->setName("mcQuiz");
   quizWindow = screen;
   runtime()->addAndStart(this, screen);
+}
+
+void Brimlet::showStars() {
+  if (destroyed()) return;
+  std::vector<runtime::DisplayObject*> todo{this};
+  while (!todo.empty()) {
+    runtime::DisplayObject* o = todo.back();
+    todo.pop_back();
+    if (auto* b = dynamic_cast<QuizButton*>(o)) {
+      b->showStar(progress_.hasStar(StarKind::Quiz, b->chapter()));
+    } else if (auto* c = dynamic_cast<runtime::Container*>(o)) {
+      for (const auto& child : c->children()) todo.push_back(child.get());
+    }
+  }
+  if (auto* star = getChildByName("mcPageStar")) {
+    MovieClip* con = book();
+    star->setVisible(con && progress_.hasStar(StarKind::Page, con->currentFrame()));
+  }
 }
 
 // ---- reader controls

@@ -52,6 +52,9 @@ class Brimlet : public runtime::MovieClip {
   // is open now.
   void openQuiz(int chapter);
   static bool quizOpen();
+  // Shows the stars earned where they are drawn: on the quiz controls and
+  // on the reader's page number.
+  void showStars();
   // Shows the reader's pause button: every start of a segment or sound by a tap does.
   static void showPauseButton();
   // True while stopAllSound rewinds the page's clips.

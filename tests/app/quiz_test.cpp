@@ -74,6 +74,10 @@ TEST_F(QuizTest, EveryChapterOffersItsItemAmongTilesThatSoundApart) {
       rt->advance(3000);
     }
     EXPECT_EQ(q->score(), q->rounds());
+    const app::Progress& progress = app::Brimlet::getInstance()->progress();
+    EXPECT_TRUE(progress.hasStar(app::StarKind::Quiz, chapter));
+    ASSERT_TRUE(progress.bestQuiz(chapter).has_value());
+    EXPECT_EQ(progress.bestQuiz(chapter)->score, q->rounds());
     tap("mcQuiz.mcDone.btnBook");
     rt->advance(100);
     EXPECT_EQ(at("mcQuiz"), nullptr);
@@ -101,6 +105,8 @@ TEST_F(QuizTest, WrongTapsAreNeverCountedAndRightTapsEndTheRoundOnce) {
   rt->advance(3000);
   EXPECT_EQ(q->round(), 1);
   EXPECT_GE(q->target(), 0);
+  EXPECT_FALSE(app::Brimlet::getInstance()->progress().hasStar(app::StarKind::Quiz, 3))
+      << "no star before the last round";
 }
 
 TEST_F(QuizTest, OneQuizAtATimeAndNoneForAChapterWithout) {

@@ -275,6 +275,11 @@ void QuizScreen::finish() {
   }
   runtime()->devlog("quiz " + std::to_string(chapter_) + ": finished, " + std::to_string(score_) +
                     " of " + std::to_string(rounds_) + " at the first tap");
+  if (auto* root = Brimlet::getInstance()) {
+    root->progress().quizFinished(chapter_, score_, rounds_);
+    // Ten rounds heard and answered earn the star, however many tries they took.
+    root->progress().earnStar(StarKind::Quiz, chapter_);
+  }
   Praise::play(*this, Constants::STAGE_WIDTH / 2, kStarY);
 }
 
@@ -308,6 +313,8 @@ void QuizButton::onConstruct() {
         if (auto* root = Brimlet::getInstance()) root->openQuiz(chapter_);
       },
       this);
+  if (auto* root = Brimlet::getInstance())
+    showStar(root->progress().hasStar(StarKind::Quiz, chapter_));
 }
 
 }  // namespace vostrel::app

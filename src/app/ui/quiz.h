@@ -98,6 +98,8 @@ class QuizButton : public runtime::MovieClip {
  public:
   void onConstruct() override;
   int chapter() const { return chapter_; }
+  // Frame 2 shows the chapter's star, frame 1 its grey outline.
+  void showStar(bool earned) { gotoAndStop(earned ? 2 : 1); }
 
  private:
   int chapter_ = 0;

@@ -14,6 +14,7 @@ targets of at least 88 x 88 units.
 import argparse
 import importlib.util
 import json
+import math
 import os
 import shutil
 import sys
@@ -273,14 +274,24 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                                          bold=True), 95, 750, frm=2, to=notice_frames)]})
 
     # ---- the book
+    from lessons import Ink, LABEL_LEAST
+    heading_ink = Ink(ctx.inkbox)
+
     def heading(text_hi, text_ar, f):
         items = [place("art_top_band", 0, 0, frm=f)]
         items.append(place(lib.text(text_hi, [0, 0, 430, 100], size=40, colour=WHITE, bold=True,
                                     align="left"), 24, 0, frm=f))
         if text_ar:
             check_text(f"page {f} headingArabic", text_ar, True)
-            items.append(place(lib.text(text_ar, [0, 0, 260, 100], face="arabic", size=40,
-                                        colour=WHITE, align="right"), 370, 0, frm=f))
+            # the Arabic term right of the Hindi, smaller where both do not fit
+            hx, _, hw, _, _, _ = heading_ink.measure([("hindi", 40, text_hi, True)])[0]
+            left = max(370, math.ceil(24 + hx + hw + 12))
+            size = heading_ink.fitting("arabic", 40, text_ar, 630 - left, LABEL_LEAST)
+            if size is None:
+                raise SystemExit(f"{book_path}: page {f}: field 'headingArabic': "
+                                 f"{text_ar!r} does not fit beside the Hindi heading")
+            items.append(place(lib.text(text_ar, [0, 0, 630 - left, 100], face="arabic",
+                                        size=size, colour=WHITE, align="right"), left, 0, frm=f))
         return items
 
     book_children = []

@@ -5,6 +5,7 @@ renderer's own shaping (the inkbox tool's --glyphs answers):
   letter's ink from side to side, and its ink wholly above or wholly below the
   letter's ink in the mark's own columns (a kasra inside the bowl of ح is
   neither);
+- no mark's ink overlaps another mark's;
 - within a word no letter is drawn over another (no stacked letters).
 """
 
@@ -99,6 +100,11 @@ def text_problems(text, recs):
             out.append(f"{what} lies inside its letter's ink (the mark {m['y']:.0f} to "
                        f"{m['y'] + m['h']:.0f}, the letter {top:.0f} to {bottom:.0f} "
                        f"in the mark's columns)")
+    for i, a in enumerate(marks):
+        for b in marks[i + 1:]:
+            if (a["x"] < b["x"] + b["w"] and b["x"] < a["x"] + a["w"] and
+                    a["y"] < b["y"] + b["h"] and b["y"] < a["y"] + a["h"]):
+                out.append(f"the marks {name(a['index'])} and {name(b['index'])} overlap")
     word = _word_of(text)
     seen = set()
     for a in letters:

@@ -3,7 +3,7 @@
 
     naskh_font.py SOURCE_TTF OUT_TTF
 
-The derived face is Amiri with three changes, each for a child who is
+The derived face is Amiri with four changes, each for a child who is
 learning to read:
 - Amiri draws the double damma (U+064C) as one damma with a hooked tail; the
   primers Indian children learn from print it as two dammas side by side, and
@@ -23,7 +23,12 @@ learning to read:
   attaches under a letter) lies below the letter's ink: where a letter's
   anchor would put it inside the letter (the bowl of ح خ ع غ), the anchor is
   lowered until the mark's top clears the lowest ink of the letter in the
-  mark's own columns.
+  mark's own columns; under the lam of the lam-alef it keeps to the lam's
+  side, clear of the mark under the alef.
+- Marks have room. Joined flat, neighbouring letters are often narrower than
+  their marks; where a letter with a mark is followed by one with a mark,
+  the face puts a kashida between them (or, after a letter that does not
+  join the next, as much space), so no two marks touch.
 Amiri is under the SIL Open Font License 1.1; a modified version takes
 another family name, and keeps the copyright and the licence (OFL.txt is
 written next to the font).
@@ -45,6 +50,11 @@ GAP = 0.1  # the space between the two, of one damma's width
 # lam and alef of the lam-alef the other.
 JOINING_FORM = re.compile(r"\.(init|medi|fina)")
 LAM_ALEF = "LamAlf"
+ARABIC_GLYPH = re.compile(r"^uni(06|07|08)[0-9A-F]{2}")
+KASHIDA = "uni0640.1"  # Amiri's shortest kashida
+ROOM = 120  # font units of room between two letters' marks
+LAM = "uni0644"
+LAM_ALEF_SHIFT = 120  # font units to the right, for a mark below the lam of the lam-alef
 # Room between a mark below and the letter's ink, in font units.
 BELOW_GAP = 60
 # The marks below a letter that the book teaches, and their small forms:
@@ -55,8 +65,8 @@ BELOW_MARKS = re.compile(r"^uni(0650|064D|0656)(\..*)?$")
 LICENCE_NOTE = (
     "Vostrel Naskh is a modified version of Amiri: its double damma (U+064C) "
     "is drawn as two dammas, its joined letters sit side by side on the line "
-    "(the contextual alternates that stack them are left out), and marks "
-    "below a letter sit below its ink. ")
+    "(the contextual alternates that stack them are left out) with room for "
+    "their marks, and marks below a letter sit below its ink. ")
 
 
 def fail(message):
@@ -282,7 +292,129 @@ def lower_marks_below(font):
                     if lowest_y < anchor.YCoordinate:
                         anchor.YCoordinate = lowest_y
                         moved += 1
+                    if base.startswith(LAM + ".") and LAM_ALEF in base:
+                        # the lam's mark keeps to its own side of the
+                        # ligature, clear of the mark under the alef's foot
+                        anchor.XCoordinate += LAM_ALEF_SHIFT
     return moved
+
+
+def _coverage(font, glyphs):
+    from fontTools.otlLib import builder
+
+    return builder.buildCoverage(glyphs, font.getReverseGlyphMap())
+
+
+def _lookup(kind, subtables):
+    from fontTools.ttLib.tables import otTables as ot
+
+    lookup = ot.Lookup()
+    lookup.LookupType = kind
+    lookup.LookupFlag = 0  # the marks are the context: none is skipped
+    lookup.SubTable = subtables
+    lookup.SubTableCount = len(subtables)
+    return lookup
+
+
+def _chain(font, table, back, here, ahead, applied):
+    """A coverage-based chaining rule: `applied` (a lookup's index) on the
+    glyph `here` when the glyphs before it (nearest first) and after it fit."""
+    from fontTools.ttLib.tables import otTables as ot
+
+    pos = table == "GPOS"
+    st = ot.ChainContextPos() if pos else ot.ChainContextSubst()
+    st.Format = 3
+    st.BacktrackGlyphCount = len(back)
+    st.BacktrackCoverage = [_coverage(font, g) for g in back]
+    st.InputGlyphCount = 1
+    st.InputCoverage = [_coverage(font, here)]
+    st.LookAheadGlyphCount = len(ahead)
+    st.LookAheadCoverage = [_coverage(font, g) for g in ahead]
+    record = ot.PosLookupRecord() if pos else ot.SubstLookupRecord()
+    record.SequenceIndex = 0
+    record.LookupListIndex = applied
+    if pos:
+        st.PosCount, st.PosLookupRecord = 1, [record]
+    else:
+        st.SubstCount, st.SubstLookupRecord = 1, [record]
+    return st
+
+
+def _add(font, table, lookup, feature):
+    """Appends a lookup to the table, applied by every record of a feature."""
+    lookups = font[table].table.LookupList
+    lookups.Lookup.append(lookup)
+    lookups.LookupCount = len(lookups.Lookup)
+    index = len(lookups.Lookup) - 1
+    for record in font[table].table.FeatureList.FeatureRecord:
+        if record.FeatureTag == feature:
+            record.Feature.LookupListIndex.append(index)
+            record.Feature.LookupCount += 1
+    return index
+
+
+def short_kashida(font):
+    """A kashida of ROOM font units: the font's shortest one, squeezed."""
+    from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphComponent
+
+    name = KASHIDA + ".room"
+    advance, lsb = font["hmtx"][KASHIDA]
+    scale = ROOM / advance
+    c = GlyphComponent()
+    c.glyphName = KASHIDA
+    c.x, c.y = 0, 0
+    c.flags = 0x4  # ROUND_XY_TO_GRID
+    c.transform = [[scale, 0], [0, 1]]
+    g = Glyph()
+    g.numberOfContours = -1
+    g.components = [c]
+    font.setGlyphOrder(font.getGlyphOrder() + [name])
+    font["glyf"][name] = g
+    font["glyf"].glyphOrder = font.getGlyphOrder()
+    g.recalcBounds(font["glyf"])
+    font["hmtx"][name] = (ROOM, g.xMin)
+    font["GDEF"].table.GlyphClassDef.classDefs[name] = 1
+    return name
+
+
+def room_for_marks(font):
+    """Joined flat, neighbouring letters are often narrower than their marks
+    (بَقَرٌ, وَلَدٌ): the fathas of ب and ق would touch. Where a letter with a
+    mark is followed by a letter with a mark, the face makes room between
+    them: a kashida after a letter that joins the next (drawn as part of
+    that letter, so its marks stay over it), and as much space after one
+    that does not join (ر, و, د, ا, the alef of the lam-alef)."""
+    from fontTools.otlLib import builder
+    from fontTools.ttLib.tables import otTables as ot
+
+    if KASHIDA not in font["glyf"]:
+        fail(f"the source font has no kashida glyph {KASHIDA}")
+    short = short_kashida(font)
+    classes = font["GDEF"].table.GlyphClassDef.classDefs
+    names = font.getGlyphOrder()
+    marks = [g for g in names if classes.get(g) == 3]
+    letters = [g for g in names if classes.get(g) == 1 and ARABIC_GLYPH.match(g)]
+    joins_next = [g for g in letters if re.search(r"\.(init|medi)", g) and LAM_ALEF not in g]
+    joined = [g for g in letters if re.search(r"\.(medi|fina)", g)]
+    joining = {g.split(".")[0] for g in joins_next}
+    apart = [g for g in letters if g.split(".")[0] not in joining]
+    room = font["hmtx"][short][0]
+
+    kashida = ot.MultipleSubst()
+    kashida.Format = 1
+    kashida.mapping = {g: [g, short] for g in joins_next}
+    applied = _add(font, "GSUB", _lookup(2, [kashida]), None)
+    _add(font, "GSUB", _lookup(6, [
+        _chain(font, "GSUB", [], joins_next, [marks, joined, marks], applied),
+        _chain(font, "GSUB", [], joins_next, [marks, marks, joined, marks], applied)]), "calt")
+    # after a letter that joins nothing on its left, the next letter's advance
+    # grows: the room opens between the two and no join is cut
+    wider = builder.buildSinglePosSubtable(
+        {g: builder.buildValue({"XAdvance": room}) for g in letters}, font.getReverseGlyphMap())
+    applied = _add(font, "GPOS", _lookup(1, [wider]), None)
+    _add(font, "GPOS", _lookup(8, [
+        _chain(font, "GPOS", [marks, apart], letters, [marks], applied),
+        _chain(font, "GPOS", [marks, marks, apart], letters, [marks], applied)]), "kern")
 
 
 def rename(font):
@@ -335,6 +467,7 @@ def main():
     join_flat(font)
     if lower_marks_below(font) == 0:
         fail(f"{source}: has no anchors for marks below a letter")
+    room_for_marks(font)
     rename(font)
     out.parent.mkdir(parents=True, exist_ok=True)
     tmp = out.with_suffix(".tmp")

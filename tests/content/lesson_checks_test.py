@@ -13,12 +13,31 @@ of ح, so the same check that passes the book face fails on it.
 
 import json
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, "tests", "content", "fixtures")
 INKBOX = SOURCE = None  # set from the command line
+# The system's Python carries Debian's fontTools, which makes the faces.
+FONT_PYTHON = "/usr/bin/python3"
+# A face made as the book's is, without its room for marks.
+CRAMPED = f"""
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, {os.path.join(ROOT, "tools")!r})
+import naskh_font as nf
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+for target, damma in nf.DOUBLE_DAMMAS.items():
+    nf.double(font, target, damma)
+nf.join_flat(font)
+nf.lower_marks_below(font)
+nf.rename(font)
+font.save(sys.argv[2])
+"""
 
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -141,6 +160,7 @@ class Checks(unittest.TestCase):
             ("جحخ", "the letter 'ج' is drawn over 'ح'"),
             ("قَمَرٌ", "the letter 'ق' is drawn over 'م'"),
             ("اَلْحَمْدُ", "the letter 'ل' is drawn over 'م'"),
+            ("بَقَرٌ", "the marks 'َ' and 'َ' overlap"),
             ("حِ", "the mark 'ِ' of 'ح' lies inside its letter's ink"),
             ("خٍ", "the mark 'ٍ' of 'خ' lies inside its letter's ink"),
             ("عٖ", "the mark 'ٖ' of 'ع' lies inside its letter's ink"),
@@ -153,6 +173,20 @@ class Checks(unittest.TestCase):
         # the book's own face joins the same letters flat, its kasra below the bowl
         self.assertEqual(lc.check_texts(INKBOX, entries), [])
 
+    def test_room_between_marks_of_narrow_letters(self):
+        # the book face made without its room for marks: two fathas touch over
+        # ب and ق (joined), and over و and ل (apart)
+        with tempfile.TemporaryDirectory() as d:
+            cramped = os.path.join(d, "VostrelNaskh-Regular.ttf")
+            subprocess.run([FONT_PYTHON, "-c", CRAMPED, SOURCE, cramped], check=True)
+            entries = [("page 23: btn1", 72, "بَقَرٌ"), ("page 23: btn2", 72, "وَلَدٌ"),
+                       ("page 55: btn7", 72, "سُرُرٌ")]
+            problems = lc.check_texts(INKBOX, entries, cramped)
+        for where, _, text in entries:
+            with self.subTest(text=text):
+                self.assertNamed(problems, f"{where}: {text!r}", "overlap")
+        self.assertEqual(lc.check_texts(INKBOX, entries), [])
+
     def test_marks_and_letters_placed_wrong_on_purpose(self):
         def letter(i, x, y, w, h):
             return {"kind": "L", "index": i, "x": x, "y": y, "w": w, "h": h}
@@ -161,12 +195,15 @@ class Checks(unittest.TestCase):
             return {"kind": "M", "index": i, "x": x, "y": y, "w": w, "h": h, "span": span}
 
         base = letter(0, 0, 50, 40, 50)
+        second = letter(2, -40, 50, 40, 50)
         cases = [
             # (text, records, the fault named or None)
             ("بَ", [base, mark(1, 10, 20, 20, 10, (50, 60))], None),
             ("بِ", [base, mark(1, 10, 110, 20, 10, (50, 100))], None),
             ("بَ", [base, mark(1, 45, 20, 20, 10, (50, 60))], "is not over or under its letter"),
             ("حِ", [base, mark(1, 10, 70, 20, 10, (50, 100))], "lies inside its letter's ink"),
+            ("بَبَ", [base, mark(1, 10, 20, 20, 10, (50, 60)), second,
+                      mark(3, -12, 22, 24, 10, (50, 60))], "the marks 'َ' and 'َ' overlap"),
             # a letter raised onto the next one's columns
             ("ثج", [letter(0, 10, 0, 30, 40), letter(1, 0, 45, 60, 60)],
              "the letter 'ث' is drawn over 'ج'"),

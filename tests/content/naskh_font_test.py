@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The book's Arabic face: Amiri with its double damma drawn as two dammas,
-its joined letters flat on the line and its marks below clear of the
-letters' ink, everything else of the font left as it was, renamed and
+its joined letters flat on the line with room for their marks, and its marks
+below clear of the letters' ink, everything else of the font left as it was, renamed and
 licensed as a modified font must be. (How the face shapes the book's words is
 checked by the content validator's letter check, lesson_checks_test.py.)
 
@@ -69,10 +69,16 @@ class NaskhFont(unittest.TestCase):
                 self.assertEqual(self.font["hmtx"][mark], (self.source["hmtx"][mark][0], new[0]))
 
     def test_glyphs_and_their_classes_are_the_source_fonts(self):
-        for tag in ("GDEF", "cmap"):
-            with self.subTest(table=tag):
-                self.assertEqual(self.font.reader[tag], self.source.reader[tag])
-        self.assertEqual(self.font.getGlyphOrder(), self.source.getGlyphOrder())
+        self.assertEqual(self.font.reader["cmap"], self.source.reader["cmap"])
+        # and one glyph more: the kashida that makes room for marks
+        order, source_order = self.font.getGlyphOrder(), self.source.getGlyphOrder()
+        self.assertEqual(order[:len(source_order)], source_order)
+        self.assertEqual(order[len(source_order):], ["uni0640.1.room"])
+        classes = self.font["GDEF"].table.GlyphClassDef.classDefs
+        source_classes = self.source["GDEF"].table.GlyphClassDef.classDefs
+        self.assertEqual({g: c for g, c in classes.items() if g in source_classes},
+                         source_classes)
+        self.assertEqual(classes["uni0640.1.room"], 1)  # a base, as the kashida is
 
     def calt(self, font):
         records = [r for r in font["GSUB"].table.FeatureList.FeatureRecord
@@ -81,7 +87,11 @@ class NaskhFont(unittest.TestCase):
 
     def test_contextual_alternates_of_joined_letters_are_left_out(self):
         ours, theirs = self.calt(self.font), self.calt(self.source)
-        self.assertTrue(ours < theirs, "only lookups are left out, none added")
+        count = len(self.source["GSUB"].table.LookupList.Lookup)
+        # left out, and one added after the source's own: the room for marks
+        self.assertEqual(len({i for i in ours if i >= count}), 1)
+        ours = {i for i in ours if i < count}
+        self.assertTrue(ours < theirs, "the source's lookups are only left out")
         gsub = self.font["GSUB"].table
         for index in sorted(theirs - ours):
             for called in sorted(tool_module()._called(gsub, index)) or [index]:

@@ -340,6 +340,8 @@ SET_GAP = 24             # between sets
 ROW_GROUP_GAP = 28       # more between rows of the source that wrap onto two lines
 TITLE_H = 58             # a set's title line
 INK_MARGIN = 8           # between ink and a tile's edge or its caption
+LABEL_ROOM = 4           # between a label's ink and its box's sides
+LABEL_LEAST = 28         # the smallest a control's or heading's Arabic label is drawn
 CAPTION_PAD = 6          # below the caption
 NOTE_SIZE = 36
 HI_LINE = 1.3            # Noto Sans Devanagari's line box, in em
@@ -419,10 +421,12 @@ class Ink:
         self.cache = {}
 
     def measure(self, queries):
-        """queries: (face, size, text) tuples; returns their boxes in order."""
+        """queries: (face, size, text) tuples, or (face, size, text, bold);
+        returns their boxes in order."""
         todo = sorted({q for q in queries if q not in self.cache})
         if todo and self.tool:
-            lines = "".join(f"{f}\t{s}\t0\t{t}\n" for f, s, t in todo)
+            lines = "".join(f"{q[0]}\t{q[1]}\t{int(len(q) > 3 and q[3])}\t{q[2]}\n"
+                            for q in todo)
             r = subprocess.run([self.tool], input=lines.encode(), capture_output=True)
             if r.returncode != 0:
                 raise ContentError(f"inkbox failed: {r.stderr.decode(errors='replace')[:200]}")
@@ -430,11 +434,19 @@ class Ink:
                 self.cache[q] = tuple(float(v) for v in out.split())
         for q in todo:
             if q not in self.cache:
-                self.cache[q] = self.estimate(*q)
+                self.cache[q] = self.estimate(*q[:3])
         return [self.cache[q] for q in queries]
 
     def one(self, face, size, text):
         return self.measure([(face, size, text)])[0]
+
+    def fitting(self, face, size, text, width, least):
+        """The largest size from `size` down to `least` at which a label's
+        ink fits `width` with room to spare; None when none does."""
+        for s in range(int(size), int(least) - 1, -1):
+            if self.one(face, s, text)[2] + 2 * LABEL_ROOM <= width:
+                return s
+        return None
 
     @staticmethod
     def estimate(face, size, text):
@@ -858,8 +870,12 @@ class Builder:
                     place(lib.text(c.get("hindi", ""), [8, 0, cw - 16, 110 if not c.get("ar") else 60],
                                    size=34, colour="#FFFFFF", bold=True))]
             if c.get("ar"):
-                kids.append(place(lib.text(c["ar"], [8, 52, cw - 16, 56], face="arabic", size=36,
-                                           colour="#FFFFFF")))
+                # a label wider than its button is drawn smaller, never past its edge
+                size = self.ink.fitting("arabic", 36, c["ar"], cw - 16, LABEL_LEAST)
+                if size is None:
+                    fail(path, f"controls[{ci}].ar", f"too wide for its button ({cw:.0f} units)")
+                kids.append(place(lib.text(c["ar"], [8, 52, cw - 16, 56], face="arabic",
+                                           size=size, colour="#FFFFFF")))
             if c["name"] == "mcIcon":
                 lib.add(sym, {"kind": "clip", "class": "StopClip", "frames": 40,
                               "data": {"stops": "40"}, "hit": [0, 0, cw, 110],

@@ -182,7 +182,7 @@ FPS = 60
 
 
 def build(src, out, voice_cache=None, settings_path=None, profile=None, release=False,
-          inkbox=None):
+          inkbox=None, strokes=None):
     book_path = os.path.join(src, "book", "chapters.json")
     try:
         with open(book_path, encoding="utf-8") as f:
@@ -199,6 +199,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     ctx = Context(lib, book, src, out, FPS)
     ctx.voice_cache = voice_cache
     ctx.inkbox = inkbox
+    ctx.strokes = strokes
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
     import settings as publisher_settings
@@ -578,10 +579,11 @@ def main():
     ap.add_argument("--profile", default="", help="a profile of the settings file")
     ap.add_argument("--release", action="store_true", help="refuse placeholder settings")
     ap.add_argument("--inkbox", help="the text measuring tool (vostrel-inkbox)")
+    ap.add_argument("--strokes", help="the letters' stroke data (tools/strokes.py)")
     args = ap.parse_args()
     build(args.src, args.out, args.voice_cache,
           settings_path=args.settings, profile=args.profile or None, release=args.release,
-          inkbox=args.inkbox)
+          inkbox=args.inkbox, strokes=args.strokes)
     return 0
 
 

@@ -186,9 +186,11 @@ def read(data, path, profile=None):
     # Reading along: the row play controls, the tortoise switch, and how many
     # times a tapped item or row is read while the loop switch is on.
     reading = r.obj(top.get("reading", {}), "reading", [],
-                    optional=["rowControls", "tortoise", "repeats"])
+                    optional=["rowControls", "tortoise", "repeats", "tracing"])
     s["rowControls"] = r.flag(reading.get("rowControls", True), "reading.rowControls")
     s["tortoise"] = r.flag(reading.get("tortoise", True), "reading.tortoise")
+    # The tracing page, opened from each letter's row of the letter forms.
+    s["tracing"] = r.flag(reading.get("tracing", True), "reading.tracing")
     repeats = reading.get("repeats", "until stopped")
     if repeats not in ("until stopped", 3, 5) or isinstance(repeats, bool):
         p.add("reading.repeats",

@@ -19,6 +19,7 @@
 #include "clips/stop_clip.h"
 #include "clips/support_clips.h"
 #include "named_children.h"
+#include "tracing/tracing_screen.h"
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
 #include "ui/praise.h"
@@ -75,6 +76,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<PraiseBurst>("PraiseBurst"),
         entry<QuizScreen>("QuizScreen"),
         entry<QuizButton>("QuizButton"),
+        entry<TracingScreen>("TracingScreen"),
         entry<mcAppWithMask>("mcAppWithMask"),
         entry<mcApps>("mcApps"),
         entry<AppIcon>("AppIcon"),

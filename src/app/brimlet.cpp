@@ -7,6 +7,7 @@
 #include "commons/utils/touch_tool.h"
 #include "constants.h"
 #include "named_children.h"
+#include "tracing/tracing_screen.h"
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
 #include "ui/praise.h"
@@ -425,7 +426,9 @@ void Brimlet::touchUp(Event& e) {
 
 void Brimlet::gotoLeft() {
   MovieClip* con = book();
-  if (currentLabel() != "main" || !con || ParentGate::isOpen() || quizOpen()) return;
+  if (currentLabel() != "main" || !con || ParentGate::isOpen() || quizOpen() ||
+      TracingScreen::isOpen())
+    return;
   showFullScreen();
   if (con->currentFrame() < con->totalFrames()) {
     con->gotoAndStop(con->currentFrame() + 1);
@@ -436,7 +439,7 @@ void Brimlet::gotoLeft() {
 void Brimlet::gotoRight() {
   MovieClip* con = book();
   if (currentLabel() != "main" || !con || con->currentFrame() <= 1 || ParentGate::isOpen() ||
-      quizOpen())
+      quizOpen() || TracingScreen::isOpen())
     return;
   showFullScreen();
   con->gotoAndStop(con->currentFrame() - 1);

@@ -8,6 +8,7 @@ With --sim the driver then opens the new page by its number and reads its
 second item, and the support page stays the last.
 
 Usage: new_page_test.py --inkbox TOOL [--voice-cache DIR] [--sim vostrel-sim]
+                        [--strokes strokes.json]
 """
 
 import argparse
@@ -34,6 +35,7 @@ def main():
     ap.add_argument("--inkbox", required=True)
     ap.add_argument("--voice-cache")
     ap.add_argument("--sim")
+    ap.add_argument("--strokes", help="the letters' stroke data the build made")
     args = ap.parse_args()
     with tempfile.TemporaryDirectory(prefix="vostrel-new-page-") as tmp:
         src = os.path.join(tmp, "content")
@@ -65,6 +67,8 @@ def main():
                  "--inkbox", args.inkbox]
         if args.voice_cache:
             build += ["--voice-cache", args.voice_cache]
+        if args.strokes:
+            build += ["--strokes", args.strokes]
         run(build)
         run([os.path.join(ROOT, "tools", "validate_content.py"), "--book", book_path,
              "--lessons", os.path.join(src, "lessons"), "--library",

@@ -449,6 +449,11 @@ def letter_forms(ctx):
     boxes = dict(zip(forms, ink.measure([("arabic", size, f) for f in forms])))
     row_h = max(math.ceil(max(b[3] for b in boxes.values()) + 2 * INK_MARGIN), 88)
     head_y, row_y = TOP, TOP + 56
+    # With tracing the name stands in the top of its column and the row's
+    # "लिखो" control takes the rest (tools/content/tracing.py places it).
+    tracing = ctx.settings.get("tracing", False)
+    ctx.forms_rows = {"x": W - 24 - name_w, "w": name_w, "h": row_h, "per_page": per_page,
+                      "ys": [row_y + ri * (row_h + 8) for ri in range(per_page)]}
     heads = ["अकेला", "शुरू में", "बीच में", "आख़िर में"]
     kids = []
     for pg in range(1, pages + 1):
@@ -458,7 +463,8 @@ def letter_forms(ctx):
                               x, head_y, frm=pg))
         for ri, (ar, hi) in enumerate(LETTERS[(pg - 1) * per_page:pg * per_page]):
             y = row_y + ri * (row_h + 8)
-            kids.append(place(lib.text(hi, [0, 0, name_w, row_h], size=34, bold=True,
+            name_h = 56 if tracing else row_h
+            kids.append(place(lib.text(hi, [0, 0, name_w, name_h], size=34, bold=True,
                                        colour=INK, align="right"), W - 24 - name_w, y, frm=pg))
             missing = [ci for ci, form in enumerate(forms_of(ar)) if form is None]
             if missing:

@@ -2,6 +2,7 @@
 
 #include "brimlet.h"
 #include "named_children.h"
+#include "tracing/tracing_screen.h"
 
 namespace vostrel::app {
 
@@ -37,6 +38,18 @@ void mcCharsForms::appear() {
   if (auto* next = getChildByName("btnNext"))
     next->on(
         ev::kTap, [this](Event&) { turn(+1); }, this);
+  // With tracing, each row's "लिखो" control opens its letter's tracing page.
+  int rows = 0;
+  while (getChildByName("btnTrace" + std::to_string(rows + 1))) ++rows;
+  for (int row = 1; row <= rows; ++row)
+    getChildByName("btnTrace" + std::to_string(row))
+        ->on(
+            ev::kTap,
+            [this, row, rows](Event&) {
+              auto* f = forms();
+              if (f) TracingScreen::open((f->currentFrame() - 1) * rows + row);
+            },
+            this);
 }
 
 void mcCharsForms::turn(int by) {

@@ -384,14 +384,15 @@ def sheet(skeletons, result, path):
     import cairo
     traced = {l["number"]: l for l in result["letters"]}
     cells = sorted(skeletons)
-    scale = 1.4
+    scale = 2.0
     sizes = [(sk.ink.shape[1] * scale, sk.ink.shape[0] * scale) for sk, _ in
              (skeletons[k] for k in cells)]
     cw = max(w for w, _ in sizes) + 40
     ch = max(h for _, h in sizes) + 70
     cols = min(len(cells), 3)
     rows = math.ceil(len(cells) / cols)
-    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, int(cw * cols), int(ch * rows))
+    legend = 40
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, int(cw * cols), int(ch * rows) + legend)
     cr = cairo.Context(surface)
     cr.set_source_rgb(1, 0.973, 0.906)
     cr.paint()
@@ -417,8 +418,8 @@ def sheet(skeletons, result, path):
         if letter:
             for si, stroke in enumerate(letter["strokes"]):
                 r, g, b = colours[si % len(colours)]
-                cr.set_source_rgba(r, g, b, 0.85)
-                cr.set_line_width(3)
+                cr.set_source_rgba(r, g, b, 0.75)
+                cr.set_line_width(1.6)
                 pts = [sk.to_px(p) for p in stroke]
                 cr.move_to(*pts[0])
                 for p in pts[1:]:
@@ -464,6 +465,11 @@ def sheet(skeletons, result, path):
             cr.line_to(ox + sk.ink.shape[1] * scale, y)
             y += step
         cr.stroke()
+    cr.set_source_rgb(0.29, 0.33, 0.39)
+    cr.set_font_size(16)
+    cr.move_to(20, ch * rows + legend / 2 + 5)
+    cr.show_text("grey: the ink   black: its skeleton   colours: the strokes in order, "
+                 "from the numbered green start to the arrow   orange: dots")
     tmp = path + ".part"
     surface.write_to_png(tmp)
     os.replace(tmp, path)

@@ -207,7 +207,7 @@ int Player::run() {
     } else {
       // Idle moments decode the stage's voices ahead, one file at a time.
       if (rt_->revision() != plannedRevision_) {
-        sound_->planAhead(rt_->stage(), *library_);
+        rt_->prepareStageSounds();
         plannedRevision_ = rt_->revision();
       }
       preloading_ = sound_->decodeAhead();

@@ -108,7 +108,7 @@ TEST_F(PlayerSound, DecodesOnDemandAndAheadForTheClipsOnTheStage) {
   format::parseLibraryJson(R"({"symbols": {
       "vLong": {"kind": "sound", "file": "long.wav", "duration": 2000},
       "vShort": {"kind": "sound", "file": "short.wav", "duration": 60},
-      "reader": {"kind": "clip", "frames": 3, "voices": [{"sound": "vLong", "from": 1, "to": 2}]},
+      "reader": {"kind": "clip", "frames": 3, "voices": [{"sound": "vLong", "from": 2, "to": 3}]},
       "page": {"kind": "clip", "children": [{"name": "reader", "symbol": "reader"}]}}})",
                            "test.json", *lib, errors);
   ASSERT_TRUE(errors.empty()) << errors[0].str();
@@ -117,8 +117,9 @@ TEST_F(PlayerSound, DecodesOnDemandAndAheadForTheClipsOnTheStage) {
   EXPECT_EQ(sound->decodedBytes(), 48u * 60 * 2);  // 60 ms of 48 kHz mono
 
   runtime::Runtime rt(lib);
-  rt.start("page");
-  sound->planAhead(rt.stage(), *lib);
+  rt.attach({.sound = sound.get()});
+  rt.start("page");  // the clock stands still: the reader's voice has not started
+  rt.prepareStageSounds();
   EXPECT_TRUE(sound->decodeAhead());  // long.wav, the reader's voice
   EXPECT_FALSE(sound->decodeAhead());
   EXPECT_EQ(sound->decodedBytes(), 48u * 60 * 2 + 48u * 2000 * 2);

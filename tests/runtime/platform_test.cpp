@@ -39,6 +39,28 @@ TEST(Platform, TimeFollowsTheAttachedClockAndNeverGoesBack) {
   EXPECT_DOUBLE_EQ(h.rt.now(), 250);
 }
 
+// The voices on the stage reach the backend in display order, as the files
+// that would play (the slow variant when that is chosen), once per change.
+TEST(Platform, TheStageVoicesAreHandedToTheBackendToPrepare) {
+  Harness h(R"({"frameRate": 10, "symbols": {
+      "vA": {"kind": "sound", "file": "a.opus", "duration": 100},
+      "vA_slow": {"kind": "sound", "file": "a_slow.opus", "duration": 140},
+      "vB": {"kind": "sound", "file": "b.opus", "duration": 100},
+      "first": {"kind": "clip", "frames": 3, "voices": [{"sound": "vA", "from": 1, "to": 2}]},
+      "second": {"kind": "clip", "frames": 3, "voices": [{"sound": "vB", "from": 1, "to": 2},
+                                                          {"sound": "vA", "from": 3, "to": 3}]},
+      "page": {"kind": "clip", "children": [{"name": "one", "symbol": "first"},
+                                            {"name": "two", "symbol": "second"}]}}})");
+  h.rt.start("page");
+  h.rt.prepareStageSounds();
+  h.rt.prepareStageSounds();  // nothing changed: not handed again
+  h.rt.sound().setVariant("slow");
+  h.rt.prepareStageSounds();
+  using Files = std::vector<std::string>;
+  EXPECT_EQ(h.backend.prepared,
+            (std::vector<Files>{Files{"a.opus", "b.opus"}, Files{"a_slow.opus", "b.opus"}}));
+}
+
 TEST(Platform, ServicesArePassedThroughOrEmpty) {
   Harness h(kLibrary);
   EXPECT_EQ(h.rt.services().ads, nullptr);

@@ -42,9 +42,11 @@ class RecordingBackend : public runtime::SoundBackend {
   }
   void stop(runtime::SoundHandle h) override { playing_.erase(h); }
   bool isPlaying(runtime::SoundHandle h) const override { return playing_.count(h) != 0; }
+  void prepare(const std::vector<std::string>& files) override { prepared.push_back(files); }
   int audible() const { return static_cast<int>(playing_.size()); }
 
   std::vector<std::pair<std::string, double>> started;  // name and offset of each start
+  std::vector<std::vector<std::string>> prepared;       // each list handed to prepare
 
  private:
   runtime::SoundHandle next_ = 1;

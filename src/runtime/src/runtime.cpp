@@ -99,6 +99,22 @@ void Runtime::registerClass(const std::string& className, ClassFactory f) {
   classes_[className] = std::move(f);
 }
 
+void Runtime::prepareStageSounds() {
+  std::vector<std::string> names;
+  std::vector<const DisplayObject*> todo{stage_.get()};
+  while (!todo.empty()) {
+    const DisplayObject* o = todo.back();
+    todo.pop_back();
+    if (auto* clip = dynamic_cast<const MovieClip*>(o))
+      for (const auto& voice : clip->def().voices) names.push_back(voice.sound);
+    if (auto* c = dynamic_cast<const Container*>(o)) {
+      const auto& kids = c->children();
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(it->get());
+    }
+  }
+  sound_.prepareVoices(names);
+}
+
 void Runtime::fault(const std::string& message) {
   // A fault repeated every frame must not grow the list for as long as the
   // app runs: the first ones are kept, the rest only counted.

@@ -1,5 +1,7 @@
 #include "vostrel/runtime/sound.h"
 
+#include <algorithm>
+
 #include "vostrel/runtime/log.h"
 
 namespace vostrel::runtime {
@@ -93,6 +95,21 @@ int SoundManager::activeChannels() const {
     if (backend_ && backend_->isPlaying(h)) ++n;
   n += static_cast<int>(voices_.size());
   return n;
+}
+
+void SoundManager::prepareVoices(const std::vector<std::string>& soundNames) {
+  if (!backend_ || !lib_) return;
+  std::vector<std::string> files;
+  for (const auto& name : soundNames) {
+    bool varied = false;
+    const format::SymbolDef* def = pick(name, varied);
+    if (!def || def->kind != format::SymbolKind::Sound || def->sound.file.empty()) continue;
+    if (std::find(files.begin(), files.end(), def->sound.file) == files.end())
+      files.push_back(def->sound.file);
+  }
+  if (files == prepared_) return;
+  prepared_ = files;
+  backend_->prepare(prepared_);
 }
 
 }  // namespace vostrel::runtime

@@ -61,27 +61,9 @@ bool SdlSound::open(std::string* why) {
   return true;
 }
 
-void SdlSound::planAhead(const runtime::DisplayObject& root, const format::Library& lib) {
-  std::vector<std::string> files;
-  std::vector<const runtime::DisplayObject*> todo{&root};
-  while (!todo.empty()) {
-    const runtime::DisplayObject* o = todo.back();
-    todo.pop_back();
-    if (auto* clip = dynamic_cast<const runtime::MovieClip*>(o)) {
-      for (const auto& voice : clip->def().voices) {
-        const format::SymbolDef* def = lib.find(voice.sound);
-        if (def && def->kind == format::SymbolKind::Sound && !def->sound.file.empty() &&
-            std::find(files.begin(), files.end(), def->sound.file) == files.end())
-          files.push_back(def->sound.file);
-      }
-    }
-    if (auto* c = dynamic_cast<const runtime::Container*>(o)) {
-      const auto& kids = c->children();
-      for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(it->get());
-    }
-  }
+void SdlSound::prepare(const std::vector<std::string>& files) {
   if (files != ahead_) {
-    ahead_ = std::move(files);
+    ahead_ = files;
     aheadNext_ = 0;
   }
 }

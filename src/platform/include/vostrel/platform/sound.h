@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vostrel/format/library.h"
 
@@ -22,6 +23,11 @@ class SoundBackend {
   virtual void stop(SoundHandle h) = 0;
   // False once the recording has ended or been stopped.
   virtual bool isPlaying(SoundHandle h) const = 0;
+  // The recording files the app may start next (the voices of what is on the
+  // stage), most likely first: a backend may make them ready while nothing
+  // else happens, so that a first tap sounds as soon as a later one. The list
+  // replaces the one before; only a change of it is handed on.
+  virtual void prepare(const std::vector<std::string>& files) { (void)files; }
 };
 
 }  // namespace vostrel::platform

@@ -99,6 +99,10 @@ class Runtime {
   // attached none.
   const platform::Services& services() const;
   SoundManager& sound() { return sound_; }
+  // Hands the sound backend the recordings of the voices on the stage, in
+  // display order, so that it can make them ready while idle (the sound
+  // manager passes the list on only when it changed).
+  void prepareStageSounds();
   EventLog& log() { return log_; }
   void devlog(const std::string& line) { log_.add("devlog " + line); }
   void seed(std::uint64_t s) { rng_.seed(s); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vostrel/format/library.h"
 #include "vostrel/platform/sound.h"
@@ -65,6 +66,10 @@ class SoundManager {
 
   int activeChannels() const;  // sounds and voices not yet stopped or ended
 
+  // Hands the backend the files these voices would play (in the variant that
+  // would play), when the list differs from the last one handed.
+  void prepareVoices(const std::vector<std::string>& soundNames);
+
  private:
   friend class SoundChannel;
   friend class Runtime;  // the backend comes with the platform (Runtime::attach)
@@ -78,6 +83,7 @@ class SoundManager {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::map<SoundHandle, std::string> sounds_;  // playing library sounds
   std::map<SoundHandle, std::string> voices_;  // sounding voices, by clip symbol
+  std::vector<std::string> prepared_;          // the files last handed to prepare
   SoundHandle silentHandles_ = 1ull << 62;
   std::string variant_;
 };

@@ -43,9 +43,9 @@ class SdlSound : public runtime::SoundBackend {
   bool open(std::string* why);
   bool isOpen() const { return open_; }
 
-  // Lists for decoding ahead the recordings of the timeline voices of every
-  // clip under `root` (the stage: the page shown and what is placed with it).
-  void planAhead(const runtime::DisplayObject& root, const format::Library& lib);
+  // Lists `files` for decoding ahead, most likely first (the runtime hands
+  // over the voices of the stage: the page shown and what is placed with it).
+  void prepare(const std::vector<std::string>& files) override;
   // Decodes one listed file not yet decoded; false once none is left or the
   // cache is full of what the list and the playing sounds need.
   bool decodeAhead();

@@ -129,7 +129,7 @@ TEST_F(PlayerSound, DecodesOnDemandAndAheadForTheClipsOnTheStage) {
 // plays; decoding ahead stops rather than push out what it has decoded.
 TEST_F(PlayerSound, KeepsDecodedSoundsWithinItsBudget) {
   for (const char* name : {"a.wav", "b.wav", "c.wav"}) writeWav(dir / name, 2000);
-  const size_t twoSeconds = 48u * 2000 * 2;
+  const size_t twoSeconds = size_t{48} * 2000 * 2;
   sound.reset();
   sound = std::make_unique<player::SdlSound>(dir, twoSeconds * 2);
   std::string why;

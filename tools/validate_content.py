@@ -24,6 +24,7 @@ import unicodedata
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
 import _catalogue as cat  # noqa: E402
+import _levels as levels  # noqa: E402
 import lessons as lesson_schema  # noqa: E402
 import teaching_checks  # noqa: E402
 
@@ -1002,7 +1003,8 @@ def check_teaching(book_path, lessons):
             teaching_checks.check_captions(lessons))
 
 
-def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=False):
+def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=False,
+             voice_levels=None):
     """All problems of the content, as lines of text."""
     problems = []
     book, err = load(book_path)
@@ -1031,6 +1033,8 @@ def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=Fal
             problems += check_library(library_path, library, book, lessons)
             if inkbox:
                 problems += check_ink(library_path, library, inkbox)
+            if voice_levels:
+                problems += levels.check_voices(library_path, library, voice_levels)
     return problems
 
 
@@ -1042,6 +1046,9 @@ def main(argv):
     ap.add_argument("--inkbox", help="the text measuring tool: check every tile's ink")
     ap.add_argument("--sounds", action="store_true",
                     help="check each item's phonemes (espeak-ng -q -x) against its marks")
+    ap.add_argument("--voice-levels", metavar="VOICE_CACHE",
+                    help="check every voice's loudness and every slow voice's length; "
+                         "loudness already measured is kept in VOICE_CACHE")
     ap.add_argument("files", nargs="*", help="chapters.json and lesson sources (old form)")
     args = ap.parse_args(argv[1:])
     book, lessons = args.book, []
@@ -1057,7 +1064,8 @@ def main(argv):
             print(f"{args.lessons}: holds no lesson sources (*.json)")
             return 1
     lessons += files
-    problems = validate(book, lessons, args.library, args.inkbox, args.sounds)
+    problems = validate(book, lessons, args.library, args.inkbox, args.sounds,
+                        args.voice_levels)
     for p in problems:
         print(p)
     print(f"{1 + len(lessons) + (1 if args.library else 0)} file(s) checked, "

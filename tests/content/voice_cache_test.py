@@ -53,8 +53,9 @@ class SharedCache(unittest.TestCase):
             with open(os.path.join(out, name), "rb") as f:
                 self.assertEqual(f.read(), made, out)
             self.assertEqual(os.listdir(os.path.join(out, "voices")), [os.path.basename(name)])
+        # the voice, its length and its loudness, and no scratch file left behind
         self.assertEqual(sorted(os.listdir(cache)),
-                         sorted([os.path.basename(name), os.path.basename(name) + ".ms"]))
+                         sorted(os.path.basename(name) + ext for ext in ("", ".ms", ".lufs")))
 
 
 if __name__ == "__main__":

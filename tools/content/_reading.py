@@ -24,6 +24,8 @@ import subprocess
 import tempfile
 import wave
 
+from _levels import keep_level
+
 SLOW = 0.75              # the speed of the slow voices
 ROW_CONTROL = 88         # the row control's side
 ROW_GAP = 12             # between the control and its row's first tile
@@ -93,13 +95,15 @@ def _length_ms(path):
 
 
 def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, error,
-                    level=None, level_id=""):
+                    level=None, level_id="", usable=None, relevelled=""):
     """The slow voice of segment `key` as an Opus file under voices/; returns
     (file, ms). It lasts the normal voice's normal_ms over SLOW, or room_ms
     where that is less, and never less than normal_ms. `rate` is the espeak-ng
     rate of the voice at its own speed; `recording` the teacher's recording or
     None; `level(wav, key)`, when given, levels the voice as the normal ones
-    are (level_id names that levelling in the cache key)."""
+    are and returns its loudness (level_id names that levelling in the cache
+    key); a cached voice `usable(path)` refuses is made again under a name
+    with `relevelled` added."""
     out_dir = os.path.join(ctx.out, "voices")
     cache_dir = getattr(ctx, "voice_cache", None) or out_dir
     os.makedirs(out_dir, exist_ok=True)
@@ -115,6 +119,11 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
     fn = f"{key}_slow_{digest}.opus"
     path = os.path.join(cache_dir, fn)
     meta = path + ".ms"
+    if usable and os.path.exists(path) and os.path.exists(meta) and not usable(path):
+        digest = hashlib.sha1((source_id + relevelled).encode()).hexdigest()[:12]
+        fn = f"{key}_slow_{digest}.opus"
+        path = os.path.join(cache_dir, fn)
+        meta = path + ".ms"
     if not (os.path.exists(path) and os.path.exists(meta)):
         # Scratch files of their own, renamed into place when whole: builds of
         # several folders may make the same voice at once.
@@ -145,8 +154,7 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
                      f"fitting the slow voice of {key}", error)
             else:
                 shutil.copyfile(trimmed, fitted)
-            if level:
-                level(fitted, key + "_slow")
+            lufs = level(fitted, key + "_slow") if level else None
             ms = _length_ms(fitted)
             serial = str(int(digest[:7], 16))
             _run(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", fitted, encoded],
@@ -154,6 +162,8 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
             with open(timing, "w") as f:
                 f.write(f"{ms:.1f}\n")
             os.replace(encoded, path)
+            if lufs is not None:
+                keep_level(path, lufs)
             os.replace(timing, meta)
         finally:
             for name in (raw, trimmed, fitted, encoded, timing):

@@ -18,7 +18,9 @@ A page source:
      "rows": [3, 3, 2],            optional: how many items stand in each row, in order
                                    (a letter family, or one letter's forms, to a row)
      "recited": false,             optional: lines of a recited verse, each read to its pause
-     "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar"}]}
+     "items": [{"ar": "بَ", "hi": "ब", "say": "بَ", "voice": "ar",
+                "rate": 140}]}            optional: espeak-ng's words a minute for this item
+                                   (a short syllable said briskly where its segment is short)
   ],
   "intro": {"hindi": "..."},       text of the pad's intro sound, if its class has one
   "heading": {"clip": "mcHeadSnd5", "hindi": "..."},   a heading read when tapped
@@ -42,6 +44,7 @@ import shutil
 import subprocess
 
 import _catalogue as cat
+import _levels as levels
 import _reading as reading
 import _recordings as recs
 
@@ -58,6 +61,7 @@ SLOW_RATE = {"ar": 85, "hi": 105}
 SLOW_TAIL_SEC = 0.7
 SLOW_KINDS = ("letter", "syllable")
 MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between repeats
+SLOW_AT_LEAST = levels.SLOW_AT_LEAST
 ROW_LANE = 0             # kept free at the right of the tiles for the row controls
 SLOW_VOICES = True       # each voice also has a slow variant
 
@@ -76,7 +80,7 @@ def fail(path, field, msg):
 # A field maps to a type, a tuple of types, a dict (an object with those
 # fields; a leading "!" marks one that must be there) or a one-element list
 # (a list of that). A null counts as a missing field.
-ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str}
+ITEM_FIELDS = {"!ar": str, "hi": str, "say": str, "voice": str, "rate": int}
 PAGE_FIELDS = {
     "page": int, "pad": (str, type(None)),
     "sets": [{"!clip": str, "end": str, "title": str, "kind": str, "recited": bool,
@@ -160,33 +164,33 @@ def run_tool(args, what):
 # than its neighbours: EBU R128 integrated loudness with a true-peak ceiling,
 # measured in a first pass and applied as one linear gain in a second.
 LOUDNESS = "|loudnorm I=-20 TP=-1.5"
-TARGET_LUFS, TRUE_PEAK = -20.0, -1.5
+TARGET_LUFS, TRUE_PEAK = levels.TARGET_LUFS, levels.TRUE_PEAK
+# Added to the name of a voice made again because the one of its first name
+# was levelled off the target.
+RELEVELLED = "|relevelled"
 
 
 def normalise_loudness(wav, key):
-    """Brings the voice in wav to TARGET_LUFS in place (ffmpeg's loudnorm)."""
+    """Brings the voice in wav to TARGET_LUFS in place (ffmpeg's loudnorm, or
+    the same gain with a peak limiter where loudnorm would not keep it
+    linear); returns its loudness."""
     if shutil.which("ffmpeg") is None:
         raise ContentError("ffmpeg is needed to level the voices; run scripts/deps")
-    base = f"loudnorm=I={TARGET_LUFS}:TP={TRUE_PEAK}:LRA=11"
-    r = subprocess.run(["ffmpeg", "-hide_banner", "-nostats", "-i", wav, "-af",
-                        base + ":print_format=json", "-f", "null", "-"], capture_output=True)
-    err = r.stderr.decode(errors="replace")
-    if r.returncode != 0 or "{" not in err:
-        raise ContentError(f"measuring the loudness of {key} failed: {err[-200:]}")
-    m = json.loads(err[err.rindex("{"):err.rindex("}") + 1])
-    # A voice shorter than loudnorm's 3 s window: its measures still hold for one gain.
-    second = (f"{base}:measured_I={m['input_i']}:measured_TP={m['input_tp']}:"
-              f"measured_LRA={m['input_lra']}:measured_thresh={m['input_thresh']}:"
-              f"offset={m['target_offset']}:linear=true")
-    levelled = wav + ".level.wav"  # wav's name is the caller's own: so is this one
     try:
-        run_tool(["ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y", "-i", wav,
-                  "-af", second, "-ar", "48000", "-ac", "1", "-c:a", "pcm_s16le", levelled],
-                 f"levelling the voice of {key}")
-        os.replace(levelled, wav)
-    finally:
-        if os.path.exists(levelled):
-            os.remove(levelled)
+        return levels.level(wav, key)
+    except levels.LevelError as e:
+        raise ContentError(str(e))
+
+
+def cached_voice_usable(path):
+    """A voice in the cache heard at the book's loudness. Voices levelled
+    before every voice reached the target (loudnorm's dynamic fallback) are
+    not: they are made again under a name of their own, so no copy of the
+    old file elsewhere (a site's AAC copy) is taken for the new one."""
+    try:
+        return levels.on_target(levels.level_of(path))
+    except levels.LevelError as e:
+        raise ContentError(str(e))
 
 
 def voice_seconds(path):
@@ -240,6 +244,11 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
     fn = f"{key}_{digest}.opus"
     path = os.path.join(cache_dir, fn)
     meta = path + ".ms"
+    if os.path.exists(path) and os.path.exists(meta) and not cached_voice_usable(path):
+        digest = hashlib.sha1((source_id + LOUDNESS + RELEVELLED).encode()).hexdigest()[:12]
+        fn = f"{key}_{digest}.opus"
+        path = os.path.join(cache_dir, fn)
+        meta = path + ".ms"
     if not (os.path.exists(path) and os.path.exists(meta)):
         for tool in ("sox", "opusenc") + (() if recording else ("espeak-ng",)):
             if shutil.which(tool) is None:
@@ -265,7 +274,7 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
             run_tool(["sox", raw, trimmed, "silence", "1", "0.02", "0.2%", "reverse",
                       "silence", "1", "0.02", "0.2%", "reverse", "pad", "0.02", "0.05"],
                      f"trimming the voice of {key}")
-            normalise_loudness(trimmed, key)
+            lufs = normalise_loudness(trimmed, key)
             ms = 1000.0 * voice_seconds(trimmed)
             serial = str(int(digest[:7], 16))
             run_tool(["opusenc", "--quiet", "--serial", serial, "--bitrate", "24", trimmed,
@@ -274,6 +283,7 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
                 f.write(f"{ms:.1f}\n")
             # The voice first: its length is only trusted once the voice is there.
             os.replace(encoded, path)
+            levels.keep_level(path, lufs)
             os.replace(timing, meta)
         except ContentError as e:
             if recording and not str(e).startswith(recording):
@@ -286,6 +296,12 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
     with open(meta) as f:
         ms = float(f.read().strip())
     return reading.copy_to_build(path, cache_dir, out_dir, fn), ms
+
+
+def item_rate(it, voice, kind):
+    """espeak-ng's rate for an item: its own, else slow for letters and
+    syllables, else the voice's usual one (None)."""
+    return it.get("rate") or (SLOW_RATE.get(voice) if kind in SLOW_KINDS else None)
 
 
 def recording_names(recordings, k):
@@ -301,7 +317,8 @@ def slow_voice(ctx, key, text, voice, normal_ms, room_ms, speed=None, names=()):
     recording = find_recording(ctx, tuple(names) + (key,))
     rate = speed or (110 if voice == "ar" else 140)
     return reading.make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording,
-                                   ContentError, normalise_loudness, LOUDNESS)
+                                   ContentError, normalise_loudness, LOUDNESS,
+                                   usable=cached_voice_usable, relevelled=RELEVELLED)
 
 
 # ---- layout
@@ -669,8 +686,8 @@ class Builder:
             voice = it.get("voice") or "ar"
             # recordings: (folder, number of the first item), as the child counts
             named = recording_names(recordings, k)
-            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, voice,
-                               SLOW_RATE.get(voice) if kind in SLOW_KINDS else None, named)
+            f, ms = make_voice(self.ctx, f"{clip}_{k + 1}", say, voice, item_rate(it, voice, kind),
+                               named)
             sname = f"v_{clip}_{k + 1}"
             self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
             voices.append((sname, math.ceil(ms / 1000 * fps)))
@@ -683,6 +700,11 @@ class Builder:
         min_len = math.ceil(MIN_SEGMENT_SEC * fps)
         tail = SLOW_TAIL_SEC if kind in SLOW_KINDS else TAIL_SEC
         natural = [max(min_len, v + math.ceil(tail * fps)) for _, v in voices]
+        if SLOW_VOICES:
+            # a segment holds its slow voice at least SLOW_AT_LEAST times as long
+            # as the voice, and the slow voice's tail
+            natural = [max(n, math.ceil((SLOW_AT_LEAST * ms / 1000 + reading.SLOW_TAIL_SEC)
+                                        * fps) + 1) for n, ms in zip(natural, voice_ms)]
         if fixed and free:
             budget = fixed[0] - GAP_FRAMES - 1 - natural[free] - (GAP_FRAMES + 1)
             total = sum(natural[:free]) + free * (GAP_FRAMES + 1)
@@ -709,8 +731,7 @@ class Builder:
                 room = reading.room_ms(ends[k] - labels_at[k], fps)
                 voice = it.get("voice") or "ar"
                 f, ms = slow_voice(self.ctx, f"{clip}_{k + 1}", it.get("say") or it.get("ar"),
-                                   voice, voice_ms[k], room,
-                                   SLOW_RATE.get(voice) if kind in SLOW_KINDS else None,
+                                   voice, voice_ms[k], room, item_rate(it, voice, kind),
                                    recording_names(recordings, k))
                 self.lib.add(f"{voices[k][0]}_slow", {"kind": "sound", "file": f,
                                                        "duration": round(ms)})

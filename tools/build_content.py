@@ -23,6 +23,8 @@ import xml.etree.ElementTree as ET
 
 W, H = 750, 1334
 BAR_Y = 1184
+# Scrolled content shows from here down: just below the chapter line (y 116, 56 high).
+MASK_TOP = 176
 TEAL = "#0F766E"
 INK = "#1F2937"
 MARK_RED = "#C0262D"
@@ -380,8 +382,8 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                                  + tile_children})
     first = cat.SCROLLING_PAGE
     book_children.append(place("AlphabetPage", name="clip", frm=first))
-    book_children.append(place(lib.shape([0, 110, W, BAR_Y - 110], fill="#FFFFFF00"), name="mcMask",
-                               frm=1, to=first))
+    book_children.append(place(lib.shape([0, MASK_TOP, W, BAR_Y - MASK_TOP], fill="#FFFFFF00"),
+                               name="mcMask", frm=1, to=first))
     p2 = pages[first]
     book_children += heading(p2["headingHindi"], p2["headingArabic"], first)
 
@@ -423,8 +425,8 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                 place(lib.shape([0, 0, W, extent]))] + long_page["children"] + [help_text]
                 + beside})
             # the mask under the content, so that it takes no tap before it masks
-            book_children.append(place(lib.shape([0, 176, W, BAR_Y - 176], fill="#FFFFFF00"),
-                                       name="mcMask", frm=f))
+            book_children.append(place(lib.shape([0, MASK_TOP, W, BAR_Y - MASK_TOP],
+                                                  fill="#FFFFFF00"), name="mcMask", frm=f))
             # placed over the page's recitation clips (below): their rings
             # must not take the taps on the tiles they ring
             more_below.append(f)

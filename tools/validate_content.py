@@ -367,6 +367,7 @@ class LibraryCheck:
             return self.problems
         self.guard("mcCon", "labels", self.chapter_labels)
         self.guard("mcCon", "children", self.headings)
+        self.guard("mcCon", "children", self.masks)
         for path, src in self.lessons:
             if isinstance(src, dict) and src.get("pad"):
                 self.guard(f"pad_p{src.get('page')}", "children", self.pad_page, path, src)
@@ -414,6 +415,30 @@ class LibraryCheck:
             if text not in shown:
                 self.add(f"{self.path}: page {f}", "heading", "headingHindi",
                          f"{text!r} of the chapter plan is not shown on the page")
+
+    # a page that scrolls shows its content only below its chapter line
+    def masks(self):
+        kids = _placements(self.con)
+        titles = {c.get("number"): c.get("titleHindi") for c in self.book.get("chapters", [])}
+        for p in self.book.get("pages", []):
+            f, title = p.get("page"), titles.get(p.get("chapter"))
+            if not isinstance(f, int) or not title:
+                continue
+            here = _on_frame(kids, f)
+            lines = [(c, self.symbols.get(c.get("symbol"), {})) for c in here]
+            lines = [(c.get("y", 0) + t["box"][1], c.get("y", 0) + t["box"][1] + t["box"][3])
+                     for c, t in lines if t.get("kind") == "text"
+                     and title in str(t.get("text", "")) and len(t.get("box") or []) == 4]
+            for c in here:
+                box = self.symbols.get(c.get("symbol"), {}).get("box")
+                if c.get("name") != "mcMask" or not isinstance(box, list) or len(box) != 4:
+                    continue
+                top = c.get("y", 0) + box[1]
+                for y0, y1 in lines:
+                    if top < y1:
+                        self.add(f"{self.path}: page {f}", "mcMask", "box",
+                                 f"lets the scrolled content show from y {top:.0f}, over the "
+                                 f"chapter line ({y0:.0f} to {y1:.0f})")
 
     def page_clip(self, page, name):
         for c in _on_frame(_placements(self.con), page):

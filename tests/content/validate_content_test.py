@@ -229,6 +229,12 @@ class BrokenLibrary(unittest.TestCase):
                 c for c in s["mcCon"]["children"]
                 if not (c["from"] == 15 and s.get(c["symbol"], {}).get("text") == heading)]
 
+        def mask_over_chapter_line(s):
+            mask = next(c for c in s["mcCon"]["children"]
+                        if c.get("name") == "mcMask" and c["from"] <= 2 <= c.get("to", c["from"]))
+            box = s[mask["symbol"]]["box"]
+            s[mask["symbol"]]["box"] = [box[0], 110, box[2], box[3] + box[1] - 110]
+
         seg = "(segment '_{}' of 'bababa_snd')"
         # (edit, what the problem must name)
         cases = [
@@ -260,6 +266,8 @@ class BrokenLibrary(unittest.TestCase):
                             "no child 'btn_takhtino11'"]),
             (other_test, [p15, "page 15 (", "pad 'pad_p15'", "field 'data'", "catalogue gives"]),
             (drop_heading_text, ["page 15:", "heading", "field 'headingHindi'", "not shown"]),
+            (mask_over_chapter_line, ["page 2:", "mcMask", "field 'box'", "from y 110",
+                                      "over the chapter line (116 to 172)"]),
         ]
         for edit, parts in cases:
             with self.subTest(edit=edit.__name__, expect=parts):

@@ -6,7 +6,9 @@ renderer's own shaping (the inkbox tool's --glyphs answers):
   letter's ink in the mark's own columns (a kasra inside the bowl of ح is
   neither);
 - no mark's ink overlaps another mark's;
-- within a word no letter is drawn over another (no stacked letters).
+- within a word no letter is drawn over another (no stacked letters);
+- a tile's lone hamza, a small glyph in the face, is not drawn much smaller
+  than the book's other lone letters.
 """
 
 import subprocess
@@ -16,6 +18,9 @@ import subprocess
 OVER_COLUMNS = 0.8
 ABOVE_COLUMNS, ABOVE_ROWS = 0.4, 0.35
 TOUCH = 1.0  # ink closer than this counts as touching, in stage units
+# A lone hamza's ink at less than this share of the lone letters' (their
+# median height) is too small to read beside them.
+HAMZA, SMALL_BESIDE = "ء", 0.6
 # A final ye sweeps back under the letter before it, as Naskh writes it, and
 # lam and alef cross in their ligature: neither is a stack.
 TAIL_UNDER = set("يىئے")
@@ -143,3 +148,24 @@ def check_texts(tool, entries, font=None):
         for p in text_problems(text, recs):
             problems.append(f"{first[(size, text)]}: {text!r}: {p}")
     return problems
+
+
+def letters_of(text):
+    return [c for c in text if ord(c) not in MARKS and not c.isspace()]
+
+
+def small_hamzas(lone):
+    """lone: tile path -> (where, text, ink height) of every tile that shows
+    one letter; a lone hamza much smaller than the book's lone letters."""
+    heights = sorted(h for _, _, h in lone.values())
+    if not heights:
+        return []
+    median = heights[len(heights) // 2]
+    out, seen = [], set()
+    for path, (where, text, h) in sorted(lone.items()):
+        if letters_of(text) == [HAMZA] and h < SMALL_BESIDE * median and \
+                (where, text, h) not in seen:  # a board's tiles show it in turn: once
+            seen.add((where, text, h))
+            out.append(f"{where}: {path}: the ink of {text!r} is {h:.0f} high, beside "
+                       f"letters {median:.0f} high")
+    return out

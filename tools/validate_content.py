@@ -677,6 +677,7 @@ class InkCheck:
         self.texts = []   # (where, item, text, face, size, bold, ink rect in tile units before measuring)
         self.tiles = []   # (where, path, tile rect, [text entries])
         self.groups = []  # (where, container path, [(child path, rect)])
+        self.lone = {}    # tile path -> (where, its one Arabic letter and marks, ink height)
         self.problems = []
 
     def tile_box(self, sym):
@@ -720,6 +721,9 @@ class InkCheck:
                 y = by + ((bh - lh) / 2 if t["valign"] == "middle" else
                           (bh - lh) if t["valign"] == "bottom" else 0)
                 inks.append((t, (t["x"] + x + ix, t["y"] + y + iy, iw, ih)))
+            arabic = [(t, r) for t, r in inks if t["face"] == "arabic"]
+            if len(arabic) == 1 and len(letter_check.letters_of(arabic[0][0]["text"])) == 1:
+                self.lone[path] = (where, arabic[0][0]["text"], arabic[0][1][3])
             tx, ty, tw, th = rect
             for t, (x, y, w, h) in inks:
                 if w <= 0 or h <= 0:
@@ -745,6 +749,7 @@ class InkCheck:
                         self.problems.append(
                             f"{self.path}: {where}: {path}: the ink of {a['text']!r} "
                             f"{_fmt(ra)} touches the ink of {b['text']!r} {_fmt(rb)}")
+        self.problems += [f"{self.path}: {p}" for p in letter_check.small_hamzas(self.lone)]
         for where, path, kids in self.groups:
             for i in range(len(kids)):
                 for j in range(i + 1, len(kids)):

@@ -187,6 +187,15 @@ class Checks(unittest.TestCase):
                 self.assertNamed(problems, f"{where}: {text!r}", "overlap")
         self.assertEqual(lc.check_texts(INKBOX, entries), [])
 
+    def test_a_lone_hamza_as_large_as_the_letters_beside_it(self):
+        letters = {f"btn{k}": ("page 2", c, 90) for k, c in enumerate("ابتثج", start=1)}
+        for text, height, fault in [("ء", 30, True), ("ءَ", 30, True), ("ء", 80, False)]:
+            with self.subTest(text=text, height=height):
+                got = lc.small_hamzas(dict(letters, btn6=("page 2", text, height)))
+                self.assertEqual(bool(got), fault, got)
+                if fault:
+                    self.assertNamed(got, "page 2: btn6", f"{text!r} is 30 high", "90 high")
+
     def test_marks_and_letters_placed_wrong_on_purpose(self):
         def letter(i, x, y, w, h):
             return {"kind": "L", "index": i, "x": x, "y": y, "w": w, "h": h}

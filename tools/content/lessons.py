@@ -363,6 +363,9 @@ CAPTION_PAD = 6          # below the caption
 NOTE_SIZE = 36
 HI_LINE = 1.3            # Noto Sans Devanagari's line box, in em
 SCROLL_TAIL = 230        # below the last thing on a scrolling page: it clears the bar
+HAMZA_PEERS = "ابتثجحخدذرزسشصضطظعغفقكلمنوهيے"  # whose ink a lone hamza's matches, when
+                                               # its set has too few letters of its own
+HAMZA_MAX_SCALE = 4.0
 
 
 def base_letters(text):
@@ -475,6 +478,28 @@ class Ink:
         return (0.0, 0.2 * size, w, 0.75 * size, w, HI_LINE * size)
 
 
+def hamza_sized(ink, size, texts, boxes):
+    """The hamza is a small letter in the face (at a letter's size its ink
+    is a third of its neighbours'): a tile that shows it alone, with or
+    without marks, draws it larger, until its ink is as tall as the median
+    of the other lone letters beside it (or of the alphabet's). Returns each
+    text's size and measured box."""
+    sizes, boxes = [size] * len(texts), list(boxes)
+    alone = [k for k, t in enumerate(texts) if base_letters(t) == ["ء"]]
+    if not alone:
+        return sizes, boxes
+    others = sorted(b[3] for k, b in enumerate(boxes) if k not in alone
+                    and len(base_letters(texts[k])) == 1)
+    if len(others) < 3:
+        others = sorted(b[3] for b in ink.measure([("arabic", size, c) for c in HAMZA_PEERS]))
+    target = others[len(others) // 2]
+    for k in alone:
+        scale = min(HAMZA_MAX_SCALE, max(1.0, target / max(boxes[k][3], 1.0)))
+        sizes[k] = round(size * scale)
+        boxes[k] = ink.one("arabic", sizes[k], texts[k])
+    return sizes, boxes
+
+
 def lane(cols):
     """The room the row controls take beside rows of cols tiles: none beside a
     single column, whose every tile reads its row alone."""
@@ -498,6 +523,7 @@ class SetStyle:
         self.size = KIND_TEXT[kind]
         self.captions = any(it.get("hi") for it in items)
         self.ar = ink.measure([("arabic", self.size, it["ar"]) for it in items])
+        self.hamza_sized(ink, items)
         his = ink.measure([("hindi", CAPTION, it["hi"]) for it in items if it.get("hi")])
         self.hi_of = {}
         for k, it in enumerate(items):
@@ -539,6 +565,9 @@ class SetStyle:
     def spans_at(self, cols):
         tw = tile_width(cols)
         return [min(cols, math.ceil((need + GAP) / (tw + GAP))) for need in self.needs]
+
+    def hamza_sized(self, ink, items):
+        self.sizes, self.ar = hamza_sized(ink, self.size, [it["ar"] for it in items], self.ar)
 
     def height(self):
         return (self.rows * self.th + max(0, self.rows - 1) * GAP +
@@ -623,7 +652,7 @@ class Builder:
         """A white tile: the Arabic with its ink centred in the band above the
         caption, the caption along the bottom."""
         lib = self.lib
-        size = style.size
+        size = style.sizes[k]
         ix, iy, iw, ih, lw, lh = style.ar[k]
         hi = item.get("hi")
         band_bottom = h - (style.cap_h + CAPTION_PAD if style.captions else 0)

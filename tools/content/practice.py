@@ -132,7 +132,7 @@ def caption_button(lib, name, text, w, h, fill=TEAL, size=36, icon=None):
 # ---- the match game
 
 def card_symbols(ctx):
-    from lessons import Ink
+    from lessons import Ink, hamza_sized
     lib = ctx.lib
     cx, cy = CARD_W / 2, CARD_H / 2
     back = art(ctx, "card_back", [-cx, -cy, CARD_W, CARD_H])
@@ -147,12 +147,13 @@ def card_symbols(ctx):
     box_h = 176
     ink = Ink(getattr(ctx, "inkbox", None))
     kids = []
-    for k, ((ar, hi), (_, iy, _, ih, _, lh)) in enumerate(
-            zip(LETTERS, ink.measure([("arabic", CARD_LETTER, ar) for ar, _ in LETTERS])),
-            start=1):
+    sizes, boxes = hamza_sized(ink, CARD_LETTER, [ar for ar, _ in LETTERS],
+                               ink.measure([("arabic", CARD_LETTER, ar) for ar, _ in LETTERS]))
+    for k, ((ar, hi), size, (_, iy, _, ih, _, lh)) in enumerate(zip(LETTERS, sizes, boxes),
+                                                                start=1):
         top = room_top + (room_bottom - room_top - ih) / 2 - iy - (box_h - lh) / 2
         kids.append(place(lib.text(ar, [-cx, round(top, 1), CARD_W, box_h], face="arabic",
-                                   size=CARD_LETTER), frm=k))
+                                   size=size), frm=k))
         kids.append(place(lib.text(hi, [-cx + 8, name_top, CARD_W - 16, 50], size=30,
                                    colour=GREY), frm=k))
     lib.add("AlifBox", {"kind": "clip", "class": "AlifBox", "frames": len(LETTERS),
@@ -344,7 +345,7 @@ def game(ctx):
 # ---- the shuffled boards
 
 def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
-    from lessons import Ink, INK_MARGIN, CAPTION, CAPTION_PAD
+    from lessons import Ink, INK_MARGIN, CAPTION, CAPTION_PAD, hamza_sized
     lib = ctx.lib
     gap = 12
     tw = (W - 48 - (cols - 1) * gap) / cols
@@ -353,6 +354,7 @@ def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
                             radius=24), frm=1, to=len(items))]
     ink = Ink(getattr(ctx, "inkbox", None))
     ars = ink.measure([("arabic", letter_size, ar) for ar, _ in items])
+    sizes, ars = hamza_sized(ink, letter_size, [ar for ar, _ in items], ars)
     # a caption too wide for its tile takes two lines, parted at a space
     lines = []
     for _, hi in items:
@@ -371,7 +373,7 @@ def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
         ix, iy, iw, ih, lw, lh = ars[k - 1]
         kids.append(place(lib.text(ar, [round(4 + (lw - iw) / 2 - ix, 1),
                                         round(band / 2 - (iy + ih / 2), 1), tw - 8, math.ceil(lh)],
-                                   face="arabic", size=letter_size, marks=True, valign="top"),
+                                   face="arabic", size=sizes[k - 1], marks=True, valign="top"),
                           frm=k))
         if caption:
             for i, ln in enumerate(lines[k - 1]):
@@ -437,7 +439,7 @@ NO_FORM_NOTE = {"ء": "किसी हर्फ़ से नहीं जु�
 
 
 def letter_forms(ctx):
-    from lessons import Ink, INK_MARGIN
+    from lessons import Ink, INK_MARGIN, hamza_sized
     lib = ctx.lib
     ink = Ink(getattr(ctx, "inkbox", None))
     per_page = 3
@@ -446,7 +448,9 @@ def letter_forms(ctx):
     cell_w = (702 - name_w - 4 * gap) / 4
     size = 96  # a letter's forms at the floor of single letters
     forms = [f for ar, _ in LETTERS for f in forms_of(ar) if f]
-    boxes = dict(zip(forms, ink.measure([("arabic", size, f) for f in forms])))
+    sizes, measured = hamza_sized(ink, size, forms,
+                                  ink.measure([("arabic", size, f) for f in forms]))
+    boxes, size_of = dict(zip(forms, measured)), dict(zip(forms, sizes))
     row_h = max(math.ceil(max(b[3] for b in boxes.values()) + 2 * INK_MARGIN), 88)
     head_y, row_y = TOP, TOP + 56
     # With tracing the name stands in the top of its column and the row's
@@ -493,7 +497,8 @@ def letter_forms(ctx):
                         place(lib.text(form, [round((lw - iw) / 2 - ix, 1),
                                               round(row_h / 2 - (iy + ih / 2), 1), cell_w,
                                               math.ceil(lh)],
-                                       face="arabic", size=size, colour=INK, valign="top"))]})
+                                       face="arabic", size=size_of[form], colour=INK,
+                                       valign="top"))]})
                 kids.append(place(cell, x, y, frm=pg))
         # the page number stands above the names' column
         kids.append(place(lib.text(f"पन्ना {pg} / {pages}", [0, 0, name_w, 50], size=28,

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "art_cache.h"
+#include "cairo_draw.h"
+#include "text_layout.h"
 #include "vostrel/cairo/app_fonts.h"
 #include "vostrel/format/limits.h"
 
@@ -51,77 +53,10 @@ constexpr double kMaxShapeRasterPixels = 1024.0 * 1024.0;
 // Fewer items than this below a frame's changes are drawn again rather than
 // kept as a picture.
 constexpr size_t kMinBaseItems = 8;
-// Text layouts are made for the pixel scale rounded to this step.
-constexpr double kScaleStep = 1.0 / 1024.0;
 
 constexpr std::uint32_t kInputBackground = 0xFFFFFF;
 constexpr std::uint32_t kInputBorder = 0x9CA3AF;
-constexpr double kFieldBorderWidth = 2;         // stage units
-constexpr double kInputRadius = 12;             // stage units
-constexpr double kCaretWidth = 3;               // stage units
-constexpr std::uint32_t kSelection = 0x99F6E4;  // behind a field's selected text
-constexpr double kInputPadding = 12;  // stage units between an input's border and its text
-
-// Font families per face, each with its fallback, as Pango family lists.
-const char* familiesOf(FontFace face) {
-  switch (face) {
-    case FontFace::Arabic:
-      return "Vostrel Naskh,Amiri,Noto Naskh Arabic";
-    case FontFace::Hindi:
-      return "Noto Sans Devanagari,Noto Sans";
-    case FontFace::Latin:
-      break;
-  }
-  return "Noto Sans";
-}
-
-void setSource(cairo_t* cr, std::uint32_t rgb, double alpha) {
-  cairo_set_source_rgba(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                        (rgb & 0xFF) / 255.0, alpha);
-}
-
-// `alpha` is the item's opacity, carried in the colour when the item's
-// paints do not overlap one another.
-void setSource(cairo_t* cr, const Colour& c, double alpha = 1) {
-  setSource(cr, c.rgb, c.alpha * alpha);
-}
-
-// Arabic combining marks that carry a vowel or reading sign.
-bool isArabicMark(char32_t cp) {
-  return (cp >= 0x064B && cp <= 0x065F) || cp == 0x0670 || (cp >= 0x06D6 && cp <= 0x06ED);
-}
-
-// Byte ranges [start, end) of runs of Arabic marks in UTF-8 text.
-std::vector<std::pair<int, int>> markRanges(const std::string& text) {
-  std::vector<std::pair<int, int>> ranges;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const int n = static_cast<int>(text.size());
-  int i = 0;
-  while (i < n) {
-    char32_t cp = s[i];
-    int len = 1;
-    if (cp >= 0xF0 && i + 3 < n) {
-      cp = ((cp & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) |
-           (s[i + 3] & 0x3F);
-      len = 4;
-    } else if (cp >= 0xE0 && i + 2 < n) {
-      cp = ((cp & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      len = 3;
-    } else if (cp >= 0xC0 && i + 1 < n) {
-      cp = ((cp & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      len = 2;
-    }
-    if (isArabicMark(cp)) {
-      if (!ranges.empty() && ranges.back().second == i) {
-        ranges.back().second = i + len;
-      } else {
-        ranges.emplace_back(i, i + len);
-      }
-    }
-    i += len;
-  }
-  return ranges;
-}
+constexpr double kInputRadius = 12;  // stage units
 
 void roundRectPath(cairo_t* cr, const Rect& b, double radius) {
   const double r = std::clamp(radius, 0.0, std::min(b.w, b.h) / 2);
@@ -165,13 +100,6 @@ void paintPath(cairo_t* cr, const std::optional<Colour>& fill, const std::option
   cairo_new_path(cr);
 }
 
-// Scale of the matrix as the square root of its area factor.
-double areaScale(const cairo_matrix_t& m) { return std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx)); }
-
-bool isAxisAligned(const cairo_matrix_t& m) {
-  return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
-}
-
 // The whole pixels covering rectangle `r` once transformed by `m`.
 struct PixelBounds {
   double x0, y0, x1, y1;
@@ -208,51 +136,6 @@ void addLibraryFonts(const AppFonts& fonts, const std::string& dir,
   }
 }
 
-// What of a style shapes its layout (not its colours: the main colour is
-// the cairo source when the layout is shown, marks are drawn over it).
-struct LayoutStyle {
-  FontFace face = FontFace::Latin;
-  bool bold = false;
-  bool multiline = false;
-  Align align = Align::Center;
-  double size = 0;
-  double wrapWidth = 0;  // the box width, for multiline styles only
-  LayoutStyle() = default;
-  explicit LayoutStyle(const TextDef& style)
-      : face(style.face),
-        bold(style.bold),
-        multiline(style.multiline),
-        align(style.align),
-        size(style.size),
-        wrapWidth(style.multiline ? style.box.w : 0) {}
-  bool operator==(const LayoutStyle&) const = default;
-};
-
-// The layout of one text item, made again only when its text, its style's
-// layout or its scale changes.
-struct LayoutEntry {
-  PangoLayout* layout = nullptr;
-  PangoRectangle logical{};  // Pango units
-  std::uint64_t lastFrame = 0;
-  std::string text;
-  LayoutStyle style;
-  double scale = 0;
-};
-
-// A drawn item: its display object and its definition (a text's style, a
-// shape).
-struct LayoutSlot {
-  std::uint64_t id = 0;
-  const void* style = nullptr;
-  bool operator==(const LayoutSlot&) const = default;
-};
-struct LayoutSlotHash {
-  size_t operator()(const LayoutSlot& k) const {
-    return std::hash<std::uint64_t>()(k.id * 0x9E3779B97F4A7C15ull ^
-                                      reinterpret_cast<std::uintptr_t>(k.style));
-  }
-};
-
 bool sameColour(const std::optional<Colour>& a, const std::optional<Colour>& b) {
   return a.has_value() == b.has_value() && (!a || (a->rgb == b->rgb && a->alpha == b->alpha));
 }
@@ -274,32 +157,6 @@ struct ShapeRaster {
   std::uint64_t lastFrame = 0;
   bool direct = false;  // drawn as a path at lastFrame
 };
-
-void appendNumber(std::string& key, double v) {
-  key.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-// Everything of a style that changes the shaped layout (not its colour: the
-// main colour is the cairo source when the layout is shown).
-std::string layoutKey(const TextDef& style, const std::string& text, double scale) {
-  std::string key;
-  key.reserve(text.size() + 64);
-  key.push_back(static_cast<char>(style.face));
-  key.push_back(style.bold ? 'b' : 'n');
-  key.push_back(style.multiline ? 'm' : 's');
-  key.push_back(static_cast<char>(style.align));
-  appendNumber(key, style.size);
-  appendNumber(key, scale);
-  if (style.multiline) appendNumber(key, style.box.w);
-  if (style.markColour) {
-    key.push_back('c');
-    appendNumber(key, style.markColour->rgb);
-    appendNumber(key, style.markColour->alpha);
-  }
-  key.push_back('|');
-  key += text;
-  return key;
-}
 
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
   return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
@@ -441,17 +298,13 @@ struct GroupLayer {
 
 struct CairoRenderer::Impl {
   std::string dir;
-  PangoFontMap* fontMap = nullptr;
-  PangoContext* ltr = nullptr;
-  PangoContext* rtl = nullptr;
   std::vector<std::string> errors;
   std::set<std::string> reported;
   std::uint64_t frame = 1;
 
   ArtCache art{dir, [this](const std::string& message) { report(message); }, frame};
-  std::unordered_map<LayoutSlot, LayoutEntry, LayoutSlotHash> layouts;
+  std::unique_ptr<TextLayouts> text;  // made once the book's own fonts are added
   std::unordered_map<LayoutSlot, ShapeRaster, LayoutSlotHash> shapeRasters;  // per shape item
-  std::unordered_map<std::string, TextSize> measured;                        // measureText results
   std::unordered_map<std::uint64_t, GroupLayer> groupLayers;                 // by group id
   bool retainLayers = true;
 
@@ -488,162 +341,23 @@ struct CairoRenderer::Impl {
     std::vector<std::string> libraryErrors;
     addLibraryFonts(fonts, dir, libraryErrors);
     for (const auto& e : libraryErrors) report(e);
-    fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-    if (fontMap == nullptr) fontMap = pango_cairo_font_map_new();
-    if (fonts.config != nullptr && PANGO_IS_FC_FONT_MAP(fontMap)) {
-      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap), fonts.config);
-    }
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    // Unhinted metrics keep a layout's size proportional to its scale, so
-    // text measured in stage units matches what is drawn at any zoom.
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    ltr = pango_font_map_create_context(fontMap);
-    rtl = pango_font_map_create_context(fontMap);
-    for (PangoContext* ctx : {ltr, rtl}) {
-      pango_cairo_context_set_font_options(ctx, options);
-      pango_context_set_round_glyph_positions(ctx, FALSE);
-    }
-    pango_context_set_base_dir(ltr, PANGO_DIRECTION_LTR);
-    pango_context_set_base_dir(rtl, PANGO_DIRECTION_RTL);
-    cairo_font_options_destroy(options);
+    text = std::make_unique<TextLayouts>(fonts.config);
   }
 
   ~Impl() {
     dropBase();
     for (auto& [id, layer] : groupLayers)
       if (layer.pattern != nullptr) cairo_pattern_destroy(layer.pattern);
-    for (auto& [key, entry] : layouts) g_object_unref(entry.layout);
     for (auto& [key, entry] : shapeRasters)
       if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
-    g_object_unref(ltr);
-    g_object_unref(rtl);
-    g_object_unref(fontMap);
   }
 
   void report(const std::string& message) {
     if (reported.insert(message).second) errors.push_back(message);
   }
 
-  // ---- text ---------------------------------------------------------------
-
-  // A new layout of `text` in `style` with fonts `scale` times the stage size.
-  // Draws the vowel marks of a shaped layout again in their own colour, over
-  // the text drawn in the main colour. Colouring marks through text
-  // attributes would split them from their letters before shaping and lose
-  // their placement; here the whole line is shaped once and only the glyphs
-  // the font classes as marks are drawn a second time, where they stand.
-  static void drawMarks(cairo_t* cr, PangoLayout* layout, double x, double y,
-                        const format::Colour& colour, double alpha) {
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    setSource(cr, colour, alpha);
-    do {
-      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-      if (!run) continue;
-      PangoFont* font = run->item->analysis.font;
-      hb_font_t* hb = font ? pango_font_get_hb_font(font) : nullptr;
-      if (!hb) continue;
-      hb_face_t* face = hb_font_get_face(hb);
-      PangoGlyphString* marks = pango_glyph_string_copy(run->glyphs);
-      bool any = false;
-      for (int i = 0; i < marks->num_glyphs; ++i) {
-        PangoGlyphInfo& g = marks->glyphs[i];
-        bool mark = !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) &&
-                    hb_ot_layout_get_glyph_class(face, g.glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
-        if (mark)
-          any = true;
-        else
-          g.glyph = PANGO_GLYPH_EMPTY;
-      }
-      if (any) {
-        PangoRectangle logical{};
-        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
-        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(iter));
-        cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE,
-                      y + baseline / PANGO_SCALE);
-        pango_cairo_show_glyph_string(cr, font, marks);
-      }
-      pango_glyph_string_free(marks);
-    } while (pango_layout_iter_next_run(iter));
-    pango_layout_iter_free(iter);
-  }
-
-  static bool hasMarks(const std::string& text) { return !markRanges(text).empty(); }
-
-  PangoLayout* makeLayout(const TextDef& style, const std::string& text, double scale) {
-    const bool arabic = style.face == FontFace::Arabic;
-    PangoLayout* layout = pango_layout_new(arabic ? rtl : ltr);
-    pango_layout_set_auto_dir(layout, arabic ? FALSE : TRUE);
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, familiesOf(style.face));
-    pango_font_description_set_weight(font, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font, std::max(1.0, style.size * scale) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    if (style.multiline && style.box.w > 0) {
-      pango_layout_set_width(layout, static_cast<int>(style.box.w * scale * PANGO_SCALE));
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-      // The style's alignment names the sides of the box. Pango swaps left
-      // and right only for auto-direction lines against the base direction,
-      // which the fixed-direction Arabic layouts never have.
-      PangoAlignment align = PANGO_ALIGN_CENTER;
-      if (style.align == Align::Left) align = PANGO_ALIGN_LEFT;
-      if (style.align == Align::Right) align = PANGO_ALIGN_RIGHT;
-      pango_layout_set_alignment(layout, align);
-    } else {
-      pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    return layout;
-  }
-
-  LayoutEntry& layoutFor(const DrawItem& item, double scale) {
-    const LayoutStyle style(*item.text);
-    auto it = layouts.find(LayoutSlot{item.id, item.text});
-    if (it == layouts.end()) {
-      it = layouts.emplace(LayoutSlot{item.id, item.text}, LayoutEntry{}).first;
-    }
-    LayoutEntry& entry = it->second;
-    if (entry.layout == nullptr || entry.scale != scale || !(entry.style == style) ||
-        entry.text != item.content) {
-      if (entry.layout != nullptr) g_object_unref(entry.layout);
-      entry.layout = makeLayout(*item.text, item.content, scale);
-      pango_layout_get_extents(entry.layout, nullptr, &entry.logical);
-      entry.text = item.content;
-      entry.style = style;
-      entry.scale = scale;
-    }
-    entry.lastFrame = frame;
-    return entry;
-  }
-
-  TextSize measure(const TextDef& style, const std::string& text) {
-    const std::string key = layoutKey(style, text, 1.0);
-    if (auto it = measured.find(key); it != measured.end()) return it->second;
-    PangoLayout* layout = makeLayout(style, text, 1.0);
-    PangoRectangle logical{};
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    const TextSize size{static_cast<double>(logical.width) / PANGO_SCALE,
-                        static_cast<double>(logical.height) / PANGO_SCALE};
-    if (measured.size() > 4096) measured.clear();
-    measured.emplace(key, size);
-    return size;
-  }
-
-  // Whether a text item paints over itself (a field under its text, marks
-  // over their letters, a caret), so that its opacity needs a layer.
-  static bool paintsOverItself(const DrawItem& item) {
-    const TextDef& style = *item.text;
-    const bool field = style.background || style.border || style.input;
-    const bool marks = style.markColour && hasMarks(item.content);
-    return (field && (!item.content.empty() || item.focused)) || marks;
-  }
-
+  // A text item: its field's background and border, then its text.
   void drawTextField(cairo_t* cr, const DrawItem& item, double alpha) {
-    const TextDef& style = *item.text;
-    const Rect& box = style.box;
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
     if (const auto field = fieldShape(item);
@@ -651,73 +365,7 @@ struct CairoRenderer::Impl {
       roundRectPath(cr, field->box, field->radius);
       paintPath(cr, field->fill, field->stroke, field->strokeWidth, alpha);
     }
-
-    double scale = areaScale(ctm);
-    if (scale <= 0 || style.size <= 0) return;
-    scale = std::max(kScaleStep, std::round(scale / kScaleStep) * kScaleStep);
-    const bool caret = style.input && item.focused;
-    if (item.content.empty() && !caret) return;
-    LayoutEntry& entry = layoutFor(item, scale);
-
-    // Work in layout units: one unit is one pixel when the item is unrotated.
-    cairo_save(cr);
-    cairo_scale(cr, 1 / scale, 1 / scale);
-    const double pad = style.input ? std::min(kInputPadding, box.w / 4) : 0;
-    const double bx = (box.x + pad) * scale, by = box.y * scale;
-    const double bw = (box.w - 2 * pad) * scale, bh = box.h * scale;
-    const double lx = static_cast<double>(entry.logical.x) / PANGO_SCALE;
-    const double ly = static_cast<double>(entry.logical.y) / PANGO_SCALE;
-    const double lw = static_cast<double>(entry.logical.width) / PANGO_SCALE;
-    const double lh = static_cast<double>(entry.logical.height) / PANGO_SCALE;
-    double x = bx;
-    if (!style.multiline || box.w <= 0) {
-      if (style.align == Align::Center) x = bx + (bw - lw) / 2;
-      if (style.align == Align::Right) x = bx + bw - lw;
-      x -= lx;
-    }
-    double y = by - ly;
-    if (style.valign == VAlign::Middle) y += (bh - lh) / 2;
-    if (style.valign == VAlign::Bottom) y += bh - lh;
-    if (isAxisAligned(ctm)) {
-      // Whole-pixel origins keep baselines and stems crisp.
-      cairo_user_to_device(cr, &x, &y);
-      x = std::round(x);
-      y = std::round(y);
-      cairo_device_to_user(cr, &x, &y);
-    }
-    const bool selected = style.input && item.selected && !item.content.empty();
-    if (selected) {
-      // The selected text on a highlight as tall as its line, inside the field.
-      const double inset = kFieldBorderWidth * scale;
-      const double top = std::max(by + inset, y + ly);
-      const double bottom = std::min(by + bh - inset, y + ly + lh);
-      cairo_rectangle(cr, x + lx, top, lw, bottom - top);
-      setSource(cr, Colour{kSelection, 1.0}, alpha);
-      cairo_fill(cr);
-    }
-    cairo_move_to(cr, x, y);
-    setSource(cr, style.colour, alpha);
-    pango_cairo_show_layout(cr, entry.layout);
-    if (style.markColour && hasMarks(item.content))
-      drawMarks(cr, entry.layout, x, y, *style.markColour, alpha);
-    if (caret && !selected) {
-      PangoRectangle strong{};
-      pango_layout_get_cursor_pos(entry.layout, static_cast<int>(item.content.size()), &strong,
-                                  nullptr);
-      const double cw = kCaretWidth * scale;
-      double cx = x + static_cast<double>(strong.x) / PANGO_SCALE - cw / 2;
-      // Tall Naskh lines can exceed the field; keep the caret inside it.
-      const double inset = kFieldBorderWidth * scale;
-      const double cy = std::max(by + inset, y + static_cast<double>(strong.y) / PANGO_SCALE);
-      const double ch = std::min(by + bh - inset,
-                                 y + static_cast<double>(strong.y + strong.height) / PANGO_SCALE) -
-                        cy;
-      cx = std::clamp(cx, bx, std::max(bx, bx + bw - cw));
-      cairo_rectangle(cr, cx, cy, cw, ch);
-      setSource(cr, style.colour, alpha);
-      cairo_fill(cr);
-    }
-    cairo_restore(cr);
+    text->drawText(cr, item, alpha, frame);
   }
 
   // ---- the frame ----------------------------------------------------------
@@ -738,7 +386,7 @@ struct CairoRenderer::Impl {
         return item.shape != nullptr && item.shape->fill && item.shape->stroke &&
                item.shape->strokeWidth > 0;
       case DrawKind::Text:
-        return item.text != nullptr && paintsOverItself(item);
+        return item.text != nullptr && TextLayouts::paintsOverItself(item);
       default:
         return false;
     }
@@ -780,7 +428,7 @@ struct CairoRenderer::Impl {
     const bool layer = item.alpha < 1 && needsLayer(item);
     if (layer) {
       TextSize measured;
-      if (item.kind == DrawKind::Text) measured = measure(*item.text, item.content);
+      if (item.kind == DrawKind::Text) measured = text->measure(*item.text, item.content);
       const Rect extents =
           runtime::stageExtents(item, item.kind == DrawKind::Text ? &measured : nullptr);
       if (extents.empty()) {
@@ -843,10 +491,10 @@ struct CairoRenderer::Impl {
     } else if (d.kind != DrawKind::EndGroup) {
       const DrawItem item = d.item();
       TextSize size;
-      const bool text =
+      const bool isText =
           item.kind == DrawKind::Text && item.text != nullptr && !item.content.empty();
-      if (text) size = measure(*item.text, item.content);
-      r = runtime::stageExtents(item, text ? &size : nullptr);
+      if (isText) size = text->measure(*item.text, item.content);
+      r = runtime::stageExtents(item, isText ? &size : nullptr);
     }
     if (r.empty()) return d.box;
     const PixelBounds b = pixelBounds(pass.stage, r);
@@ -1038,7 +686,7 @@ struct CairoRenderer::Impl {
   }
   void sweep() {
     if (frame % 30 != 0) return;
-    evictStale(layouts, [](const LayoutEntry& e) { g_object_unref(e.layout); });
+    if (frame > kEvictAfterFrames) text->evict(frame - kEvictAfterFrames);
     const auto destroySurface = [](const auto& e) {
       if (e.surface != nullptr) cairo_surface_destroy(e.surface);
     };
@@ -1418,7 +1066,7 @@ CairoRenderer::CairoRenderer(std::string libraryDir)
 CairoRenderer::~CairoRenderer() = default;
 
 TextSize CairoRenderer::measureText(const TextDef& style, const std::string& text) {
-  return impl_->measure(style, text);
+  return impl_->text->measure(style, text);
 }
 
 namespace {

@@ -435,7 +435,7 @@ def forms_of(letter):
 
 
 # What the forms table says in the cells of forms a letter does not have.
-NO_FORM_NOTE = {"ء": "किसी हर्फ़ से नहीं जुड़ता", "ے": "सिर्फ़ आख़िर में आती है"}
+NO_FORM_NOTE = {"ء": "किसी हर्फ़ से नहीं जुड़ता", "ے": "सिर्फ़ आख़िर में"}
 
 
 def letter_forms(ctx):
@@ -480,7 +480,7 @@ def letter_forms(ctx):
                 lib.add(cell, {"kind": "clip", "children": [
                     place(lib.shape([0, 0, span_w, row_h], fill=CREAM, stroke=BORDER,
                                     shape="roundrect", radius=20)),
-                    place(lib.text(NO_FORM_NOTE[ar], [12, 0, span_w - 24, row_h], size=30,
+                    place(lib.text(NO_FORM_NOTE[ar], [8, 0, span_w - 16, row_h], size=34,
                                    colour=GREY))]})
                 kids.append(place(cell, x, y, frm=pg))
             for ci, form in enumerate(forms_of(ar)):

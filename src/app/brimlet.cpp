@@ -354,7 +354,7 @@ void Brimlet::openPagePopup(Event&) {
   if (dialog->visible())
     if (auto* field = dynamic_cast<runtime::TextField*>(dialog->getChildByName("txtPage"))) {
       field->selectAll();
-      runtime()->requestFocus(field);
+      runtime()->focus(field);
     }
 }
 

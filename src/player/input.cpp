@@ -48,17 +48,10 @@ const char* buttonOf(KeyAction action) {
   }
 }
 
-bool shownOnStage(const runtime::DisplayObject* o) {
-  if (!o || o->destroyed() || !o->onStage()) return false;
-  for (; o; o = o->parent())
-    if (!o->visible()) return false;
-  return true;
-}
-
 bool tapByKey(runtime::Runtime& rt, const std::string& name) {
   if (name.empty() || !rt.root()) return false;
   runtime::DisplayObject* o = runtime::findPath(rt.root(), name);
-  if (!shownOnStage(o)) return false;
+  if (!runtime::shownOnStage(o)) return false;
   double cx = 0, cy = 0;
   o->stageCentre(cx, cy);
   runtime::DisplayObject* hit = rt.hitTest(cx, cy);
@@ -66,71 +59,6 @@ bool tapByKey(runtime::Runtime& rt, const std::string& name) {
   rt.pointerDown(cx, cy);
   rt.pointerUp(cx, cy);
   return true;
-}
-
-void popUtf8(std::string& s) {
-  while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-  if (!s.empty()) s.pop_back();
-}
-
-runtime::TextField* TextEntry::field() const {
-  auto f = field_.lock();
-  return f ? static_cast<runtime::TextField*>(f.get()) : nullptr;
-}
-
-void TextEntry::blur() {
-  if (auto* f = field()) f->setFocused(false);
-  field_.reset();
-}
-
-void TextEntry::focus(runtime::TextField* f) {
-  if (!f || !f->style().input || f == field()) return;
-  blur();
-  field_ = f->self();
-  f->setFocused(true);
-}
-
-bool TextEntry::press(runtime::Runtime& rt, double x, double y) {
-  runtime::DisplayObject* hit = rt.hitTest(x, y);
-  auto* f = dynamic_cast<runtime::TextField*>(hit);
-  if (f && f->style().input) {
-    if (f != field()) {
-      blur();
-      field_ = f->self();
-      f->setFocused(true);
-    }
-    return true;
-  }
-  blur();
-  return false;
-}
-
-bool TextEntry::check() {
-  auto* f = field();
-  if (f && !shownOnStage(f)) blur();
-  return active();
-}
-
-void TextEntry::setText(runtime::TextField* f, const std::string& text) {
-  std::string before = f->text();
-  f->setTextFromUser(text);
-  if (f->text() != before) f->dispatchEvent(runtime::Event(runtime::events::kChange, true));
-}
-
-void TextEntry::type(const std::string& text) {
-  if (auto* f = field()) setText(f, f->allSelected() ? text : f->text() + text);
-}
-
-void TextEntry::deleteChar() {
-  auto* f = field();
-  if (!f || f->text().empty()) return;
-  if (f->allSelected()) {
-    setText(f, "");
-    return;
-  }
-  std::string t = f->text();
-  popUtf8(t);
-  setText(f, t);
 }
 
 }  // namespace vostrel::player

@@ -190,11 +190,9 @@ int Player::run() {
     Clock::time_point frameStart = Clock::now();
     platform_->tasks().run();
     rt_->advanceToClock();
-    if (auto* offered = rt_->takeFocusRequest(); offered && shownOnStage(offered)) {
-      entry_.focus(offered);
-      updateTextInput();
-    }
-    if (entry_.active() && !entry_.check()) updateTextInput();
+    // The platform's text input follows the runtime's focused field (one a
+    // dialog offered, or one that went away with its dialog).
+    updateTextInput();
     if (selfTest_) {
       selfTest_->step(wallMs());
       if (selfTest_->done()) quit_ = true;
@@ -308,36 +306,24 @@ bool Player::draw(bool shoot) {
   return true;
 }
 
-void Player::pointer(int phase, double px, double py, Uint32 at) {
+void Player::pointer(runtime::PointerPhase phase, double px, double py, Uint32 at) {
   double sx = 0, sy = 0;
   pixelToStage(fit_, px, py, sx, sy);
-  if (phase == 0) {
-    entry_.press(*rt_, sx, sy);
-    updateTextInput();
-    rt_->pointerDown(sx, sy);
-  } else if (phase == 1) {
-    rt_->pointerMove(sx, sy);
-  } else {
-    // A voice starts on the release; the time a finger rests is not latency.
-    noteInput(at);
-    rt_->pointerUp(sx, sy);
-  }
+  // A voice starts on the release; the time a finger rests is not latency.
+  if (phase == runtime::PointerPhase::Up) noteInput(at);
+  rt_->pointer(phase, sx, sy);
+  updateTextInput();
 }
 
-void Player::touch(int phase, SDL_FingerID finger, double px, double py, Uint32 at) {
+void Player::touch(runtime::PointerPhase phase, SDL_FingerID finger, double px, double py,
+                   Uint32 at) {
   double sx = 0, sy = 0;
   pixelToStage(fit_, px, py, sx, sy);
-  if (phase == 0) {
-    if (!rt_->touchDown(finger, sx, sy)) return;
-    ++fingersDown_;
-    entry_.press(*rt_, sx, sy);
-    updateTextInput();
-  } else if (phase == 1) {
-    rt_->touchMove(finger, sx, sy);
-  } else {
-    noteInput(at);  // as for the mouse: from the release
-    if (rt_->touchUp(finger, sx, sy)) fingersDown_ = std::max(0, fingersDown_ - 1);
-  }
+  if (phase == runtime::PointerPhase::Up) noteInput(at);  // as for the mouse: from the release
+  if (!rt_->touch(phase, finger, sx, sy)) return;
+  if (phase == runtime::PointerPhase::Down) ++fingersDown_;
+  if (phase == runtime::PointerPhase::Up) fingersDown_ = std::max(0, fingersDown_ - 1);
+  updateTextInput();
 }
 
 void Player::noteInput(Uint32 at) {
@@ -350,7 +336,7 @@ void Player::noteInput(Uint32 at) {
 }
 
 void Player::updateTextInput() {
-  bool want = entry_.active();
+  bool want = rt_->focusedField() != nullptr;
   if (want == textInputOn_) return;
   textInputOn_ = want;
   if (want)
@@ -376,18 +362,13 @@ void Player::key(const SDL_KeyboardEvent& k) {
     needRedraw_ = true;
     return;
   }
-  if (entry_.active()) {
+  if (rt_->focusedField()) {
     // While a field takes typing, keys edit it; Return submits it and
     // Escape cancels it (the field's owner decides what that does).
-    if (action == KeyAction::DeleteChar) entry_.deleteChar();
-    if (action == KeyAction::Submit && !k.repeat)
-      if (auto* f = entry_.field()) f->dispatchEvent(runtime::Event(runtime::events::kEnter, true));
-    if (action == KeyAction::Back && !k.repeat) {
-      if (auto* f = entry_.field())
-        f->dispatchEvent(runtime::Event(runtime::events::kCancel, true));
-      entry_.blur();
-      updateTextInput();
-    }
+    if (action == KeyAction::DeleteChar) rt_->deleteChar();
+    if (action == KeyAction::Submit && !k.repeat) rt_->submit();
+    if (action == KeyAction::Back && !k.repeat) rt_->cancel();
+    updateTextInput();
     return;
   }
   if (action == KeyAction::DeleteChar || action == KeyAction::Submit || k.repeat) return;
@@ -427,38 +408,38 @@ void Player::handle(const SDL_Event& e) {
       if (mouseDown_ || fingersDown_ > 0) break;
       mouseDown_ = true;
       SDL_CaptureMouse(SDL_TRUE);
-      pointer(0, e.button.x * kx, e.button.y * ky, e.button.timestamp);
+      pointer(runtime::PointerPhase::Down, e.button.x * kx, e.button.y * ky, e.button.timestamp);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      pointer(1, e.motion.x * kx, e.motion.y * ky, e.motion.timestamp);
+      pointer(runtime::PointerPhase::Move, e.motion.x * kx, e.motion.y * ky, e.motion.timestamp);
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       if (!mouseDown_) break;
       mouseDown_ = false;
       SDL_CaptureMouse(SDL_FALSE);
-      pointer(2, e.button.x * kx, e.button.y * ky, e.button.timestamp);
+      pointer(runtime::PointerPhase::Up, e.button.x * kx, e.button.y * ky, e.button.timestamp);
       break;
     case SDL_FINGERDOWN:
       // The runtime keeps to the fingers its touch mode allows.
       if (mouseDown_) break;
-      touch(0, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_,
-            e.tfinger.timestamp);
+      touch(runtime::PointerPhase::Down, e.tfinger.fingerId, e.tfinger.x * pixelW_,
+            e.tfinger.y * pixelH_, e.tfinger.timestamp);
       break;
     case SDL_FINGERMOTION:
-      touch(1, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_,
-            e.tfinger.timestamp);
+      touch(runtime::PointerPhase::Move, e.tfinger.fingerId, e.tfinger.x * pixelW_,
+            e.tfinger.y * pixelH_, e.tfinger.timestamp);
       break;
     case SDL_FINGERUP:
-      touch(2, e.tfinger.fingerId, e.tfinger.x * pixelW_, e.tfinger.y * pixelH_,
-            e.tfinger.timestamp);
+      touch(runtime::PointerPhase::Up, e.tfinger.fingerId, e.tfinger.x * pixelW_,
+            e.tfinger.y * pixelH_, e.tfinger.timestamp);
       break;
     case SDL_KEYDOWN:
       key(e.key);
       break;
     case SDL_TEXTINPUT:
-      if (entry_.active()) entry_.type(e.text.text);
+      rt_->typeText(e.text.text);
       break;
     default:
       break;

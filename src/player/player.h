@@ -43,9 +43,9 @@ class Player {
   bool init();
   bool loadApp();
   void handle(const SDL_Event& e);
-  // 0 down, 1 move, 2 up; output pixels; `at` is the event's SDL timestamp.
-  void pointer(int phase, double px, double py, Uint32 at);
-  void touch(int phase, SDL_FingerID finger, double px, double py, Uint32 at);
+  // Output pixels; `at` is the event's SDL timestamp.
+  void pointer(runtime::PointerPhase phase, double px, double py, Uint32 at);
+  void touch(runtime::PointerPhase phase, SDL_FingerID finger, double px, double py, Uint32 at);
   void noteInput(Uint32 at);  // arms the tap-to-sound probe for an input event queued at `at`
   void key(const SDL_KeyboardEvent& k);
   void updateTextInput();
@@ -79,7 +79,6 @@ class Player {
   // the sound backend and may still reach the services.
   std::unique_ptr<runtime::Runtime> rt_;
 
-  TextEntry entry_;
   bool textInputOn_ = false;
   bool mouseDown_ = false;
   int fingersDown_ = 0;  // fingers the runtime took as input

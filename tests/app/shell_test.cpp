@@ -99,30 +99,31 @@ TEST_F(Shell, PageDialogByKeyboard) {
   auto* field = &get<runtime::TextField>("mcPageDialog.txtPage");
   field->setTextFromUser("9");
   tap("btnPage");
-  // Open: its field is offered for typing, the old number selected.
-  EXPECT_EQ(rt->takeFocusRequest(), field);
+  // Open: its field takes the typing at once, drawn with the old number
+  // selected; what is typed replaces it.
+  EXPECT_EQ(rt->focusedField(), field);
   EXPECT_TRUE(field->allSelected());
-  // Drawn selected once the host has given it the typing; an edit ends that.
   auto selectedItems = [&] {
     int n = 0;
     for (const auto& item : rt->drawList().items) n += item.selected ? 1 : 0;
     return n;
   };
-  EXPECT_EQ(selectedItems(), 0);
-  field->setFocused(true);
   EXPECT_EQ(selectedItems(), 1);
-  // Return goes.
-  field->setTextFromUser("12");
+  EXPECT_TRUE(rt->typeText("12"));
+  EXPECT_EQ(field->text(), "12");
   EXPECT_EQ(selectedItems(), 0);
-  field->dispatchEvent(runtime::Event(runtime::events::kEnter, true));
+  // Return goes.
+  EXPECT_TRUE(rt->submit());
   EXPECT_EQ(book()->currentFrame(), 12);
   EXPECT_FALSE(at("mcPageDialog")->visible());
+  EXPECT_EQ(rt->focusedField(), nullptr);  // gone with its dialog
   // Escape closes, going nowhere.
   tap("btnPage");
-  field->setTextFromUser("30");
-  field->dispatchEvent(runtime::Event(runtime::events::kCancel, true));
+  EXPECT_TRUE(rt->typeText("30"));
+  EXPECT_TRUE(rt->cancel());
   EXPECT_FALSE(at("mcPageDialog")->visible());
   EXPECT_EQ(book()->currentFrame(), 12);
+  EXPECT_FALSE(field->focused());
 }
 
 TEST_F(Shell, SwipeDistances) {

@@ -268,62 +268,6 @@ TEST_F(PlayerKeys, TapOnlyWhereTheTapCouldHappen) {
   EXPECT_EQ(taps, 1);
 }
 
-TEST_F(PlayerKeys, TypingGoesToTheFocusedFieldWithItsRestriction) {
-  auto* field = &get<runtime::TextField>("txtPage");
-  int changes = 0;
-  field->on(runtime::events::kChange, [&](runtime::Event&) { ++changes; });
-  TextEntry entry;
-  entry.type("5");  // nothing focused yet
-  EXPECT_EQ(field->text(), "");
-
-  EXPECT_TRUE(entry.press(*rt, 350, 520));
-  EXPECT_TRUE(field->focused());
-  entry.type("1");
-  entry.type("x");  // refused by the restriction: no change
-  entry.type("23");
-  EXPECT_EQ(field->text(), "123");  // at most three characters
-  entry.deleteChar();
-  EXPECT_EQ(field->text(), "12");
-  EXPECT_EQ(changes, 3);
-
-  EXPECT_FALSE(entry.press(*rt, 150, 150));  // a press elsewhere leaves the field
-  EXPECT_FALSE(field->focused());
-  entry.type("9");
-  EXPECT_EQ(field->text(), "12");
-
-  EXPECT_TRUE(entry.press(*rt, 350, 520));
-  field->setVisible(false);  // hidden with its dialog
-  EXPECT_FALSE(entry.check());
-  EXPECT_FALSE(field->focused());
-}
-
-TEST_F(PlayerKeys, AnOfferedFieldTakesTypingAndItsSelectionIsReplaced) {
-  auto* field = &get<runtime::TextField>("txtPage");
-  field->setText("42");
-  field->selectAll();
-  rt->requestFocus(field);
-  TextEntry entry;
-  entry.focus(rt->takeFocusRequest());
-  EXPECT_EQ(rt->takeFocusRequest(), nullptr);  // taken once
-  EXPECT_TRUE(field->focused());
-  entry.type("7");  // replaces the selected old number
-  EXPECT_EQ(field->text(), "7");
-  entry.type("1");  // then appends
-  EXPECT_EQ(field->text(), "71");
-  field->selectAll();
-  entry.deleteChar();  // deletes the whole selection
-  EXPECT_EQ(field->text(), "");
-}
-
-TEST(PlayerInput, DeletingRemovesAWholeCharacter) {
-  std::string s = "a\xD8\xA8";  // "a" and an Arabic letter of two bytes
-  popUtf8(s);
-  EXPECT_EQ(s, "a");
-  popUtf8(s);
-  popUtf8(s);
-  EXPECT_EQ(s, "");
-}
-
 // The loop sleeps until input only when the runtime has nothing scheduled.
 TEST_F(PlayerKeys, SleepsUntilInputOnlyWhenNothingMovesByItself) {
   EXPECT_TRUE(std::isinf(rt->nextWakeMs()));

@@ -244,5 +244,119 @@ TEST_F(Events, TapHandlerThatDestroysTargetGetsNoClick) {
   EXPECT_EQ(clicks, 0);
 }
 
+// A button and an input field for digits (three at most), which a dialog
+// holds; the dialog can be hidden.
+constexpr const char* kFieldScene = R"({
+  "frameRate": 10,
+  "symbols": {
+    "sq": {"kind": "shape", "box": [0, 0, 100, 100]},
+    "btn": {"kind": "clip", "button": true, "children": [{"symbol": "sq"}]},
+    "field": {"kind": "text", "box": [0, 0, 200, 60], "text": "", "input": true,
+              "restrict": "0-9", "maxChars": 3},
+    "dialog": {"kind": "clip", "children": [{"name": "txt", "symbol": "field", "x": 300,
+                                             "y": 500}]},
+    "scene": {"kind": "clip", "children": [
+      {"name": "btn", "symbol": "btn", "x": 100, "y": 100},
+      {"name": "dialog", "symbol": "dialog"}]}
+  }})";
+
+class TextFocus : public ::testing::Test {
+ protected:
+  TextFocus() : h(kFieldScene) {
+    scene = h.rt.start("scene");
+    field = static_cast<runtime::TextField*>(runtime::findPath(scene, "dialog.txt"));
+    for (const char* type :
+         {runtime::events::kChange, runtime::events::kEnter, runtime::events::kCancel})
+      field->on(type, [this](Event& e) { got.push_back(e.type + " " + field->text()); });
+  }
+  void press(double x, double y) {
+    h.rt.pointerDown(x, y);
+    h.rt.pointerUp(x, y);
+  }
+  Harness h;
+  runtime::MovieClip* scene = nullptr;
+  runtime::TextField* field = nullptr;
+  Log got;
+};
+
+// A press on the field focuses it and the press's one hit test names it; a
+// press elsewhere leaves it; typing follows the field's restriction and
+// length; keys do nothing without a focused field.
+TEST_F(TextFocus, PressFocusesTypingEditsAndAPressElsewhereLeaves) {
+  EXPECT_FALSE(h.rt.typeText("5"));
+  EXPECT_FALSE(h.rt.submit());
+  EXPECT_EQ(field->text(), "");
+
+  EXPECT_EQ(h.rt.pointerDown(350, 520), field);
+  h.rt.pointerUp(350, 520);
+  EXPECT_EQ(h.rt.focusedField(), field);
+  EXPECT_TRUE(field->focused());
+  h.rt.typeText("1");
+  h.rt.typeText("x");  // refused by the restriction: no change
+  h.rt.typeText("23");
+  h.rt.typeText("4");  // beyond three digits: no change
+  EXPECT_EQ(field->text(), "123");
+  h.rt.deleteChar();
+  EXPECT_TRUE(h.rt.submit());
+  EXPECT_THAT(got, ElementsAre("change 1", "change 123", "change 12", "enter 12"));
+
+  press(150, 150);  // on the button
+  EXPECT_EQ(h.rt.focusedField(), nullptr);
+  EXPECT_FALSE(field->focused());
+  EXPECT_FALSE(h.rt.typeText("9"));
+  EXPECT_EQ(field->text(), "12");
+}
+
+// The app offers the field with its old text selected: what is typed
+// replaces it, and a delete takes all of it. Cancel raises the field's
+// cancel event and leaves it.
+TEST_F(TextFocus, AnOfferedFieldReplacesItsSelectionAndCancelLeavesIt) {
+  field->setText("42");
+  field->selectAll();
+  const auto before = h.rt.focusChanges();
+  h.rt.focus(field);
+  EXPECT_GT(h.rt.focusChanges(), before);
+  h.rt.typeText("7");
+  EXPECT_EQ(field->text(), "7");
+  h.rt.typeText("1");
+  EXPECT_EQ(field->text(), "71");
+  field->selectAll();
+  h.rt.deleteChar();
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(h.rt.cancel());
+  EXPECT_EQ(h.rt.focusedField(), nullptr);
+  EXPECT_THAT(got, ElementsAre("change 7", "change 71", "change ", "cancel "));
+}
+
+// A field that goes out of sight with its dialog, or is destroyed, takes no
+// more typing; a field that is no input field cannot be focused.
+TEST_F(TextFocus, AHiddenOrDestroyedFieldLosesTheFocus) {
+  h.rt.focus(field);
+  runtime::findPath(scene, "dialog")->setVisible(false);
+  EXPECT_EQ(h.rt.focusedField(), nullptr);
+  EXPECT_FALSE(field->focused());
+  runtime::findPath(scene, "dialog")->setVisible(true);
+  h.rt.focus(field);
+  field->destroy();
+  EXPECT_EQ(h.rt.focusedField(), nullptr);
+  EXPECT_FALSE(h.rt.typeText("1"));
+}
+
+// Deleting removes a whole character, not a byte of it.
+TEST_F(TextFocus, DeletingRemovesAWholeCharacter) {
+  field->setStyle([&] {
+    auto s = field->style();
+    s.restrict.clear();
+    return s;
+  }());
+  h.rt.focus(field);
+  h.rt.typeText("a\xD8\xA8");  // "a" and an Arabic letter of two bytes
+  h.rt.deleteChar();
+  EXPECT_EQ(field->text(), "a");
+  h.rt.deleteChar();
+  h.rt.deleteChar();
+  EXPECT_EQ(field->text(), "");
+}
+
 }  // namespace
 }  // namespace vostrel::testing

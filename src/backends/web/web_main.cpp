@@ -42,60 +42,19 @@ struct Host {
   double clockMs = -1;  // page time already given to the runtime
   std::uint64_t drawnRevision = std::numeric_limits<std::uint64_t>::max();
   size_t faultsShown = 0;
-  std::weak_ptr<rt::DisplayObject> field;  // the input field being edited
-  std::string fieldShown;                  // what the page's overlay was last told
-  std::string answer;                      // the last answer to a question, kept for the page
+  std::string fieldShown;  // what the page's overlay was last told
+  std::string answer;      // the last answer to a question, kept for the page
 };
 
 Host* host = nullptr;
 
 void say(const std::string& line) { vostrel_page_log(line.c_str()); }
 
-bool shownOnStage(const rt::DisplayObject* o) {
-  if (!o || o->destroyed() || !o->onStage()) return false;
-  for (; o; o = o->parent())
-    if (!o->visible()) return false;
-  return true;
-}
-
-rt::TextField* focusedField() {
-  auto f = host->field.lock();
-  return f ? static_cast<rt::TextField*>(f.get()) : nullptr;
-}
-
-void blurField() {
-  if (auto* f = focusedField()) f->setFocused(false);
-  host->field.reset();
-}
-
-void focusField(rt::TextField* f) {
-  if (f == focusedField()) return;
-  blurField();
-  host->field = f->self();
-  f->setFocused(true);
-}
-
-// A press on an input field focuses it, a press elsewhere leaves it (as
-// typing does on the desktop).
-void pressForField(double x, double y) {
-  auto* f = dynamic_cast<rt::TextField*>(host->runtime->hitTest(x, y));
-  if (f && f->style().input) {
-    focusField(f);
-    return;
-  }
-  blurField();
-}
-
 // Places the page's text overlay over the focused field, in canvas pixels,
 // or hides it; only changes are sent.
 void syncOverlay() {
-  auto* f = focusedField();
-  if (f && !shownOnStage(f)) {
-    blurField();
-    f = nullptr;
-  }
+  rt::TextField* shown = host->runtime->focusedField();
   char key[256] = "none";
-  rt::TextField* shown = f;
   double x = 0, y = 0, w = 0, h = 0, size = 0;
   if (shown) {
     vostrel::format::Rect b = shown->stageBounds();
@@ -105,8 +64,9 @@ void syncOverlay() {
     w = b.w * s;
     h = b.h * s;
     size = shown->style().size * s;
-    std::snprintf(key, sizeof key, "%p %.1f %.1f %.1f %.1f %d %s", static_cast<void*>(shown), x, y,
-                  w, h, shown->allSelected() ? 1 : 0, shown->text().c_str());
+    std::snprintf(key, sizeof key, "%p %llu %.1f %.1f %.1f %.1f %d %s", static_cast<void*>(shown),
+                  static_cast<unsigned long long>(host->runtime->focusChanges()), x, y, w, h,
+                  shown->allSelected() ? 1 : 0, shown->text().c_str());
   }
   if (host->fieldShown == key) return;
   host->fieldShown = key;
@@ -185,11 +145,6 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     r.advance(nowMs - host->clockMs);
     host->clockMs = nowMs;
   }
-  // A field the app offers for typing (a dialog that opens ready for a
-  // number) takes the page's text overlay.
-  if (auto* offered = r.takeFocusRequest();
-      offered && shownOnStage(offered) && offered->style().input)
-    focusField(offered);
   const bool resized = pixelW != host->pixelW || pixelH != host->pixelH;
   if (resized || force || r.revision() != host->drawnRevision) {
     rt::DrawList list = r.drawList();
@@ -212,44 +167,54 @@ EMSCRIPTEN_KEEPALIVE void vostrel_resume(double nowMs) {
   if (host) host->clockMs = nowMs;
 }
 
-// A pointer at canvas pixel (px, py): phase 0 down, 1 move, 2 up.
-EMSCRIPTEN_KEEPALIVE void vostrel_pointer(int phase, double px, double py) {
-  if (!host) return;
+// A pointer at canvas pixel (px, py): phase 0 down, 1 move, 2 up. The
+// overlay follows the focused field at once, still inside the page's input
+// handler, where a phone lets it open the keyboard. Returns 1 when a field
+// takes typing afterwards.
+EMSCRIPTEN_KEEPALIVE int vostrel_pointer(int phase, double px, double py) {
+  if (!host || phase < 0 || phase > 2) return 0;
   const web::Fit& f = host->fit;
   const double s = f.scale > 0 ? f.scale : 1;
-  const double sx = (px - f.offsetX) / s, sy = (py - f.offsetY) / s;
-  if (phase == 0) {
-    pressForField(sx, sy);
-    host->runtime->pointerDown(sx, sy);
-  } else if (phase == 1) {
-    host->runtime->pointerMove(sx, sy);
-  } else {
-    host->runtime->pointerUp(sx, sy);
-  }
+  host->runtime->pointer(static_cast<rt::PointerPhase>(phase), (px - f.offsetX) / s,
+                         (py - f.offsetY) / s);
+  syncOverlay();
+  return host->runtime->focusedField() ? 1 : 0;
 }
 
-// The overlay's whole text after an edit; the field's restriction and
-// length limit apply, and a change raises its change event.
+// Keys typed in the overlay, forwarded to the focused field (its
+// restriction and length limit apply there): text, a delete, the whole text
+// after an edit the overlay made itself (a composition, a paste), Return
+// (1) and Escape (2), and the overlay losing the focus (the keyboard
+// closed). The overlay then shows what the field holds.
+EMSCRIPTEN_KEEPALIVE void vostrel_type(const char* text) {
+  if (!host) return;
+  host->runtime->typeText(text);
+  syncOverlay();
+}
+
+EMSCRIPTEN_KEEPALIVE void vostrel_delete() {
+  if (!host) return;
+  host->runtime->deleteChar();
+  syncOverlay();
+}
+
 EMSCRIPTEN_KEEPALIVE void vostrel_field_text(const char* text) {
   if (!host) return;
-  auto* f = focusedField();
-  if (!f) return;
-  const std::string before = f->text();
-  f->setTextFromUser(text);
-  if (f->text() != before) f->dispatchEvent(rt::Event(rt::events::kChange, true));
+  host->runtime->setFocusedText(text);
+  syncOverlay();
 }
 
-// Return (0) or Escape (1) in the overlay: the field's owner decides what
-// that does (the page dialog goes or closes).
 EMSCRIPTEN_KEEPALIVE void vostrel_field_key(int key) {
   if (!host) return;
-  if (auto* f = focusedField())
-    f->dispatchEvent(rt::Event(key == 0 ? rt::events::kEnter : rt::events::kCancel, true));
+  if (key == 1) host->runtime->submit();
+  if (key == 2) host->runtime->cancel();
+  syncOverlay();
 }
 
-// The overlay lost the focus (the keyboard closed).
 EMSCRIPTEN_KEEPALIVE void vostrel_field_blur() {
-  if (host) blurField();
+  if (!host) return;
+  host->runtime->blur();
+  syncOverlay();
 }
 
 // For the page's tests: "x y w h visible frame" of the object at `path`
@@ -265,9 +230,19 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_locate(const char* path) {
   if (auto* m = dynamic_cast<rt::MovieClip*>(o)) frame = m->currentFrame();
   char buf[160];
   std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f %.2f %d %d", f.offsetX + b.x * f.scale,
-                f.offsetY + b.y * f.scale, b.w * f.scale, b.h * f.scale, shownOnStage(o) ? 1 : 0,
-                frame);
+                f.offsetY + b.y * f.scale, b.w * f.scale, b.h * f.scale,
+                rt::shownOnStage(o) ? 1 : 0, frame);
   host->answer = buf;
+  return host->answer.c_str();
+}
+
+// For the page's tests: the text of the text field at `path`, "" when there
+// is none.
+EMSCRIPTEN_KEEPALIVE const char* vostrel_text(const char* path) {
+  if (!host) return "";
+  host->answer.clear();
+  if (auto* t = dynamic_cast<rt::TextField*>(rt::findPath(host->runtime->root(), path)))
+    host->answer = t->text();
   return host->answer.c_str();
 }
 

@@ -46,6 +46,8 @@
     offlineReady: false,
     frameMs: [],
     locate: (path) => locate(path),
+    text: (path) => textOf(path),
+    draws: 0,
     fieldShown: false,
     fieldText: () => overlay.value,
     fieldSelected: () => overlay.value !== '' && overlay.selectionStart === 0 && overlay.selectionEnd === overlay.value.length,
@@ -496,6 +498,7 @@
   function draw(numbersPtr, count, bytesPtr, length) {
     const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
     const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
+    test.draws++;
     drawList(ctx, n, count, bytes, pixelW, pixelH);
   }
 
@@ -805,6 +808,24 @@
     // After the browser has placed the caret for the tap that focused it.
     if (selectOnFocus) setTimeout(() => selectOnFocus && overlay.select(), 0);
   });
+  // Keys are forwarded to the app's field, which keeps to its restriction
+  // and length; the overlay then shows what the field holds. Edits the
+  // browser makes itself (a composition, a paste) send the whole text.
+  overlay.addEventListener('beforeinput', (e) => {
+    if (!Module || e.isComposing) return;
+    if (e.inputType === 'insertText' && typeof e.data === 'string') {
+      e.preventDefault();
+      selectOnFocus = false;
+      withText((p) => Module._vostrel_type(p), e.data);
+    } else if (e.inputType === 'deleteContentBackward') {
+      e.preventDefault();
+      selectOnFocus = false;
+      Module._vostrel_delete();
+    } else {
+      return;
+    }
+    wake();
+  });
   overlay.addEventListener('input', () => {
     selectOnFocus = false;
     withText((p) => Module._vostrel_field_text(p), overlay.value);
@@ -813,10 +834,10 @@
   overlay.addEventListener('keydown', (e) => {
     if (e.isComposing || (e.key !== 'Enter' && e.key !== 'Escape')) return;
     e.preventDefault();
+    e.stopPropagation();
     // Return goes (a dialog that closes takes the overlay away with it; one
     // that refuses the number keeps it for a correction); Escape leaves.
-    Module._vostrel_field_key(e.key === 'Enter' ? 0 : 1);
-    if (e.key === 'Escape') overlay.blur();
+    Module._vostrel_field_key(e.key === 'Enter' ? 1 : 2);
     wake();
   });
   overlay.addEventListener('blur', () => {
@@ -839,6 +860,8 @@
     canvas.setPointerCapture(e.pointerId);
     unlockAudio();
     const [x, y] = canvasPoint(e);
+    // A press on a field shows the overlay over it and focuses it now,
+    // inside this handler, so that a phone opens its keyboard.
     Module._vostrel_pointer(0, x, y);
     test.lastInputT = performance.now();
     e.preventDefault();
@@ -927,6 +950,13 @@
   window.addEventListener('orientationchange', resize);
   window.addEventListener('online', wake);
   window.addEventListener('offline', wake);
+
+  function textOf(path) {
+    if (!Module) return null;
+    let s = '';
+    withText((p) => (s = Module.UTF8ToString(Module._vostrel_text(p))), path);
+    return s;
+  }
 
   function locate(path) {
     if (!Module) return null;

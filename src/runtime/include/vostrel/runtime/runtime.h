@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vostrel/format/library.h"
@@ -75,6 +76,11 @@ struct RuntimeCounts {
   int voices = 0;
   int objects = 0;
 };
+
+enum class PointerPhase { Down, Move, Up };
+
+// Shown when it and every ancestor are visible and it is on the stage.
+bool shownOnStage(const DisplayObject* o);
 
 class Runtime {
  public:
@@ -162,26 +168,57 @@ class Runtime {
                     std::function<bool()> busy = {});
   void offTick(ListenerId id);
 
-  // Input in stage units.
-  void pointerDown(double x, double y);
-  void pointerMove(double x, double y);
-  void pointerUp(double x, double y);
+  // Input in stage units. Each pointer event runs one hit test and goes to
+  // the object found, which the call returns (the stage when nothing takes
+  // input there; null when a handler destroyed it). A press on an input
+  // field focuses it, a press anywhere else leaves the focused field.
+  DisplayObject* pointer(PointerPhase phase, double x, double y);
+  DisplayObject* pointerDown(double x, double y) { return pointer(PointerPhase::Down, x, y); }
+  DisplayObject* pointerMove(double x, double y) { return pointer(PointerPhase::Move, x, y); }
+  DisplayObject* pointerUp(double x, double y) { return pointer(PointerPhase::Up, x, y); }
   // Touch points, by the platform's id of each finger, in stage units. The
   // first finger down while none is, until it lifts, is the primary point.
   // In single-touch mode (which the app asks for at start) only the primary
-  // point is passed on as pointer input and other fingers are dropped;
-  // otherwise every point is. True when the point was passed on.
-  bool touchDown(std::int64_t id, double x, double y);
-  bool touchMove(std::int64_t id, double x, double y);
-  bool touchUp(std::int64_t id, double x, double y);
+  // point is passed on as pointer input and other fingers are dropped
+  // (null); otherwise every point is. Returns what the point hit.
+  DisplayObject* touch(PointerPhase phase, std::int64_t id, double x, double y);
+  DisplayObject* touchDown(std::int64_t id, double x, double y) {
+    return touch(PointerPhase::Down, id, x, y);
+  }
+  DisplayObject* touchMove(std::int64_t id, double x, double y) {
+    return touch(PointerPhase::Move, id, x, y);
+  }
+  DisplayObject* touchUp(std::int64_t id, double x, double y) {
+    return touch(PointerPhase::Up, id, x, y);
+  }
   void setSingleTouch(bool on) { singleTouch_ = on; }
   bool singleTouch() const { return singleTouch_; }
   // The topmost object that takes input at a stage point (the stage when none).
   DisplayObject* hitTest(double x, double y);
-  // The app offers an input field for typing (a dialog that opens with its
-  // field ready); the host that types takes the request once.
-  void requestFocus(TextField* field);
-  TextField* takeFocusRequest();
+
+  // The input field that takes typed text. It is focused by a press on it
+  // or by the app (a dialog that opens with its field ready), and left by a
+  // press elsewhere, by `cancel`, or when it is no longer shown. Hosts show
+  // the platform's keyboard while there is one and forward keys to it.
+  TextField* focusedField();
+  void focus(TextField* field);
+  void blur();
+  // Counts every change of the focused field, so that a host sees a new
+  // focus even on the same field.
+  std::uint64_t focusChanges() const { return focusChanges_; }
+  // Typed text (UTF-8) added at the end, or in place of the whole text while
+  // it is selected; the field's restriction and length limit apply and a
+  // change raises the field's change event. False when no field is focused.
+  bool typeText(std::string_view utf8);
+  // Deletes the last character (a whole UTF-8 sequence), or the whole text
+  // while it is selected.
+  bool deleteChar();
+  // The whole text, as a platform's own text box holds it after an edit.
+  bool setFocusedText(const std::string& text);
+  // Return: the field's enter event (its owner decides what that does).
+  bool submit();
+  // Escape: the field's cancel event, then the field is left.
+  bool cancel();
 
   // Drawing.
   DrawList drawList();
@@ -266,7 +303,8 @@ class Runtime {
   OwnerCallbackCounts ownerCalls_;
 
   std::weak_ptr<DisplayObject> pressTarget_;
-  std::weak_ptr<DisplayObject> focusRequest_;
+  std::weak_ptr<DisplayObject> focused_;
+  std::uint64_t focusChanges_ = 0;
   bool pointerIsDown_ = false;
   bool singleTouch_ = false;
   std::optional<std::int64_t> primaryTouch_;

@@ -1,0 +1,223 @@
+// Input: hit testing, the pointer and touch points, and the input field that
+// takes typed text. Every pointer event runs one hit test, and the object it
+// found is what the event goes to and what the call returns.
+#include "vostrel/runtime/runtime.h"
+
+namespace vostrel::runtime {
+
+bool shownOnStage(const DisplayObject* o) {
+  if (!o || o->destroyed() || !o->onStage()) return false;
+  for (; o; o = o->parent())
+    if (!o->visible()) return false;
+  return true;
+}
+
+DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
+  if (!o->visible() || o->destroyed() || o->isMask_) return nullptr;
+  // A leaf that takes no input is transparent: what lies below takes the hit.
+  // So is a container that takes none itself and lets none of its children.
+  auto* asContainer = dynamic_cast<Container*>(o);
+  if (!o->mouseEnabled() && (!asContainer || !asContainer->mouseChildren())) return nullptr;
+  if (DisplayObject* m = o->mask()) {
+    if (!m->stageBounds().contains(x, y)) return nullptr;
+  }
+  if (auto* clip = dynamic_cast<MovieClip*>(o); clip && clip->def().hitArea) {
+    double lx, ly;
+    o->stageMatrix().inverted().apply(x, y, lx, ly);
+    if (clip->def().hitArea->contains(lx, ly)) return o;
+  }
+  if (auto* c = dynamic_cast<Container*>(o)) {
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+      if (DisplayObject* h = hitRecursive(it->get(), x, y)) return h;
+    return nullptr;
+  }
+  format::Rect b = o->localBounds();
+  if (b.empty()) return nullptr;
+  double lx, ly;
+  o->stageMatrix().inverted().apply(x, y, lx, ly);
+  return b.contains(lx, ly) ? o : nullptr;
+}
+
+DisplayObject* Runtime::hitTest(double x, double y) {
+  DisplayObject* leaf = hitRecursive(stage_.get(), x, y);
+  if (!leaf) return stage_.get();
+  // The target is the nearest object that takes input: shapes and artwork
+  // pass the hit to their container; a container whose children do not take
+  // input takes it as a whole.
+  DisplayObject* target = nullptr;
+  for (DisplayObject* o = leaf; o; o = o->parent()) {
+    // Labels pass taps to what they sit on; only input fields take them.
+    bool inputField = o->kind() == ObjectKind::Text && static_cast<TextField*>(o)->style().input;
+    bool interactive = o->kind() == ObjectKind::Clip || o->kind() == ObjectKind::Container ||
+                       inputField || o->kind() == ObjectKind::Stage;
+    if (!target && interactive && o->mouseEnabled()) target = o;
+  }
+  for (DisplayObject* o = leaf->parent(); o; o = o->parent()) {
+    auto* c = dynamic_cast<Container*>(o);
+    if (c && !c->mouseChildren() && o->mouseEnabled()) target = o;
+  }
+  return target ? target : stage_.get();
+}
+
+namespace {
+void sendPointer(DisplayObject* target, const char* type, double x, double y) {
+  Event e(type, true, false);
+  e.stageX = x;
+  e.stageY = y;
+  target->dispatchEvent(e);
+}
+
+TextField* asInputField(DisplayObject* o) {
+  auto* f = dynamic_cast<TextField*>(o);
+  return f && f->style().input ? f : nullptr;
+}
+}  // namespace
+
+DisplayObject* Runtime::pointer(PointerPhase phase, double x, double y) {
+  DisplayObject* t = hitTest(x, y);
+  auto keep = t->shared_from_this();
+  switch (phase) {
+    case PointerPhase::Down:
+      // A press on an input field focuses it; a press anywhere else leaves
+      // the focused one, as a tap beside a phone's text box does.
+      if (TextField* f = asInputField(t))
+        focus(f);
+      else
+        blur();
+      pressTarget_ = keep;
+      pointerIsDown_ = true;
+      sendPointer(t, events::kPress, x, y);
+      break;
+    case PointerPhase::Move:
+      sendPointer(t, events::kMove, x, y);
+      break;
+    case PointerPhase::Up: {
+      sendPointer(t, events::kRelease, x, y);
+      auto pressed = pressTarget_.lock();
+      pressTarget_.reset();
+      bool wasDown = pointerIsDown_;
+      pointerIsDown_ = false;
+      if (!wasDown || !pressed || pressed->destroyed() || keep->destroyed()) break;
+      // Tap and click only when the press and the release hit the same
+      // object; a release over anything else (a sibling, the backdrop) raises
+      // neither.
+      if (pressed != keep) break;
+      sendPointer(keep.get(), events::kTap, x, y);
+      if (!keep->destroyed()) sendPointer(keep.get(), events::kClick, x, y);
+      break;
+    }
+  }
+  return keep->destroyed() ? nullptr : t;
+}
+
+DisplayObject* Runtime::touch(PointerPhase phase, std::int64_t id, double x, double y) {
+  switch (phase) {
+    case PointerPhase::Down:
+      if (!primaryTouch_)
+        primaryTouch_ = id;
+      else if (singleTouch_)
+        return nullptr;
+      break;
+    case PointerPhase::Move:
+      if (singleTouch_ && primaryTouch_ != id) return nullptr;
+      break;
+    case PointerPhase::Up: {
+      const bool primary = primaryTouch_ == id;
+      if (primary) primaryTouch_.reset();
+      if (singleTouch_ && !primary) return nullptr;
+      break;
+    }
+  }
+  return pointer(phase, x, y);
+}
+
+// ---- the focused input field
+
+void Runtime::focus(TextField* field) {
+  if (!field || !field->style().input || field->destroyed()) return;
+  if (field == focusedField()) return;
+  blur();
+  focused_ = field->self();
+  field->setFocused(true);
+  ++focusChanges_;
+}
+
+void Runtime::blur() {
+  auto f = focused_.lock();
+  focused_.reset();
+  if (!f) return;
+  static_cast<TextField*>(f.get())->setFocused(false);
+  ++focusChanges_;
+}
+
+TextField* Runtime::focusedField() {
+  auto f = focused_.lock();
+  if (!f) return nullptr;
+  if (!shownOnStage(f.get())) {
+    // Gone with its dialog, or hidden: it takes no more typing.
+    blur();
+    return nullptr;
+  }
+  return static_cast<TextField*>(f.get());
+}
+
+namespace {
+// Drops the last UTF-8 character of `s` (a whole sequence).
+void popUtf8(std::string& s) {
+  while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+  if (!s.empty()) s.pop_back();
+}
+
+void setUserText(TextField* f, const std::string& text) {
+  const std::string before = f->text();
+  f->setTextFromUser(text);
+  if (f->text() != before) f->dispatchEvent(Event(events::kChange, true));
+}
+}  // namespace
+
+bool Runtime::typeText(std::string_view utf8) {
+  TextField* f = focusedField();
+  if (!f) return false;
+  setUserText(f, f->allSelected() ? std::string(utf8) : f->text() + std::string(utf8));
+  return true;
+}
+
+bool Runtime::deleteChar() {
+  TextField* f = focusedField();
+  if (!f) return false;
+  if (f->text().empty()) return true;
+  std::string t;
+  if (!f->allSelected()) {
+    t = f->text();
+    popUtf8(t);
+  }
+  setUserText(f, t);
+  return true;
+}
+
+bool Runtime::setFocusedText(const std::string& text) {
+  TextField* f = focusedField();
+  if (!f) return false;
+  setUserText(f, text);
+  return true;
+}
+
+bool Runtime::submit() {
+  TextField* f = focusedField();
+  if (!f) return false;
+  auto keep = f->self();
+  f->dispatchEvent(Event(events::kEnter, true));
+  return true;
+}
+
+bool Runtime::cancel() {
+  TextField* f = focusedField();
+  if (!f) return false;
+  auto keep = f->self();
+  f->dispatchEvent(Event(events::kCancel, true));
+  blur();
+  return true;
+}
+
+}  // namespace vostrel::runtime

@@ -164,32 +164,37 @@ TEST_F(Family, AWrongNumberCancelOrEarlyReleaseOpensNothing) {
   boot();
   supportPage();
   const int page = book()->currentFrame();
+  auto note = [this] { return static_cast<runtime::TextField*>(at("ParentGate.txtNote"))->text(); };
   struct Case {
     const char* name;
     std::function<void()> attempt;
     bool staysOpen;
     const char* devlog;
+    std::string note;  // what the panel then says
   } cases[] = {
       {"wrong number",
        [this] {
          answer(std::to_string(gate()->number() == 99 ? 98 : gate()->number() + 1));
          hold(ParentGate::kHoldMs + 50);
        },
-       false, "adult check failed"},
-      {"no number", [this] { hold(ParentGate::kHoldMs + 50); }, false, "adult check failed"},
-      {"cancel", [this] { tap("ParentGate.btnCancel"); }, false, "adult check cancelled"},
+       true, "adult check failed", ParentGate::kWrongNote},
+      {"no number", [this] { hold(ParentGate::kHoldMs + 50); }, true,
+       "adult check: no number typed", ParentGate::kNoNumberNote},
+      {"cancel", [this] { tap("ParentGate.btnCancel"); }, false, "adult check cancelled", ""},
       {"let go after two seconds",
        [this] {
          answer(std::to_string(gate()->number()));
          hold(2000);
          rt->advance(2000);
        },
-       true, nullptr},
+       true, nullptr, ""},
   };
   for (const auto& c : cases) {
     size_t before = outward();
     tap("mcCon.mcYouTube.btnYoutube");
     ASSERT_NE(gate(), nullptr) << c.name;
+    // It opens with its field taking the typing.
+    EXPECT_EQ(rt->focusedField(), at("ParentGate.txtAnswer")) << c.name;
     // A second tap while it is open opens no second check.
     tap("mcCon.mcYouTube.btnYoutube");
     c.attempt();
@@ -200,8 +205,19 @@ TEST_F(Family, AWrongNumberCancelOrEarlyReleaseOpensNothing) {
       EXPECT_EQ(records("devlog").back(), c.devlog) << c.name;
     }
     if (gate()) {
-      // The let-go case: a full hold afterwards still passes.
+      EXPECT_EQ(note(), c.note) << c.name;
+      // After a failure the field is empty and takes the typing again.
+      if (!c.note.empty()) {
+        EXPECT_EQ(rt->focusedField(), at("ParentGate.txtAnswer")) << c.name;
+        EXPECT_EQ(static_cast<runtime::TextField*>(at("ParentGate.txtAnswer"))->text(), "")
+            << c.name;
+      }
+      EXPECT_EQ(static_cast<runtime::TextField*>(at("ParentGate.txtWords"))->text(),
+                ParentGate::hindiWords(gate()->number()))
+          << c.name;
+      // A right number and a full hold afterwards still pass.
       pass();
+      EXPECT_EQ(gate(), nullptr) << c.name;
       EXPECT_EQ(outward(), before + 1) << c.name;
     }
     EXPECT_EQ(book()->currentFrame(), page) << c.name;

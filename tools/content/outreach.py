@@ -17,6 +17,7 @@ BORDER = "#D6CFC2"
 GREEN = "#16A34A"
 GREY = "#6B7280"
 MUTED = "#4B5563"
+NOTE_RED = "#B91C1C"
 
 # ---------------------------------------------------------------------------
 # Artwork, written next to the library's other SVGs.
@@ -368,6 +369,9 @@ def parent_gate(ctx):
         place(lib.text("फिर हरा बटन तीन सेकंड दबाए रखें", [0, 0, pw - 80, 110], size=36,
                        colour=MUTED, multiline=True), px + 40, py + 480),
         place(hold, (750 - 440) / 2, py + 610, name="btnHold"),
+        # Why the check did not pass (no number, a wrong one); empty until then.
+        place(lib.text("", [0, 0, pw - 40, 80], size=34, colour=NOTE_RED, bold=True),
+              px + 20, py + 735, name="txtNote"),
         place(cancel, (750 - 300) / 2, py + 820, name="btnCancel"),
     ]
     lib.add("ParentGate", {"kind": "clip", "class": "ParentGate", "children": children})

@@ -67,15 +67,30 @@ void ParentGate::onConstruct() {
   addFrameScript(1, [this] { frame1(); });
 }
 
-void ParentGate::frame1() {
-  stop();
+void ParentGate::newNumber() {
   number_ = Utils::randomRange(*runtime(), kLowest, kHighest);
   if (auto* words = child<runtime::TextField>("txtWords")) words->setText(hindiWords(number_));
   if (auto* answer = child<runtime::TextField>("txtAnswer")) {
     answer->setRestrict("0-9");
     answer->setText("");
+    // Ready for typing: on a phone its numeric keyboard opens.
+    runtime()->focus(answer);
   }
+}
+
+void ParentGate::note(const std::string& text) {
+  if (auto* n = child<runtime::TextField>("txtNote")) n->setText(text);
+}
+
+void ParentGate::frame1() {
+  stop();
+  newNumber();
+  note("");
   fill(0);
+  // A note of a failed try goes once the adult types again.
+  if (auto* answer = getChildByName("txtAnswer"))
+    answer->on(
+        ev::kChange, [this](Event&) { note(""); }, this);
   if (auto* hold = getChildByName("btnHold"))
     hold->on(
         ev::kPress, [this](Event&) { holdStart(); }, this);
@@ -100,6 +115,15 @@ void ParentGate::frame1() {
 
 void ParentGate::holdStart() {
   if (holding_) return;
+  auto* answer = child<runtime::TextField>("txtAnswer");
+  if (answer && answer->text().empty()) {
+    // Nothing to check yet: say so, and give the field the typing again.
+    runtime()->devlog("adult check: no number typed");
+    note(kNoNumberNote);
+    runtime()->focus(answer);
+    return;
+  }
+  note("");
   holding_ = true;
   holdStartMs_ = runtime()->now();
   holdTimer_ = runtime()->setTimeout(this, kHoldMs, [this] { held(); });
@@ -119,8 +143,11 @@ void ParentGate::held() {
   bool right = answer && answer->text() == std::to_string(number_);
   runtime::Runtime* rt = runtime();
   if (!right) {
+    // Said plainly, with a new number to type: the action stays closed.
     rt->devlog("adult check failed");
-    close();
+    fill(0);
+    newNumber();
+    note(kWrongNote);
     return;
   }
   rt->devlog("adult check passed");

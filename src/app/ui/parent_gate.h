@@ -1,9 +1,11 @@
 // The adult check of the children's profile. Before anything that leaves the
 // app or asks for money (links, share, mail, rating, donation) a panel asks
 // for a two-digit number, written out in Hindi words, to be typed in digits
-// while the hold button is kept pressed for three seconds. Only then does the
-// action run; a wrong number, an early release or cancel closes the panel and
-// leaves the child where they were, with nothing opened.
+// (its field takes the typing as it opens) and then the hold button kept
+// pressed for three seconds. Only then does the action run. A hold with no
+// number typed does not start and says so; a wrong number says so and asks
+// for a new one; an early release lets the adult hold again; cancel closes
+// the panel. Until it passes the child stays where they were, nothing opened.
 //
 // Outside the children's profile every action runs at once.
 #pragma once
@@ -22,8 +24,11 @@ class ParentGate : public runtime::MovieClip {
   static constexpr double kHoldMs = 3000;
   static constexpr int kLowest = 21;
   static constexpr int kHighest = 99;
-  static inline const std::vector<std::string> kChildren = {"txtWords", "txtAnswer", "btnHold",
-                                                            "btnHold.mcFill", "btnCancel"};
+  static inline const std::vector<std::string> kChildren = {
+      "txtWords", "txtAnswer", "btnHold", "btnHold.mcFill", "txtNote", "btnCancel"};
+  // What the panel says when the check did not pass.
+  static constexpr const char* kNoNumberNote = "पहले ऊपर लिखी संख्या अंकों में लिखें";
+  static constexpr const char* kWrongNote = "यह संख्या सही नहीं है, नई संख्या लिखें";
 
   // Runs `action` now, or, in the children's profile, once an adult has
   // passed the check. The action is dropped when `origin` has gone by then,
@@ -44,6 +49,8 @@ class ParentGate : public runtime::MovieClip {
   void held();
   void close();
   void fill(double part);
+  void newNumber();
+  void note(const std::string& text);
 
   int number_ = 0;
   bool holding_ = false;

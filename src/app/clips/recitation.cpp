@@ -78,21 +78,28 @@ void IndicatorClip::onConstruct() {
       stop();
       if (Brimlet::LOOPING) gotoAndPlay(Brimlet::FRAME_STR);
     });
+  // It stands where the voice stands: at rest, or at the end frame where the
+  // voice stopped instead of looping (the set repeats were played). Busy only
+  // while it is somewhere else, so a reading that has ended lets the host
+  // sleep.
   runtime()->onTick(
       this,
       [this] {
-        if (currentFrame() == 1) return;
-        Brimlet* root = Brimlet::getInstance();
-        runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
-        runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
-        // It stands where the voice stands: at rest, or at the end frame where
-        // the voice stopped instead of looping (the set repeats were played).
-        if (!voice)
-          gotoAndStop(1);
-        else if (!voice->playing() && voice->currentFrame() != currentFrame())
-          gotoAndStop(voice->currentFrame());
+        if (int f = restingFrame(); f > 0 && f != currentFrame()) gotoAndStop(f);
       },
-      [this] { return currentFrame() != 1; });
+      [this] {
+        int f = restingFrame();
+        return f > 0 && f != currentFrame();
+      });
+}
+
+int IndicatorClip::restingFrame() const {
+  if (currentFrame() == 1) return 0;
+  Brimlet* root = Brimlet::getInstance();
+  runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
+  runtime::MovieClip* voice = con ? con->clip("mcSound1") : nullptr;
+  if (!voice) return 1;
+  return voice->playing() ? 0 : voice->currentFrame();
 }
 
 void HeadingClip::onConstruct() {

@@ -58,6 +58,11 @@ class AlifClip : public RecitationClip {
 class IndicatorClip : public runtime::MovieClip {
  public:
   void onConstruct() override;
+
+ private:
+  // Where it must stand now: frame 1 without a voice, else the frame where
+  // the voice rests; 0 while the voice plays (it plays along by itself).
+  int restingFrame() const;
 };
 
 // A heading clip reads a page heading once: frame 1 rests, frame 2 stops the

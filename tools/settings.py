@@ -50,7 +50,8 @@ SWITCHES = ["isLive", "isTopAlign", "isGooglePlayStore", "familyMode", "playOffl
 # The practice activities, each on unless switched off:
 #   praise  a short spoken praise and a gold star burst when a child succeeds
 #   quiz    find the sound: a quiz for each chapter
-PRACTICE = ["praise", "quiz"]
+#   hiddenCaptions  read, then check: practice tiles hide their captions until tapped
+PRACTICE = ["praise", "quiz", "hiddenCaptions"]
 
 
 class Problems:

@@ -282,11 +282,12 @@ def check_lesson(path, src):
         for k, it in enumerate(s.get("items") or []):
             item(f"sets[{si}].items[{k}] (btn{k + 1})", it, bare)
         hindi(f"sets[{si}]", "title", s.get("title"))
-    show = src.get("show")
-    if isinstance(show, dict):
-        for k, it in enumerate(show.get("items") or []):
-            item(f"show.items[{k}]", it, show.get("kind") == "letter")
-        hindi("show", "title", show.get("title"))
+    for field in ("show", "check"):
+        shown = src.get(field)
+        if isinstance(shown, dict):
+            for k, it in enumerate(shown.get("items") or []):
+                item(f"{field}.items[{k}]", it, shown.get("kind") == "letter")
+            hindi(field, "title", shown.get("title"))
     # a clip that stands alone: the reader's letters are bare on purpose
     bare = os.path.basename(path).startswith("reader_")
     for k, it in enumerate(src.get("items") or []):
@@ -985,6 +986,9 @@ def check_sounds(lessons):
                   for si, s in enumerate(sets)]
         if src.get("items"):
             groups.append(("", src.get("items"), False))
+        # the tiles a tap reads on a page of practice
+        if isinstance(src.get("check"), dict):
+            groups.append(("check", src["check"].get("items") or [], False))
         for prefix, items, recited in groups:
             for k, it in enumerate(items):
                 if not isinstance(it, dict) or not isinstance(it.get("ar"), str):

@@ -6,6 +6,7 @@
 
 #include "brimlet.h"
 #include "clips/boards.h"
+#include "clips/check_tile.h"
 #include "clips/mc_apps.h"
 #include "clips/mc_chars_forms.h"
 #include "clips/mc_con.h"
@@ -74,6 +75,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<mcForms>("mcForms"),
         entry<CreditsScreen>("CreditsScreen"),
         entry<PraiseBurst>("PraiseBurst"),
+        entry<CheckTile>("CheckTile"),
         entry<QuizScreen>("QuizScreen"),
         entry<QuizButton>("QuizButton"),
         entry<TracingScreen>("TracingScreen"),

@@ -28,6 +28,10 @@ A page source:
   "notes": ["..."],                Hindi text blocks for explanation pages
   "show": {"title": "...", "kind": "word", "items": [...]}   examples shown large and
                                    still, on a page that has no recording of them
+  "check": {"title": "...", "kind": "syllable", "items": [...]}   read, then check: tiles
+                                   whose caption is hidden until a tap reads the item
+                                   once and shows it (with the hidden-captions setting
+                                   off they are shown still, captions and all)
 }
 Tiles show their Arabic at no less than their kind's size (letter 120,
 syllable 96, word 72, phrase 56) and their Hindi at 34; a page whose tiles do
@@ -64,6 +68,7 @@ MIN_SEGMENT_SEC = 1.5    # shortest segment: a child hears a calm pause between 
 SLOW_AT_LEAST = levels.SLOW_AT_LEAST
 ROW_LANE = 0             # kept free at the right of the tiles for the row controls
 SLOW_VOICES = True       # each voice also has a slow variant
+HIDDEN_CAPTIONS = True   # a page's check tiles hide their captions until tapped
 
 
 
@@ -90,6 +95,7 @@ PAGE_FIELDS = {
     "controls": [{"name": str, "hindi": str, "ar": str}],
     "notes": [str],
     "show": {"title": str, "kind": str, "rows": [int], "items": [ITEM_FIELDS]},
+    "check": {"title": str, "kind": str, "rows": [int], "items": [ITEM_FIELDS]},
 }
 CLIP_FIELDS = {"clip": str, "page": int, "name": str, "items": [ITEM_FIELDS]}
 
@@ -835,8 +841,18 @@ class Builder:
             self.check_rows(path, "show", show)
             still = SetStyle(self.ink, show.get("items") or [], kind, still=True,
                              rows=show.get("rows"))
-        for si, st in enumerate(styles + ([still] if still else [])):
-            where = f"sets[{si}]" if si < len(styles) else "show"
+        check = src.get("check")
+        checks = None
+        if check:
+            kind = check.get("kind", "syllable")
+            if kind not in KIND_TEXT:
+                fail(path, "check.kind", f"unknown kind '{kind}'")
+            self.check_rows(path, "check", check)
+            checks = SetStyle(self.ink, check.get("items") or [], kind, still=True,
+                              rows=check.get("rows"))
+        extra = [(n, x) for n, x in (("show", still), ("check", checks)) if x]
+        for si, st in enumerate(styles + [x for _, x in extra]):
+            where = f"sets[{si}]" if si < len(styles) else extra[si - len(styles)][0]
             for k in st.too_wide:
                 fail(path, f"{where}.items[{k}].ar",
                      f"too wide for a tile of a row of {st.cols} at {st.size} units"
@@ -846,6 +862,8 @@ class Builder:
         blocks = [TITLE_H * bool(s.get("title")) + st.height() for s, st in zip(sets, styles)]
         if still:
             blocks.append(TITLE_H * bool(show.get("title")) + still.height())
+        if checks:
+            blocks.append(TITLE_H * bool(check.get("title")) + checks.height())
         controls_h = 130 if controls else 0
         total = sum(note_hs) + sum(blocks) + SET_GAP * max(0, len(blocks) - 1 + bool(notes))
         scroll = page == cat.SCROLLING_PAGE or total + controls_h > BOTTOM - TOP
@@ -899,6 +917,8 @@ class Builder:
             y += st.height() + SET_GAP
         if still:
             y = self.still_tiles(page, show, still, y, page_children) + SET_GAP
+        if checks:
+            y = self.check_tiles(page, check, checks, y, page_children) + SET_GAP
         # controls: a row of labelled buttons above the help text
         names = cat.control_names(pad)
         given = [c.get("name") for c in controls]
@@ -997,6 +1017,48 @@ class Builder:
             out.append(place(sym, round(x, 1), round(ty, 1)))
         return y + style.height()
 
+    def check_tiles(self, page, check, style, y, out):
+        """Read, then check: each tile hides its caption (a "?" in its place)
+        until a tap reads its item once and shows it."""
+        lib = self.lib
+        if check.get("title"):
+            out.append(place(lib.text(check["title"], [0, 0, 702, 50], size=36, colour=TEAL,
+                                      bold=True), 24, y))
+            y += TITLE_H
+        items = check.get("items") or []
+        kind = check.get("kind", "syllable")
+        for k, (it, (x, ty, w, h)) in enumerate(zip(items, style.rects(y))):
+            sym = f"p{page}_check{k + 1}"
+            if not HIDDEN_CAPTIONS:
+                self.tile_button(sym, it, style, k, w, h, button=False)
+                out.append(place(sym, round(x, 1), round(ty, 1)))
+                continue
+            self.tile_button(sym + "_shown", it, style, k, w, h, button=False)
+            self.tile_button(sym + "_hidden", dict(it, hi=None), style, k, w, h, button=False)
+            say = it.get("say") or it["ar"]
+            voice = it.get("voice") or "ar"
+            speed = SLOW_RATE.get(voice) if kind in SLOW_KINDS else None
+            names = (f"p{page:02d}/check{k + 1:02d}",)
+            key = f"p{page}_check_{k + 1}"
+            f, ms = make_voice(self.ctx, key, say, voice, speed, names)
+            sname = f"v_{key}"
+            lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
+            if SLOW_VOICES:
+                f, sms = slow_voice(self.ctx, key, say, voice, ms, ms / reading.SLOW, speed, names)
+                lib.add(sname + "_slow", {"kind": "sound", "file": f, "duration": round(sms)})
+            band = h - (style.cap_h + CAPTION_PAD)
+            lib.add(sym, {"kind": "clip", "class": "CheckTile", "frames": 2, "button": True,
+                          "hit": [0, 0, w, h], "data": {"sound": sname}, "children": [
+                place(sym + "_hidden", **{"from": 1, "to": 1}),
+                place(lib.text("?", [4, round(band, 1), w - 8, math.ceil(style.cap_h)],
+                               size=CAPTION, colour="#6B7280", bold=True, valign="top"),
+                      **{"from": 1, "to": 1}),
+                place(sym + "_shown", **{"from": 2, "to": 2}),
+                place(self.ring(w, h), w / 2, h / 2, name="mcRing", visible=False,
+                      **{"from": 1, "to": 2})]})
+            out.append(place(sym, round(x, 1), round(ty, 1), name=f"check{k + 1}"))
+        return y + style.height()
+
     def text_page(self, path, page, src):
         y = TOP
         notes = src.get("notes") or []
@@ -1075,10 +1137,11 @@ class Builder:
 
 
 def contribute(ctx):
-    global ROW_LANE, SLOW_VOICES
+    global ROW_LANE, SLOW_VOICES, HIDDEN_CAPTIONS
     settings = getattr(ctx, "settings", None) or {}
     ROW_LANE = reading.lane(settings)
     SLOW_VOICES = settings.get("tortoise", True)
+    HIDDEN_CAPTIONS = settings.get("practice_hiddenCaptions", True)
     folder = os.path.join(ctx.src, "lessons")
     if not hasattr(ctx, "scroll_children"):
         ctx.scroll_children = []

@@ -218,7 +218,18 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
             raise SystemExit(f"{book_path}: field 'pages' lacks page {p}")
     chap_of = {c["number"]: c for c in chapters}
 
-    # ---- controls of the reader
+    controls = reader_controls(lib, ctx)
+    page_dialog(lib, book)
+    network_notice(lib)
+    book_clip(ctx, book_path, pages, total, chap_of)
+    root_clip(ctx, controls)
+    write_library(lib, src, out, voice_cache)
+
+
+def reader_controls(lib, ctx):
+    """The controls of the reader's bar and the help button; returns what the
+    root places them with: the tortoise switch's presence, their size and the
+    page number's text."""
     # With the tortoise switch the bar holds seven controls, each a little smaller.
     tortoise = ctx.settings["tortoise"]
     size = 90 if tortoise else 104
@@ -243,8 +254,12 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     help_button = button(lib, "HelpButton", [place("art_btn_help")], [0, 0, 96, 96])
     lib.add("mcHelp", {"kind": "clip", "class": "mcHelp",
                        "children": [place(help_button, name="btnHelp")]})
+    return tortoise, size, page_text
 
-    # ---- the go-to-page dialog
+
+def page_dialog(lib, book):
+    """The go-to-page dialog."""
+    import _catalogue as cat
     lib.add("PopBg", {"kind": "clip", "children": [place("art_backdrop")]})
     dlg_x, dlg_y = 125, 420
     dialog_children = [
@@ -263,7 +278,9 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     ]
     lib.add("mcPageDialog", {"kind": "clip", "class": "mcPageDialog", "children": dialog_children})
 
-    # ---- network notice: rests on frame 1, shows for three seconds from frame 2
+
+def network_notice(lib):
+    """The network notice: rests on frame 1, shows for three seconds from frame 2."""
     notice_frames = 3 * FPS
     lib.add("mcNet", {"kind": "clip", "class": "StopClip", "frames": notice_frames,
                       "data": {"stops": "1"},
@@ -276,7 +293,13 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
                                          [0, 0, 560, 120], size=36, multiline=True,
                                          bold=True), 95, 750, frm=2, to=notice_frames)]})
 
-    # ---- the book
+
+def book_clip(ctx, book_path, pages, total, chap_of):
+    """The book mcCon: the contents page, the alphabet page, the lesson pages
+    with their headings, chapter lines and help texts, and the support page."""
+    import _catalogue as cat
+    lib, book = ctx.lib, ctx.book
+    chapters = book["chapters"]
     from lessons import Ink, LABEL_LEAST
     heading_ink = Ink(ctx.inkbox)
 
@@ -474,7 +497,11 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
                       "data": cat.page_roles(ctx.scroll_pages), "children": book_children})
 
-    # ---- the root: title screen on frame 2, reader on frame 12
+
+def root_clip(ctx, controls):
+    """The root: the title screen on frame 2, the reader on frame 12."""
+    lib, book = ctx.lib, ctx.book
+    tortoise, size, page_text = controls
     title = book["bookTitle"]
     check_text("bookTitle.arabic", title["arabic"], True)
     bar_x = [28, 146, 264, 382, 500, 618]
@@ -532,6 +559,10 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     lib.add("Brimlet", {"kind": "clip", "class": "Brimlet", "frames": 12,
                         "labels": {"play": 2, "main": 12}, "children": root_children})
 
+
+def write_library(lib, src, out, voice_cache):
+    """Writes the library and copies the art it uses; removes the art and
+    voices an earlier build left that it no longer names."""
     with open(os.path.join(out, "app.json"), "w", encoding="utf-8") as f:
         json.dump({"frameRate": FPS, "symbols": rounded(lib.symbols)}, f, ensure_ascii=False,
                   separators=(",", ":"))

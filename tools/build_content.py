@@ -184,7 +184,7 @@ FPS = 60
 
 
 def build(src, out, voice_cache=None, settings_path=None, profile=None, release=False,
-          inkbox=None, strokes=None):
+          inkbox=None, strokes=None, voice_plan=None):
     book_path = os.path.join(src, "book", "chapters.json")
     try:
         with open(book_path, encoding="utf-8") as f:
@@ -200,6 +200,7 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     os.makedirs(out, exist_ok=True)
     ctx = Context(lib, book, src, out, FPS)
     ctx.voice_cache = voice_cache
+    ctx.voice_plan = voice_plan
     ctx.inkbox = inkbox
     ctx.strokes = strokes
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -613,10 +614,16 @@ def main():
     ap.add_argument("--release", action="store_true", help="refuse placeholder settings")
     ap.add_argument("--inkbox", help="the text measuring tool (vostrel-inkbox)")
     ap.add_argument("--strokes", help="the letters' stroke data (tools/strokes.py)")
+    ap.add_argument("-j", "--jobs", type=int, default=0,
+                    help="voices made at once (default: the build's parallelism, else every core)")
     args = ap.parse_args()
-    build(args.src, args.out, args.voice_cache,
-          settings_path=args.settings, profile=args.profile or None, release=args.release,
-          inkbox=args.inkbox, strokes=args.strokes)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
+    import _voice_pool
+    plan = _voice_pool.VoicePlan(args.jobs if args.jobs > 0 else None)
+    _voice_pool.build_in_passes(
+        lambda: build(args.src, args.out, args.voice_cache, settings_path=args.settings,
+                      profile=args.profile or None, release=args.release, inkbox=args.inkbox,
+                      strokes=args.strokes, voice_plan=plan), plan)
     return 0
 
 

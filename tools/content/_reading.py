@@ -95,7 +95,7 @@ def _length_ms(path):
 
 
 def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, error,
-                    level=None, level_id="", usable=None, relevelled=""):
+                    level=None, level_id="", usable=None, relevelled="", defer=None):
     """The slow voice of segment `key` as an Opus file under voices/; returns
     (file, ms). It lasts the normal voice's normal_ms over SLOW, or room_ms
     where that is less, and never less than normal_ms. `rate` is the espeak-ng
@@ -103,7 +103,8 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
     None; `level(wav, key)`, when given, levels the voice as the normal ones
     are and returns its loudness (level_id names that levelling in the cache
     key); a cached voice `usable(path)` refuses is made again under a name
-    with `relevelled` added."""
+    with `relevelled` added. A voice not in the cache is left to
+    `defer(path, fn)` when it is given, which answers for it."""
     out_dir = os.path.join(ctx.out, "voices")
     cache_dir = getattr(ctx, "voice_cache", None) or out_dir
     os.makedirs(out_dir, exist_ok=True)
@@ -114,7 +115,9 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
             source = hashlib.sha1(f.read()).hexdigest()
     else:
         source = f"{voice}|{rate}|{text}"
-    source_id = f"slow|{round(target_ms)}|{source}|{level_id}"
+    # "|R": made with sox's fixed dither seed; the voices made before it
+    # differed from build to build, and are made again once.
+    source_id = f"slow|{round(target_ms)}|{source}|{level_id}|R"
     digest = hashlib.sha1(source_id.encode()).hexdigest()[:12]
     fn = f"{key}_slow_{digest}.opus"
     path = os.path.join(cache_dir, fn)
@@ -124,6 +127,8 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
         fn = f"{key}_slow_{digest}.opus"
         path = os.path.join(cache_dir, fn)
         meta = path + ".ms"
+    if defer and not (os.path.exists(path) and os.path.exists(meta)):
+        return defer(path, fn)
     if not (os.path.exists(path) and os.path.exists(meta)):
         # Scratch files of their own, renamed into place when whole: builds of
         # several folders may make the same voice at once.
@@ -137,7 +142,7 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
         try:
             if recording:
                 # 16-bit samples whatever the recording holds (a float WAV too)
-                _run(["sox", recording, "-r", "48000", "-c", "1", "-b", "16", "-e",
+                _run(["sox", "-R", recording, "-r", "48000", "-c", "1", "-b", "16", "-e",
                       "signed-integer", raw], f"reading {recording}", error)
             else:
                 # espeak-ng speaks no slower than 80 words a minute; the stretch
@@ -150,7 +155,9 @@ def make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording, 
             ms = _length_ms(trimmed)
             if abs(ms / target_ms - 1) > 0.02:
                 # sox's tempo keeps the pitch while it changes the speed
-                _run(["sox", trimmed, fitted, "tempo", "-s", f"{ms / target_ms:.4f}"],
+                # -R: dithered with sox's fixed seed, so the same sources and tools
+                # give the same file on every build
+                _run(["sox", "-R", trimmed, fitted, "tempo", "-s", f"{ms / target_ms:.4f}"],
                      f"fitting the slow voice of {key}", error)
             else:
                 shutil.copyfile(trimmed, fitted)

@@ -39,6 +39,7 @@ not fit scrolls.
 Items are read by espeak-ng: "say" (default: the Arabic) in "voice" (default "ar").
 """
 
+import copy
 import difflib
 import hashlib
 import json
@@ -255,6 +256,13 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
         fn = f"{key}_{digest}.opus"
         path = os.path.join(cache_dir, fn)
         meta = path + ".ms"
+    plan = getattr(ctx, "voice_plan", None)
+    if plan is not None and not (os.path.exists(path) and os.path.exists(meta)):
+        # Made in the pool with the other missing voices; the pass goes on
+        # with a stand-in length (_voice_pool.py).
+        alone = copy.copy(ctx)
+        alone.voice_plan = None
+        return plan.defer(path, lambda: make_voice(alone, key, text, voice, speed, names), fn)
     if not (os.path.exists(path) and os.path.exists(meta)):
         for tool in ("sox", "opusenc") + (() if recording else ("espeak-ng",)):
             if shutil.which(tool) is None:
@@ -271,7 +279,7 @@ def make_voice(ctx, key, text, voice, speed=None, names=()):
                                                                ".opus", ".ms"))
         try:
             if recording:
-                run_tool(["sox", recording, "-b", "16", "-r", "48000", "-c", "1", raw],
+                run_tool(["sox", "-R", recording, "-b", "16", "-r", "48000", "-c", "1", raw],
                          f"reading {recording}")
             else:
                 rate = speed or (110 if voice == "ar" else 140)
@@ -322,9 +330,17 @@ def slow_voice(ctx, key, text, voice, normal_ms, room_ms, speed=None, names=()):
     (file, ms). It stretches the same teacher's recording make_voice finds."""
     recording = find_recording(ctx, tuple(names) + (key,))
     rate = speed or (110 if voice == "ar" else 140)
+    plan = getattr(ctx, "voice_plan", None)
+
+    def defer(path, fn):
+        alone = copy.copy(ctx)
+        alone.voice_plan = None
+        return plan.defer(path, lambda: slow_voice(alone, key, text, voice, normal_ms, room_ms,
+                                                   speed, names), fn, slow=True)
     return reading.make_slow_voice(ctx, key, text, voice, rate, normal_ms, room_ms, recording,
                                    ContentError, normalise_loudness, LOUDNESS,
-                                   usable=cached_voice_usable, relevelled=RELEVELLED)
+                                   usable=cached_voice_usable, relevelled=RELEVELLED,
+                                   defer=defer if plan is not None else None)
 
 
 # ---- layout

@@ -194,6 +194,7 @@ async function services(browser, url) {
     ['https://example.org/page', true], ['http://example.org', true], ['mailto:a@example.org?subject=Hi&body=x', true],
     ['mailto:a@example.org?attach=/etc/passwd', false], ['javascript:alert(1)', false], ['file:///etc/passwd', false],
     ['https://example.org/a b', false], ['https://exa\u202Emple.org', false], ['http:/example.org', false], ['', false],
+    ['https://good.example@evil.example/', false], ['https://u:p@example.org', false], ['https://example.org/@name', true],
   ];
   for (const [link, ok] of links) {
     check((await page.evaluate((u) => window.vostrelTest.openable(u), link)) === ok, `links: '${link}' is ${ok ? 'opened' : 'refused'}`);

@@ -620,7 +620,9 @@
     } catch (e) {
       return false;
     }
-    if (u.protocol === 'http:' || u.protocol === 'https:') return /^https?:\/\/[^/]/i.test(url);
+    // No user information before the host: "https://good.example@evil.example/"
+    // goes to evil.example.
+    if (u.protocol === 'http:' || u.protocol === 'https:') return /^https?:\/\/[^/?#@]+([/?#]|$)/i.test(url);
     if (u.protocol !== 'mailto:') return false;
     if (u.pathname === '' && u.search === '') return false;
     for (const key of new URLSearchParams(u.search).keys()) {

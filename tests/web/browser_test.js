@@ -430,6 +430,8 @@ async function badInput(browser, url) {
   await context.route('**/content/art/ring.svg', (r) => r.fulfill({ status: 404, body: '' }));
   await context.route('**/precache.json*', (r) => r.fulfill({ status: 500, body: '' }));
   await context.route('**/content/voices/*', (r) => r.fulfill({ status: 200, contentType: 'audio/ogg', body: 'not a recording' }));
+  // The desktop's limit for a catalogue holds here too: 300 KB of apps is refused unread.
+  await context.route('**/content/self_advert/app_list.xml', (r) => r.fulfill({ status: 200, contentType: 'text/xml', body: '<root>' + '<app title="A" logo="l.png"><app_url>https://e.org/</app_url></app>'.repeat(5000) + '</root>' }));
   const page = await openApp(context, url, []);
   const logged = (pattern) => page.waitForFunction((p) => window.vostrelTest.logs.some((l) => new RegExp(p).test(l)), pattern, { timeout: 15000 }).then(() => true, () => false);
   check(await logged('^fonts: fonts/NotoSans-Bold\\.woff2 failed to load; the text uses a system face$'), 'bad input: a font that fails to load is named and a system face used');
@@ -445,6 +447,8 @@ async function badInput(browser, url) {
   await tap(page, 'btnNext');
   await waitFrame(page, 'mcCon', 3);
   check(true, 'bad input: the book goes on after them');
+  await goToPage(page, 58);  // the support page, whose strip reads the catalogue
+  check(await logged('^devlog self_advert/app_list\\.xml is 3\\d\\d KB \\(\\d+ bytes\\), more than the 256 KB a catalogue may be; not read$'), 'bad input: a catalogue over the limit is refused by its size, as on the desktop');
   await context.close();
 
   const broken = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });

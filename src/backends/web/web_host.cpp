@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include "vostrel/format/limits.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/url.h"
 
@@ -42,8 +43,8 @@ EM_JS(int, vostrel_page_share, (const char* text, const char* link, const unsign
 });
 EM_JS(int, vostrel_page_online, (), { return navigator.onLine ? 1 : 0; });
 EM_JS(void, vostrel_page_keep_awake, (), { Module.vostrelPage.keepAwake(); });
-EM_JS(void, vostrel_page_load_text, (int request, const char* path), {
-  Module.vostrelPage.loadText(request, UTF8ToString(path));
+EM_JS(void, vostrel_page_load_text, (int request, const char* path, double limit), {
+  Module.vostrelPage.loadText(request, UTF8ToString(path), limit);
 });
 EM_JS(void, vostrel_page_load_image, (int request, const char* source), {
   Module.vostrelPage.loadImage(request, UTF8ToString(source));
@@ -258,8 +259,14 @@ std::deque<std::function<void()>>& tasks() {
   return queue;
 }
 
-std::map<int, std::function<void(const platform::TextLoad&)>>& textRequests() {
-  static std::map<int, std::function<void(const platform::TextLoad&)>> requests;
+struct TextRequest {
+  std::string path;
+  runtime::EventLog* log;
+  std::function<void(const platform::TextLoad&)> done;
+};
+
+std::map<int, TextRequest>& textRequests() {
+  static std::map<int, TextRequest> requests;
   return requests;
 }
 
@@ -426,6 +433,7 @@ bool insideSite(const std::string& path) {
 
 class WebFiles : public platform::FileLoader {
  public:
+  explicit WebFiles(runtime::EventLog* log) : log_(log) {}
   void loadText(const std::string& relativePath,
                 std::function<void(const platform::TextLoad&)> done) override {
     if (!insideSite(relativePath)) {
@@ -438,9 +446,15 @@ class WebFiles : public platform::FileLoader {
       return;
     }
     const int id = nextRequest++;
-    textRequests()[id] = std::move(done);
-    vostrel_page_load_text(id, relativePath.c_str());
+    textRequests()[id] = TextRequest{relativePath, log_, std::move(done)};
+    // The page stops keeping the file's bytes once it passes the limit the
+    // desktop reads to, and reports only its size.
+    vostrel_page_load_text(id, relativePath.c_str(),
+                           static_cast<double>(format::assetLimit(format::AssetKind::Catalogue)));
   }
+
+ private:
+  runtime::EventLog* log_;
 };
 
 class WebImages : public platform::ImageLoader {
@@ -501,7 +515,7 @@ class WebState : public platform::StateStore {
 }  // namespace
 
 struct WebPlatform::Impl {
-  explicit Impl(runtime::EventLog* log) : browser(log), share(log) {}
+  explicit Impl(runtime::EventLog* log) : browser(log), share(log), files(log) {}
   WebKeepAwake keepAwake;
   WebIdentity identity;
   WebNetwork network;
@@ -554,14 +568,23 @@ EMSCRIPTEN_KEEPALIVE void vostrel_text_loaded(int request, int ok, const char* t
   auto it = requests.find(request);
   if (it == requests.end()) return;
   vostrel::platform::TextLoad result;
-  if (ok) {
-    result.text.assign(text, static_cast<size_t>(std::max(0, length)));
+  const auto size = static_cast<std::uintmax_t>(std::max(0, length));
+  if (auto tooLarge =
+          ok ? vostrel::format::assetSizeProblem(vostrel::format::AssetKind::Catalogue, size)
+             : std::nullopt) {
+    // `text` is null then: the page kept none of it.
+    result.status = vostrel::platform::LoadStatus::IoError;
+    result.message = "cannot read '" + it->second.path + "': " + *tooLarge;
+    if (it->second.log)
+      it->second.log->add("devlog " + it->second.path + " " + *tooLarge + "; not read");
+  } else if (ok) {
+    result.text.assign(text, static_cast<size_t>(size));
     if (result.text.starts_with("\xEF\xBB\xBF")) result.text.erase(0, 3);
   } else {
     result.status = vostrel::platform::LoadStatus::IoError;
     result.message = message ? message : "cannot read the file";
   }
-  vostrel::web::tasks().push_back([done = std::move(it->second), result = std::move(result)] {
+  vostrel::web::tasks().push_back([done = std::move(it->second.done), result = std::move(result)] {
     if (done) done(result);
   });
   requests.erase(it);

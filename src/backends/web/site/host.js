@@ -733,14 +733,49 @@
     }
   }
 
-  function loadText(request, path) {
+  // The file's bytes as they arrive, kept only up to `limit`: past it only
+  // its size is counted and reported, and the host refuses it by that size.
+  async function readCapped(r, limit) {
+    const reader = r.body.getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size <= limit) parts.push(value);
+      else parts.length = 0;
+    }
+    if (size > limit) return { size, bytes: null };
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return { size, bytes };
+  }
+
+  function loadText(request, path, limit) {
     fetch('content/' + path)
       .then((r) => {
         if (!r.ok) throw new Error(`HTTP ${r.status}`);
-        return r.text();
+        return readCapped(r, limit);
       })
       .then(
-        (text) => withText((p, n) => Module._vostrel_text_loaded(request, 1, p, n, 0), text),
+        ({ size, bytes }) => {
+          if (!bytes) {
+            Module._vostrel_text_loaded(request, 1, 0, Math.min(size, 0x7fffffff), 0);
+            return;
+          }
+          const p = Module._malloc(size + 1);
+          try {
+            Module.HEAPU8.set(bytes, p);
+            Module._vostrel_text_loaded(request, 1, p, size, 0);
+          } finally {
+            Module._free(p);
+          }
+        },
         (e) => withText((p) => Module._vostrel_text_loaded(request, 0, 0, 0, p), `cannot read '${path}': ${e.message}`),
       )
       .finally(wake);

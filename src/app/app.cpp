@@ -19,6 +19,7 @@
 #include "clips/recitation.h"
 #include "clips/stop_clip.h"
 #include "clips/support_clips.h"
+#include "constants.h"
 #include "named_children.h"
 #include "tracing/tracing_screen.h"
 #include "ui/credits_screen.h"
@@ -155,6 +156,11 @@ std::optional<std::string> sharedValue(const std::string& name) {
 }
 
 std::string setParentSetting(const std::string& name, const std::string& value) {
+  if (name == "playOffline") {
+    if (value != "on" && value != "off") return "playOffline is on or off, not '" + value + "'";
+    Constants::playOffline = value == "on";
+    return {};
+  }
   if (name != "repeats") return "unknown setting '" + name + "'";
   if (value == "until-stopped")
     ReadingAlong::repeats = 0;

@@ -673,9 +673,10 @@ std::optional<std::string> Driver::setCommand(Call& call) {
   std::string value = call.cur.word().value_or("");
   if (name.empty() || !call.cur.atEnd())
     return std::string("bad argument: set needs a setting and a value");
-  // The parents' choices belong to the app, the rest to the fake platform.
-  std::string why = name == "repeats" ? app::setParentSetting(name, value)
-                                      : applyFakeSetting(platform_.get(), name, value);
+  // The app's own choices belong to the app, the rest to the fake platform.
+  std::string why = name == "repeats" || name == "playOffline"
+                        ? app::setParentSetting(name, value)
+                        : applyFakeSetting(platform_.get(), name, value);
   if (!why.empty()) return "bad argument: " + why;
   return std::nullopt;
 }

@@ -44,7 +44,10 @@ class Settings(unittest.TestCase):
     def test_shipped_file_passes_and_keeps_the_documented_defaults(self):
         s, placeholders, problems = settings.read(shipped(), "settings.json")
         self.assertEqual(problems, [])
-        self.assertFalse(any(s["switches"][k] for k in ("familyMode", "playOffline", "resume")))
+        self.assertFalse(any(s["switches"][k] for k in ("familyMode", "resume")))
+        # Every voice ships with the app: it plays without a network unless
+        # the operator turns the network gate on.
+        self.assertTrue(s["switches"]["playOffline"])
         self.assertTrue(s["switches"]["isLive"])
         self.assertIn("adverts.bannerAndroid", placeholders)
         self.assertTrue(s["share_android"].startswith(

@@ -31,9 +31,11 @@ runtime::MovieClip* startApp(runtime::Runtime& rt);
 // Empty when the name is unknown.
 std::optional<std::string> sharedValue(const std::string& name);
 
-// Changes a parents' choice while the app runs: "repeats", how many times a
-// tapped item or row is read while the loop switch is on ("until-stopped",
-// "3" or "5"). Returns why it was refused, empty when it was taken.
+// Changes a choice of the app while it runs: "repeats", the parents' choice
+// of how many times a tapped item or row is read while the loop switch is on
+// ("until-stopped", "3" or "5"), or "playOffline", the operator's switch
+// that lets voices play without a network ("on" or "off"). Returns why it
+// was refused, empty when it was taken.
 std::string setParentSetting(const std::string& name, const std::string& value);
 
 }  // namespace vostrel::app

@@ -65,6 +65,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${VOSTREL_APP_NAME}: learn to read Arabic
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The player without its debug information (32 MB with it, a few without);
+# the build folder keeps the unstripped one for debugging.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, fonts-hosny-amiri")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY vostrel)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -35,6 +35,15 @@ foreach(need "${root}/bin/vostrel" "${root}/share/vostrel/content/app.json"
     message(FATAL_ERROR "deb_install: the package lacks ${need}")
   endif()
 endforeach()
+# The player ships stripped: no debug information, a few MB rather than 32.
+find_program(READELF readelf)
+if(READELF)
+  execute_process(COMMAND "${READELF}" -S --wide "${root}/bin/vostrel" OUTPUT_VARIABLE sections)
+  file(SIZE "${root}/bin/vostrel" player_size)
+  if(sections MATCHES "\\.debug_info" OR player_size GREATER 16000000)
+    message(FATAL_ERROR "deb_install: the packaged player is not stripped (${player_size} bytes)")
+  endif()
+endif()
 list(LENGTH icons icon_count)
 if(NOT desktop OR NOT metainfo OR icon_count LESS 6)
   message(FATAL_ERROR "deb_install: desktop file, metainfo or icons missing: "

@@ -105,7 +105,7 @@ void QuizScreen::frame1() {
   auto wire = [this](const char* path, auto fn) {
     if (auto* o = runtime::findPath(this, path))
       o->on(
-          ev::kTap, [this, fn](Event&) { fn(); }, this);
+          ev::kTap, [fn](Event&) { fn(); }, this);
   };
   wire("btnClose", [this] { close(); });
   wire("mcDone.btnBook", [this] { close(); });

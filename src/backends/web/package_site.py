@@ -13,7 +13,6 @@ precache.json: every file with a hash of its content, for the service worker.
 
 import argparse
 import base64
-import concurrent.futures
 import hashlib
 import json
 import os
@@ -24,6 +23,9 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools" / "content"))
+import _voice_pool as voice_pool  # noqa: E402
 
 # The book's Arabic face, in the content folder, with its licence beside it.
 BOOK_FONT = ("fonts/VostrelNaskh-Regular.ttf", "VostrelNaskh-Regular")
@@ -188,7 +190,9 @@ def main():
     ap.add_argument("--content", required=True, type=Path)
     ap.add_argument("--out", required=True, type=Path)
     ap.add_argument("--aac-cache", required=True, type=Path)
-    ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
+    ap.add_argument("--jobs", type=int, default=0,
+                    help="voices converted at once (default: the build's parallelism, else "
+                         "every core)")
     # The installed app's identity: the book and the children's book are two
     # apps even when one origin serves both.
     ap.add_argument("--app-id", default="vostrel-arabic-1")
@@ -275,9 +279,14 @@ def main():
             if not cached.exists():
                 aac_jobs.append((src, cached))
     if aac_jobs:
-        print(f"package_site: encoding {len(aac_jobs)} voice(s) as AAC", flush=True)
-        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            errors = [e for e in pool.map(lambda j: to_aac(*j), aac_jobs) if e]
+        errors = []
+
+        def convert(src, dst):
+            error = to_aac(src, dst)
+            if error:
+                errors.append(error)  # every failure is named, not only the first
+        voice_pool.run_jobs([lambda j=j: convert(*j) for j in aac_jobs],
+                            args.jobs or voice_pool.default_jobs(), "voices as AAC")
         if errors:
             fail("AAC encoding failed:\n  " + "\n  ".join(errors[:10]))
     for rel in opus:

@@ -101,8 +101,8 @@ def signs_of(text):
     letters, signs = set(), set()
     for word in text.split():
         for c, marks in clusters(word):
-            if not "\u0600" <= c <= "\u06FF":
-                continue  # a sign of arithmetic between the forms, never read
+            if unicodedata.category(c) != "Lo":
+                continue  # punctuation, or a sign of arithmetic between the forms: never read
             if c in LETTER_SIGNS:
                 signs.add(LETTER_SIGNS[c])
             else:

@@ -1031,9 +1031,7 @@ def check_teaching(book_path, lessons):
         teaching = teaching_checks.load_teaching(path)
     except (OSError, ValueError) as e:
         return [f"{path}: {e}"]
-    extra = teaching_checks.forms_items() if any(
-        os.path.basename(p).startswith("p") for p, _ in lessons) else []
-    return (teaching_checks.check_order(teaching, lessons, extra) +
+    return (teaching_checks.check_order(teaching, lessons, teaching_checks.forms_items()) +
             teaching_checks.check_captions(lessons))
 
 

@@ -155,19 +155,33 @@ std::optional<std::string> sharedValue(const std::string& name) {
   return std::nullopt;
 }
 
+bool isParentSetting(const std::string& name) {
+  return name == "repeats" || name == "tortoise" || name == "loop" || name == "rows";
+}
+
 std::string setParentSetting(const std::string& name, const std::string& value) {
   if (name == "playOffline") {
     if (value != "on" && value != "off") return "playOffline is on or off, not '" + value + "'";
     Constants::playOffline = value == "on";
     return {};
   }
-  if (name != "repeats") return "unknown setting '" + name + "'";
-  if (value == "until-stopped")
-    ReadingAlong::repeats = 0;
-  else if (value == "3" || value == "5")
-    ReadingAlong::repeats = value[0] - '0';
-  else
-    return "repeats is until-stopped, 3 or 5, not '" + value + "'";
+  if (!isParentSetting(name)) return "unknown setting '" + name + "'";
+  ReadingChoices c = ReadingAlong::choices();
+  if (name == "repeats") {
+    if (value == "until-stopped")
+      c.repeats = 0;
+    else if (value == "3" || value == "5")
+      c.repeats = value[0] - '0';
+    else
+      return "repeats is until-stopped, 3 or 5, not '" + value + "'";
+  } else {
+    if (value != "on" && value != "off") return name + " is on or off, not '" + value + "'";
+    bool& field = name == "tortoise" ? c.slow : name == "loop" ? c.looping : c.rowControls;
+    field = value == "on";
+  }
+  Brimlet* root = Brimlet::getInstance();
+  ReadingAlong::apply(c, root ? root->runtime() : nullptr);
+  if (root) root->choicesChanged();
   return {};
 }
 

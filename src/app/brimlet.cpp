@@ -1,5 +1,6 @@
 #include "brimlet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -58,6 +59,12 @@ void Brimlet::onConstruct() {
   addFrameScript(2, [this] { frame2(); });
   addFrameScript(12, [this] { frame12(); });
   ROOT = this;
+  if (Constants::resume) readProgress();
+  // Every change of the progress is a moment of activity, and is kept.
+  progress_.onChange([this] {
+    noteActivity();
+    scheduleProgressWrite();
+  });
   // The app runs the same whether or not the native core starts.
   if (auto* core = rt.services().nativeCore; core && core->isSupported()) (void)core->initialise();
   adManager_ = std::make_unique<AdManager>(*this);
@@ -103,6 +110,7 @@ void Brimlet::frame2() {
   // The continue button shows only where there is a page to continue at.
   continueAt_ = Constants::resume ? readState() : std::nullopt;
   keptPage_ = continueAt_ ? continueAt_->page : 0;
+  keptLooping_ = continueAt_ ? continueAt_->looping : true;
   if (auto* cont = dynamic_cast<runtime::Container*>(namedChild(*this, "btnContinue"))) {
     cont->setVisible(continueAt_.has_value());
     if (continueAt_)
@@ -126,7 +134,7 @@ void Brimlet::continueHandler(Event&) {
   gotoAndStop("main");
 }
 
-std::optional<ResumeState> Brimlet::readState() {
+std::optional<std::string> Brimlet::readKeptText() {
   runtime::Runtime& rt = *runtime();
   platform::StateStore* store = rt.services().state;
   if (!store) {
@@ -138,11 +146,23 @@ std::optional<ResumeState> Brimlet::readState() {
     rt.devlog("state: none read: " + text.message);
     return std::nullopt;
   }
+  return *text.value;
+}
+
+std::optional<ResumeState> Brimlet::readState() {
+  runtime::Runtime& rt = *runtime();
+  auto text = readKeptText();
+  if (!text) return std::nullopt;
+  // The parents' choices are read apart from the page: a page that does not
+  // pass leaves them standing.
+  std::string why;
+  ReadingChoices choices = parseChoices(*text, ReadingAlong::choices(), why);
+  if (!why.empty()) rt.devlog("state: choices: " + why);
+  ReadingAlong::apply(choices, &rt);
   // The book's page count, from the library: the book itself exists only on the reader.
   int pages = 0;
   if (const auto* def = rt.library().find("mcCon")) pages = def->clip.totalFrames;
-  std::string why;
-  auto state = parseResumeState(*text.value, pages, why);
+  auto state = parseResumeState(*text, pages, why);
   if (!state) rt.devlog("state: ignored: " + why);
   return state;
 }
@@ -150,12 +170,74 @@ std::optional<ResumeState> Brimlet::readState() {
 void Brimlet::keepState(int page, bool looping) {
   if (!Constants::resume) return;
   if (page > 1) keptPage_ = page;
+  keptLooping_ = looping;
   if (keptPage_ == 0) return;  // nothing read yet but the contents
   runtime::Runtime& rt = *runtime();
   platform::StateStore* store = rt.services().state;
   if (!store) return;
-  if (auto status = store->write(formatResumeState({keptPage_, looping})); !status)
+  if (auto status =
+          store->write(formatKeptState(ResumeState{keptPage_, looping}, ReadingAlong::choices()));
+      !status)
     rt.devlog("state: not kept: " + status.message);
+}
+
+void Brimlet::choicesChanged() {
+  if (!Constants::resume) return;
+  runtime::Runtime& rt = *runtime();
+  platform::StateStore* store = rt.services().state;
+  if (!store) return;
+  std::optional<ResumeState> state;
+  if (keptPage_ > 0) state = ResumeState{keptPage_, keptLooping_};
+  if (auto status = store->write(formatKeptState(state, ReadingAlong::choices())); !status)
+    rt.devlog("state: not kept: " + status.message);
+}
+
+// ---- progress
+
+void Brimlet::readProgress() {
+  runtime::Runtime& rt = *runtime();
+  platform::StateStore* store = rt.services().progress;
+  if (!store) return;
+  auto text = store->read(kMaxProgressBytes);
+  if (!text) {
+    rt.devlog("progress: none read: " + text.message);
+    return;
+  }
+  std::string why;
+  auto kept = parseProgress(*text.value, why);
+  if (!kept) {
+    // Left as it is until the child's next change replaces it.
+    rt.devlog("progress: ignored: " + why);
+    return;
+  }
+  progress_.adopt(*kept);
+}
+
+void Brimlet::noteActivity() {
+  runtime::Runtime* rt = runtime();
+  if (!rt) return;
+  if (auto* calendar = rt->services().calendar) progress_.setToday(calendar->today());
+  const double now = rt->now();
+  const bool counted = lastActivity_ && now > *lastActivity_;
+  if (counted) progress_.addActiveMs(std::min(now - *lastActivity_, kActiveGapMs));
+  lastActivity_ = now;
+  if (counted) scheduleProgressWrite();
+}
+
+void Brimlet::scheduleProgressWrite() {
+  if (!Constants::resume || progressWritePending_ || !runtime()) return;
+  if (!runtime()->services().progress) return;
+  progressWritePending_ = true;
+  runtime()->setTimeout(this, kProgressWriteDelayMs, [this] { writeProgress(); });
+}
+
+void Brimlet::writeProgress() {
+  progressWritePending_ = false;
+  runtime::Runtime& rt = *runtime();
+  platform::StateStore* store = rt.services().progress;
+  if (!store) return;
+  if (auto status = store->write(progress_.format()); !status)
+    rt.devlog("progress: not kept: " + status.message);
 }
 
 void Brimlet::frame12() {
@@ -185,6 +267,7 @@ void Brimlet::stopAllSound() {
     ~Restore() { stoppingAll_ = v; }
   } restore{wasStopping};
   if (auto* pause = namedChild(*root, "btnPause")) pause->setVisible(false);
+  root->noteActivity();
   MovieClip* con = namedClip(*root, "mcCon");
   if (!con) return;
   if (auto* s1 = con->clip("mcSound1")) s1->gotoAndStop(1);
@@ -308,8 +391,7 @@ void Brimlet::delayCall1() {
   if (auto state = std::exchange(pending_, std::nullopt)) {
     MovieClip* con = book();
     if (con && state->page <= con->totalFrames()) con->gotoAndStop(state->page);
-    if (!state->looping)
-      if (auto* loop = namedClip(*this, "mcLoop")) loop->gotoAndStop(2);
+    if (auto* loop = namedClip(*this, "mcLoop")) loop->gotoAndStop(state->looping ? 1 : 2);
     manageNP();
   }
 }

@@ -95,9 +95,20 @@ class Brimlet : public runtime::MovieClip {
   void loopHandler(runtime::Event& e);
   void manageNP();
   // With the resume setting: the kept state, or nothing (with a developer-log
-  // line saying why); and keeping the reader's page and loop switch.
+  // line saying why); and keeping the reader's page and loop switch, with the
+  // parents' choices.
   std::optional<ResumeState> readState();
   void keepState(int page, bool looping);
+  // The parents' choices changed: they are kept at once where resume is on.
+  void choicesChanged();
+  // Something the child did or heard: time since the last such moment, up to
+  // kActiveGapMs, is counted as time spent, and the progress is kept soon
+  // when that added any.
+  void noteActivity();
+  static constexpr double kActiveGapMs = 60'000;
+  // How long after a change the progress is written, so that a burst of
+  // changes makes one write.
+  static constexpr double kProgressWriteDelayMs = 1000;
   void continueHandler(runtime::Event& e);
   static std::string getPageNumber(int page, int total);
 
@@ -121,6 +132,11 @@ class Brimlet : public runtime::MovieClip {
   void touchUp(runtime::Event& e);
   void gotoCreditsHandler(runtime::Event& e);
   runtime::MovieClip* book() const;
+  // The kept text of the state store, where resume is on and it reads.
+  std::optional<std::string> readKeptText();
+  void readProgress();
+  void scheduleProgressWrite();
+  void writeProgress();
 
   static inline bool stoppingAll_ = false;
   Progress progress_;
@@ -129,6 +145,9 @@ class Brimlet : public runtime::MovieClip {
   std::optional<ResumeState> continueAt_;  // the state "continue" opens the reader at
   std::optional<ResumeState> pending_;     // applied once the reader's controls are wired
   int keptPage_ = 0;  // the last lesson page read; the contents page is not worth keeping
+  bool keptLooping_ = true;
+  std::optional<double> lastActivity_;
+  bool progressWritePending_ = false;
 };
 
 }  // namespace vostrel::app

@@ -249,8 +249,17 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
     if (p) p->rating().setFoundId(value);
     return {};
   }
-  if (name == "state") {
-    if (p) p->state().setText(value == "none" ? std::nullopt : std::optional<std::string>(value));
+  if (name == "state" || name == "progress") {
+    auto text = value == "none" ? std::nullopt : std::optional<std::string>(value);
+    if (p) (name == "state" ? p->state() : p->progress()).setText(std::move(text));
+    return {};
+  }
+  if (name == "day") {
+    char* end = nullptr;
+    const long long day = std::strtoll(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || day < 0 || day > 10'000'000)
+      return badValue(name, value, "a whole number of days from 0");
+    if (p) p->calendar().setToday(day);
     return {};
   }
   return "unknown setting '" + name + "'";
@@ -352,6 +361,9 @@ Fake platform options (each can also be changed by a script line
   --share on|off                  share sheet and mail composer (default on)
   --state TEXT|none               what the kept state holds at start (default
                                   none; read only with the resume setting)
+  --progress TEXT|none            what the kept progress holds at start (default
+                                  none; read only with the resume setting)
+  --day N                         the calendar's day, days since 1970 (default 0)
 
 A first script line "#! OPTIONS" adds options that win over the command
 line; its relative --assets path is taken from the source tree (the
@@ -674,7 +686,7 @@ std::optional<std::string> Driver::setCommand(Call& call) {
   if (name.empty() || !call.cur.atEnd())
     return std::string("bad argument: set needs a setting and a value");
   // The app's own choices belong to the app, the rest to the fake platform.
-  std::string why = name == "repeats" || name == "playOffline"
+  std::string why = app::isParentSetting(name) || name == "playOffline"
                         ? app::setParentSetting(name, value)
                         : applyFakeSetting(platform_.get(), name, value);
   if (!why.empty()) return "bad argument: " + why;

@@ -370,7 +370,9 @@ TEST_F(Resume, ContinueOpensTheKeptPageWithTheKeptLoopSwitchAndKeepsWhatChanges)
   rt->advance(50);
   EXPECT_TRUE(Brimlet::LOOPING);
   EXPECT_EQ(rt->log().takeSinceLast().size() > 0, true);
-  EXPECT_EQ(*platform->state().text(), "{\"looping\":true,\"page\":13}");
+  EXPECT_EQ(*platform->state().text(),
+            "{\"choices\":{\"loop\":true,\"repeats\":0,\"rows\":true,\"tortoise\":false},"
+            "\"looping\":true,\"page\":13}");
   // Back on the title the button offers the lesson page last read (the
   // contents page on the way is not kept).
   tap("btnBack");

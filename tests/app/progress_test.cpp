@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app_fixture.h"
 #include "brimlet.h"
+#include "clips/reading_along.h"
 
 using namespace vostrel;
 using app::Progress;
@@ -26,9 +32,11 @@ TEST(Progress, CountsWithinItsLimitsAndTellsListeners) {
   EXPECT_EQ(p.timesOpened(12), 2);
   EXPECT_EQ(p.pagesOpened().size(), 1u);
 
-  for (const char* label : {"_3", "_3", "_10", "3", "_03", "_0", "_", "_257", "_1x", "_1_2"})
+  for (const char* label : {"_3", "_3", "_10", "3", "_03", "_0", "_", "_101", "_1x", "_1_2"})
     p.itemHeard(12, label);
-  EXPECT_EQ(p.heard(12), (std::set<int>{3, 10}));
+  p.itemHeard(12, "_3", 1);  // the page's second clip: an item of its own
+  p.itemHeard(12, "_3", 3);  // no such clip
+  EXPECT_EQ(p.heard(12), (std::set<int>{3, 10, 103}));
   EXPECT_TRUE(p.heard(13).empty());
 
   p.quizFinished(2, 3, 5);
@@ -121,6 +129,7 @@ TEST(Progress, HostileKeptTextIsRefusedWithTheFieldNamed) {
       {"{\"opens\":{\"05\":1}}", "'opens' has a page '05'"},
       {"{\"opens\":{\"99999999999999999999\":1}}", "'opens' has a page"},
       {"{\"heard\":{\"5\":[1,1e9]}}", "'heard.5'"},
+      {"{\"heard\":{\"5\":[301]}}", "'heard.5'"},
       {"{\"heard\":{\"5\":[1.5]}}", "'heard.5'"},
       {"{\"heard\":{\"5\":7}}", "'heard.5' is not a list"},
       {"{\"quiz\":{\"1\":[6,5]}}", "'quiz.1'"},
@@ -180,6 +189,143 @@ TEST_F(ProgressInApp, PagesOpenedAndItemsPlayedToTheirEndAreCounted) {
   tap("btnPrev");
   EXPECT_EQ(progress().timesOpened(page), 2);
   EXPECT_EQ(progress().timesOpened(page + 1), 1);
+}
+
+// With resume on: progress and the parents' choices kept across a restart.
+class KeptProgress : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override { start(std::nullopt, std::nullopt); }
+  void TearDown() override { app::Constants::resume = false; }
+  // A fresh run of the app on the given kept texts.
+  void start(std::optional<std::string> state, std::optional<std::string> kept) {
+    makeRuntime();
+    app::Constants::resume = true;
+    platform->state().setText(std::move(state));
+    platform->progress().setText(std::move(kept));
+    platform->calendar().setToday(20'000);
+    boot();
+  }
+  void restart() { start(platform->state().text(), platform->progress().text()); }
+  app::Progress& progress() { return app::Brimlet::getInstance()->progress(); }
+  std::vector<std::string> devlog() {
+    std::vector<std::string> out;
+    for (const auto& l : rt->log().all())
+      if (l.rfind("devlog ", 0) == 0) out.push_back(l.substr(7));
+    return out;
+  }
+  // The rows' play controls standing now, and how many of them show.
+  std::pair<int, int> rowControls() {
+    std::pair<int, int> n{0, 0};
+    std::function<void(runtime::DisplayObject&)> walk = [&](runtime::DisplayObject& o) {
+      if (dynamic_cast<app::RowPlay*>(&o)) {
+        ++n.first;
+        n.second += o.visible() ? 1 : 0;
+      }
+      if (auto* c = dynamic_cast<runtime::Container*>(&o))
+        for (const auto& child : c->children()) walk(*child);
+    };
+    walk(*rt->root());
+    return n;
+  }
+};
+
+TEST_F(KeptProgress, ASessionIsCountedKeptAndReadBackAfterARestart) {
+  enterReader();
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  const int page = book()->currentFrame();
+  tap("mcCon.clip.pad.mcBtnCon.btn4");
+  auto* clip = book()->clip("mcSound1");
+  for (int f = clip->def().endFrames.at(3) - clip->currentFrame() + 1; f > 0; --f)
+    rt->advance(1000.0 / 60);
+  tap("btnPause");
+  rt->advance(app::Brimlet::kProgressWriteDelayMs);
+  ASSERT_TRUE(platform->progress().text());
+  const double spent = progress().msThisWeek();
+  EXPECT_GT(spent, 0);
+
+  restart();
+  EXPECT_EQ(progress().timesOpened(page), 1);
+  EXPECT_EQ(progress().heard(page), (std::set<int>{4}));
+  EXPECT_NEAR(progress().msThisWeek(), spent, 1);  // kept in whole milliseconds
+  // Eight days on, that time is no longer this week's.
+  platform->calendar().setToday(20'008);
+  enterReader();
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  EXPECT_LT(progress().msThisWeek(), spent);
+}
+
+TEST_F(KeptProgress, HostileKeptProgressIsIgnoredAndLeavesTheChoicesStanding) {
+  const std::string choices = "{\"choices\":{\"tortoise\":true,\"repeats\":3}}";
+  struct Case {
+    std::string text;
+    std::string devlog;
+  } cases[] = {
+      {"{\"opens\":{\"12\":\"many\"}}", "progress: ignored: field 'opens.12'"},
+      {"{\"heard\":{\"12\":[1e400]}}", "progress: ignored: not JSON"},
+      {"{\"quiz\":{\"1\":[99999999999999999999,5]}}", "progress: ignored: field 'quiz.1'"},
+      {"{\"traced\":[1,2,9223372036854775807]}", "progress: ignored: field 'traced'"},
+      {std::string(1 << 20, '{'), "progress: none read: longer than 32768 bytes"},
+      {std::string("{\"traced\":[1]}\0{", 16), "progress: ignored: holds a NUL byte"},
+  };
+  for (const auto& c : cases) {
+    start(choices, c.text);
+    auto lines = devlog();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.starts_with(c.devlog); }))
+        << c.devlog << " in " << ::testing::PrintToString(lines);
+    EXPECT_TRUE(rt->faults().empty());
+    EXPECT_TRUE(progress().empty());
+    EXPECT_EQ(app::ReadingAlong::repeats, 3);
+    EXPECT_TRUE(app::ReadingAlong::slowAtStart);
+    // The record stays as it was until the child's next change replaces it.
+    EXPECT_EQ(*platform->progress().text(), c.text);
+  }
+}
+
+TEST_F(KeptProgress, ChoicesApplyAtOnceAndAreKeptAcrossARestart) {
+  enterReader();
+  book()->gotoAndStop(12);
+  rt->advance(100);
+  auto rows = rowControls();
+  ASSERT_GT(rows.first, 0) << "page 12 has no row controls";
+  EXPECT_EQ(rows.second, rows.first);
+  ASSERT_TRUE(app::setParentSetting("rows", "off").empty());
+  EXPECT_EQ(rowControls().second, 0);
+  ASSERT_TRUE(app::setParentSetting("tortoise", "on").empty());
+  EXPECT_TRUE(app::ReadingAlong::slow);  // the switch in the bar follows at once
+  ASSERT_TRUE(app::setParentSetting("loop", "off").empty());
+  EXPECT_FALSE(app::Brimlet::LOOPING);
+  ASSERT_TRUE(app::setParentSetting("repeats", "5").empty());
+  EXPECT_FALSE(app::setParentSetting("repeats", "4").empty());
+  EXPECT_FALSE(app::setParentSetting("rows", "yes").empty());
+
+  restart();
+  EXPECT_EQ(app::ReadingAlong::repeats, 5);
+  enterReader();
+  EXPECT_EQ(rt->root()->clip("mcLoop")->currentFrame(), 2);
+  EXPECT_FALSE(app::Brimlet::LOOPING);
+  EXPECT_TRUE(app::ReadingAlong::slow);
+  book()->gotoAndStop(12);
+  rt->advance(100);
+  EXPECT_EQ(rowControls().second, 0);
+  // The child's own tap on the switch still turns the loop on.
+  tap("mcLoop");
+  rt->advance(50);
+  EXPECT_TRUE(app::Brimlet::LOOPING);
+}
+
+TEST_F(KeptProgress, AWrongChoiceKeepsItsDefaultAndTheOthers) {
+  start("{\"page\":\"x\",\"choices\":{\"repeats\":4,\"tortoise\":true,\"rows\":0}}", std::nullopt);
+  EXPECT_EQ(app::ReadingAlong::repeats, app::Constants::READ_REPEATS);
+  EXPECT_TRUE(app::ReadingAlong::slowAtStart);
+  EXPECT_TRUE(app::ReadingAlong::rowControls);
+  auto lines = devlog();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "state: choices: field 'choices.repeats' is not 0, 3 or 5; "
+                      "field 'choices.rows' is not true or false"),
+            lines.end())
+      << ::testing::PrintToString(lines);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ const { serve } = require('./serve');
 const { check, failures, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage } = require('./app_page');
 
 const KEY = 'vostrel-state';
+const PROGRESS = 'vostrel-progress';
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const DESKTOP = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, hasTouch: true };
 
@@ -71,7 +72,12 @@ async function resume(browser, url, opts) {
   await tap(page, 'mcLoop');
   await waitFrame(page, 'mcLoop', loop === 1 ? 2 : 1);
   const kept = await page.evaluate((k) => localStorage.getItem(k), KEY);
-  check(kept === JSON.stringify({ looping: loop !== 1, page: 7 }), `resume: the page and the loop switch are kept as they change (${kept})`);
+  const state = JSON.parse(kept || 'null') || {};
+  check(state.looping === (loop !== 1) && state.page === 7 && typeof state.choices === 'object',
+    `resume: the page and the loop switch are kept as they change, with the parents' choices (${kept})`);
+  // The progress has an item of its own, written a moment after a change.
+  await page.waitForFunction((k) => /"opens":\{[^}]*"7":/.test(localStorage.getItem(k) || ''), PROGRESS, { timeout: 10000 });
+  check(true, 'progress: the pages opened are kept in local storage');
 
   await page.reload();
   await ready(page);
@@ -93,6 +99,18 @@ async function resume(browser, url, opts) {
   await waitFrame(desk, 'mcCon', 23);
   check(true, 'resume: continue works in a desktop window');
   await wide.close();
+
+  // The parents' choices kept with the state apply from the start: here the
+  // loop switch starts off when the reader opens.
+  const chosen = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  await chosen.addInitScript(([k, v]) => localStorage.setItem(k, v),
+    [KEY, '{"choices":{"loop":false,"repeats":3,"rows":true,"tortoise":false}}']);
+  const child = await openApp(chosen, url, errors);
+  await ready(child);
+  await tap(child, 'btnPlay');
+  await waitFrame(child, 'mcLoop', 2);
+  check(errors.length === 0, 'choices: a kept choice (the loop switch off) is in force after a restart');
+  await chosen.close();
 }
 
 // What local storage may hold instead of a state, and the log line that
@@ -118,6 +136,22 @@ async function hostile(browser, url) {
     await ready(page);
     const ok = !(await visible(page, 'btnContinue')) && (await logged(page, '^devlog ' + line.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
     check(ok, `hostile state: ${what} leaves the title as on a first run, logged as "${line}"`);
+  }
+  // A hostile progress record is ignored with a line, and the state beside it
+  // (the page to continue at) still reads.
+  const HOSTILE_PROGRESS = [
+    ['wrong types', '{"opens":{"7":"many"}}', "progress: ignored: field 'opens.7'"],
+    ['a huge number', '{"traced":[18446744073709551623]}', "progress: ignored: field 'traced'"],
+    ['1 MB', '{"days":"' + 'x'.repeat(1 << 20) + '"}', 'progress: none read: longer than'],
+    ['a NUL', '{"traced":[1]}\u0000', 'progress: ignored: holds a NUL byte'],
+  ];
+  for (const [what, text, line] of HOSTILE_PROGRESS) {
+    await page.evaluate(([k, v, p, t]) => { localStorage.setItem(k, v); localStorage.setItem(p, t); },
+      [KEY, '{"page":7,"looping":true}', PROGRESS, text]);
+    await page.reload();
+    await ready(page);
+    const ok = (await visible(page, 'btnContinue')) && (await logged(page, '^devlog ' + line.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    check(ok, `hostile progress: ${what} is ignored, logged as "${line}", and the kept page still offered`);
   }
   // The app goes on: play opens the book.
   await tap(page, 'btnPlay');

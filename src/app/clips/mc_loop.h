@@ -6,9 +6,13 @@
 
 namespace vostrel::app {
 
+// It starts at the parents' choice (ReadingAlong::loopAtStart).
 class mcLoop : public runtime::MovieClip {
  public:
   void onConstruct() override;
+
+ private:
+  bool placed_ = false;  // set at its start state once
 };
 
 }  // namespace vostrel::app

@@ -1,10 +1,13 @@
 #include "clips/reading_along.h"
 
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "brimlet.h"
 #include "clips/mc_con.h"
+#include "clips/mc_loop.h"
 #include "constants.h"
 
 namespace vostrel::app {
@@ -72,11 +75,42 @@ std::string dataOf(const runtime::MovieClip& c, const char* key) {
 void ReadingAlong::reset() {
   repeats = Constants::READ_REPEATS;
   slow = false;
+  slowAtStart = false;
+  loopAtStart = true;
+  rowControls = true;
   passes = 0;
   // Forgets the row of an earlier run without touching its objects.
   unsigned next = row().generation + 1;
   row() = Row{};
   row().generation = next;
+}
+
+ReadingChoices ReadingAlong::choices() { return {repeats, slowAtStart, rowControls, loopAtStart}; }
+
+namespace {
+void eachClip(runtime::DisplayObject& o, const std::function<void(runtime::DisplayObject&)>& f) {
+  f(o);
+  if (auto* c = dynamic_cast<runtime::Container*>(&o))
+    for (const auto& child : c->children())
+      if (child && !child->destroyed()) eachClip(*child, f);
+}
+}  // namespace
+
+void ReadingAlong::apply(const ReadingChoices& c, runtime::Runtime* rt) {
+  const bool slowChanged = c.slow != slowAtStart;
+  const bool loopChanged = c.looping != loopAtStart;
+  repeats = c.repeats;
+  slowAtStart = c.slow;
+  loopAtStart = c.looping;
+  rowControls = c.rowControls;
+  if (!rt || !rt->root()) return;
+  // What stands now follows at once; a switch the parents did not change
+  // keeps the state the child gave it.
+  eachClip(*rt->root(), [&](runtime::DisplayObject& o) {
+    if (dynamic_cast<RowPlay*>(&o)) o.setVisible(rowControls);
+    if (auto* s = dynamic_cast<mcSlow*>(&o); s && slowChanged) s->gotoAndStop(slowAtStart ? 2 : 1);
+    if (auto* l = dynamic_cast<mcLoop*>(&o); l && loopChanged) l->gotoAndStop(loopAtStart ? 1 : 2);
+  });
 }
 
 bool ReadingAlong::anotherPass() {
@@ -135,6 +169,7 @@ bool RowRecital::takeEnd(runtime::MovieClip& clip) {
 // ---- the row's play control
 
 void RowPlay::onConstruct() {
+  setVisible(ReadingAlong::rowControls);
   addFrameScript(1, [this] { stop(); });
   addFrameScript(2, [this] { stop(); });
   on(
@@ -168,6 +203,10 @@ void RowPlay::tapped() {
 void mcSlow::onConstruct() {
   addFrameScript(1, [this] {
     stop();
+    if (!std::exchange(placed_, true) && ReadingAlong::slowAtStart) {
+      gotoAndStop(2);
+      return;
+    }
     apply(false);
   });
   addFrameScript(2, [this] {

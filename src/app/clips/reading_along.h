@@ -12,17 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "utils/resume_state.h"
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::app {
 
-// The choices in force. Nothing here is stored between runs.
+// The choices in force. The parents' choices among them are kept with the
+// resume state where resume is on (Brimlet keeps them); the rest is of one run.
 struct ReadingAlong {
   // How many times a tapped item or row is read while the loop switch is on:
   // 0 until stopped, else that many passes. Start value: Constants::READ_REPEATS.
   static inline int repeats = 0;
   // Whether the slow voices play (the tortoise switch).
   static inline bool slow = false;
+  // The parents' choices: the tortoise and loop switches' states when the
+  // reader opens, and whether the rows' play controls show.
+  static inline bool slowAtStart = false;
+  static inline bool loopAtStart = true;
+  static inline bool rowControls = true;
   // Passes played since the last stop of all sound.
   static inline int passes = 0;
   // The pause between two readings of a row, in milliseconds.
@@ -30,6 +37,10 @@ struct ReadingAlong {
 
   // The values of a fresh launch.
   static void reset();
+  // The parents' choices in force, and making others so at once: the
+  // switches and row controls standing in `rt`'s display tree change too.
+  static ReadingChoices choices();
+  static void apply(const ReadingChoices& c, runtime::Runtime* rt);
   // At an end frame that would loop: counts the pass just played; false once
   // the set number of passes has been played.
   static bool anotherPass();
@@ -79,6 +90,7 @@ class mcSlow : public runtime::MovieClip {
 
  private:
   void apply(bool slow);
+  bool placed_ = false;  // set at its start state once
 };
 
 }  // namespace vostrel::app

@@ -42,7 +42,10 @@ void RecitationClip::endAction(EndAction a) {
   // The segment played to its end: its item was heard on the book's page.
   if (Brimlet* root = Brimlet::getInstance())
     if (runtime::MovieClip* con = root->clip("mcCon"))
-      root->progress().itemHeard(con->currentFrame(), segmentAt(def(), currentFrame()));
+      root->progress().itemHeard(con->currentFrame(), segmentAt(def(), currentFrame()),
+                                 name() == "mcSound2"        ? 1
+                                 : name() == "mcAlifBaTaSnd" ? 2
+                                                             : 0);
   // A row being read goes on to its next item instead.
   if (RowRecital::takeEnd(*this)) return;
   if (a == EndAction::Stop || !Brimlet::LOOPING || !ReadingAlong::anotherPass()) return;

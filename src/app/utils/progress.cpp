@@ -110,10 +110,10 @@ void Progress::pageOpened(int page) {
   changed();
 }
 
-void Progress::itemHeard(int page, std::string_view segment) {
+void Progress::itemHeard(int page, std::string_view segment, int clip) {
   int n = segmentNumber(segment);
-  if (!within(page, 1, kProgressMaxPage) || n == 0) return;
-  if (heard_[page].insert(n).second) changed();
+  if (!within(page, 1, kProgressMaxPage) || n == 0 || !within(clip, 0, kProgressClips - 1)) return;
+  if (heard_[page].insert(n + clip * kProgressMaxSegment).second) changed();
 }
 
 void Progress::quizFinished(int chapter, int score, int rounds) {
@@ -287,7 +287,8 @@ std::optional<Progress> parseProgress(std::string_view text, std::string& why) {
     for (const auto& [k, v] : obj->items()) {
       if (!keyIn(k, 1, kProgressMaxPage, key)) return bad("heard", "has a page '" + k + "'");
       std::set<int> segs;
-      if (!r.numbers(v, "heard." + k, 1, kProgressMaxSegment, segs)) return std::nullopt;
+      if (!r.numbers(v, "heard." + k, 1, kProgressMaxSegment * kProgressClips, segs))
+        return std::nullopt;
       if (!segs.empty()) p.heard_[static_cast<int>(key)] = std::move(segs);
     }
 

@@ -25,7 +25,8 @@ enum class StarKind { Page, Quiz, Trace };
 
 // The limits a kept record is held to, far above the book's own numbers.
 inline constexpr int kProgressMaxPage = 200;
-inline constexpr int kProgressMaxSegment = 256;  // "_1" .. "_256"
+inline constexpr int kProgressMaxSegment = 100;  // "_1" .. "_100" of one recitation clip
+inline constexpr int kProgressClips = 3;         // recitation clips a page may read from
 inline constexpr int kProgressMaxChapter = 50;
 inline constexpr int kProgressMaxRounds = 100;
 inline constexpr int kProgressLetters = 30;
@@ -44,7 +45,9 @@ class Progress {
   // Counting. Numbers outside the limits above are ignored: a caller's slip
   // never grows the record.
   void pageOpened(int page);
-  void itemHeard(int page, std::string_view segment);     // segment label "_N"
+  // Segment label "_N" of the page's recitation clip `clip` (0 the first,
+  // 1 the second, 2 the alphabet clip): kept as N + 100 * clip.
+  void itemHeard(int page, std::string_view segment, int clip = 0);
   void quizFinished(int chapter, int score, int rounds);  // keeps the best score
   void letterTraced(int letter);                          // 1..30
   void earnStar(StarKind kind, int number);               // idempotent
@@ -58,7 +61,8 @@ class Progress {
   // Reading, for the parents' page.
   int timesOpened(int page) const;
   const std::map<int, int>& pagesOpened() const { return opens_; }
-  // The segments of `page` heard to their end, by number ("_3" is 3).
+  // The segments of `page` heard to their end, by number ("_3" of the first
+  // clip is 3, of the second 103).
   const std::set<int>& heard(int page) const;
   std::optional<QuizBest> bestQuiz(int chapter) const;
   const std::set<int>& lettersTraced() const { return traced_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -50,11 +51,15 @@ EM_JS(void, vostrel_page_load_image, (int request, const char* source), {
   Module.vostrelPage.loadImage(request, UTF8ToString(source));
 });
 EM_JS(void, vostrel_page_log, (const char* line), { Module.vostrelPage.log(UTF8ToString(line)); });
-EM_JS(int, vostrel_page_state_read, (char* out, int capacity), {
-  return Module.vostrelPage.stateRead(out, capacity);
+EM_JS(int, vostrel_page_state_read, (char* out, int capacity, int item), {
+  return Module.vostrelPage.stateRead(out, capacity, item);
 });
-EM_JS(int, vostrel_page_state_write, (const char* text), {
-  return Module.vostrelPage.stateWrite(UTF8ToString(text));
+EM_JS(int, vostrel_page_state_write, (const char* text, int item), {
+  return Module.vostrelPage.stateWrite(UTF8ToString(text), item);
+});
+EM_JS(double, vostrel_page_today, (), {
+  const now = new Date();
+  return Math.floor((now.getTime() - now.getTimezoneOffset() * 60000) / 86400000);
 });
 // clang-format on
 
@@ -476,16 +481,18 @@ class WebImages : public platform::ImageLoader {
   }
 };
 
-// The kept state in the page's local storage, one item of the site's origin.
-// The page answers a read with the number of bytes it copied, or one of the
-// codes below; it never copies more than it was given room for.
+// The kept state in the page's local storage, one item of the site's origin
+// (0 the reader's state, 1 the child's progress). The page answers a read
+// with the number of bytes it copied, or one of the codes below; it never
+// copies more than it was given room for.
 class WebState : public platform::StateStore {
  public:
+  explicit WebState(int item) : item_(item) {}
   ServiceResult<std::string> read(std::size_t maxBytes) override {
     // A limit of a few KB is all the app asks; a larger one is not honoured.
     const int capacity = static_cast<int>(std::min<std::size_t>(maxBytes, 1 << 16));
     std::string text(static_cast<std::size_t>(capacity) + 1, '\0');
-    const int n = vostrel_page_state_read(text.data(), capacity);
+    const int n = vostrel_page_state_read(text.data(), capacity, item_);
     if (n == kNothing) return ServiceResult<std::string>::failure("nothing stored");
     if (n == kUnavailable)
       return ServiceResult<std::string>::failure("the browser's storage is not available");
@@ -498,7 +505,7 @@ class WebState : public platform::StateStore {
   }
   ServiceStatus write(const std::string& text) override {
     // localStorage replaces an item whole, so a reader never sees half of it.
-    switch (vostrel_page_state_write(text.c_str())) {
+    switch (vostrel_page_state_write(text.c_str(), item_)) {
       case 0:
         return ServiceStatus::success();
       case kFull:
@@ -510,6 +517,12 @@ class WebState : public platform::StateStore {
 
  private:
   static constexpr int kNothing = -1, kUnavailable = -2, kTooLong = -3, kFull = 2;
+  int item_;
+};
+
+class WebCalendar : public platform::Calendar {
+ public:
+  std::int64_t today() const override { return static_cast<std::int64_t>(vostrel_page_today()); }
 };
 
 }  // namespace
@@ -525,7 +538,9 @@ struct WebPlatform::Impl {
   WebShare share;
   WebFiles files;
   WebImages images;
-  WebState state;
+  WebState state{0};
+  WebState progress{1};
+  WebCalendar calendar;
 };
 
 WebPlatform::WebPlatform(runtime::EventLog* log) : impl_(std::make_unique<Impl>(log)) {}
@@ -543,6 +558,8 @@ platform::Services WebPlatform::services() {
   s.files = &impl_->files;
   s.images = &impl_->images;
   s.state = &impl_->state;
+  s.progress = &impl_->progress;
+  s.calendar = &impl_->calendar;
   return s;
 }
 

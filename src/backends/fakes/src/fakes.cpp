@@ -587,7 +587,7 @@ platform::ServiceResult<std::string> FakeStateStore::read(std::size_t maxBytes) 
 ServiceStatus FakeStateStore::write(const std::string& text) {
   if (!writeError_.empty()) return ServiceStatus::failure(writeError_);
   text_ = text;
-  record(log_, "state write " + text);
+  record(log_, name_ + " write " + text);
   return ServiceStatus::success();
 }
 
@@ -601,10 +601,13 @@ FakePlatform::FakePlatform(EventLog* log, const std::filesystem::path& installDi
       share_(log),
       files_(installDir, &queue_, log),
       images_(installDir, &queue_, log),
-      state_(log) {
+      state_(log),
+      progress_(log, "progress") {
   platform::Services& s = services_;
   s.nativeCore = &nativeCore_;
   s.state = &state_;
+  s.progress = &progress_;
+  s.calendar = &calendar_;
   s.keepAwake = &keepAwake_;
   s.network = &network_;
   s.identity = &identity_;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "vostrel/cairo/png.h"
@@ -190,7 +191,8 @@ DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& install
     : browser_(log),
       files_(installDir, &tasks_, log),
       images_(installDir, &tasks_, log),
-      state_(StateFile::defaultPath()) {
+      state_(StateFile::defaultPath()),
+      progress_(StateFile::defaultPath("progress.json")) {
   platform::Services& s = services_;
   s.keepAwake = &keepAwake_;
   s.identity = &identity_;
@@ -202,7 +204,20 @@ DesktopPlatform::DesktopPlatform(runtime::EventLog* log, const fs::path& install
   s.files = &files_;
   s.images = &images_;
   s.state = &state_;
+  s.progress = &progress_;
+  s.calendar = &calendar_;
   state_.removeStaleTemporaries();
+  progress_.removeStaleTemporaries();
+}
+
+std::int64_t DesktopCalendar::today() const {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!localtime_r(&now, &local)) return now / 86'400;
+  // The local date and time read as if they were UTC: whole days since 1970
+  // are then the local date's.
+  const std::time_t asUtc = timegm(&local);
+  return asUtc >= 0 ? asUtc / 86'400 : (asUtc - 86'399) / 86'400;
 }
 
 }  // namespace vostrel::player

@@ -20,13 +20,12 @@ namespace {
 std::string errnoText() { return std::strerror(errno); }
 }  // namespace
 
-fs::path StateFile::defaultPath() {
+fs::path StateFile::defaultPath(const char* name) {
   const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && *state && fs::path(state).is_absolute())
-    return fs::path(state) / "vostrel" / "state.json";
+  if (state && *state && fs::path(state).is_absolute()) return fs::path(state) / "vostrel" / name;
   const char* home = std::getenv("HOME");
   if (home && *home && fs::path(home).is_absolute())
-    return fs::path(home) / ".local" / "state" / "vostrel" / "state.json";
+    return fs::path(home) / ".local" / "state" / "vostrel" / name;
   return {};
 }
 

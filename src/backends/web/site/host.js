@@ -696,10 +696,14 @@
   // that is blocked (cookies refused) or full throws, which is answered with
   // a code rather than let through.
   const STATE_KEY = 'vostrel-state';
-  function stateRead(out, capacity) {
+  const PROGRESS_KEY = 'vostrel-progress';
+  // Item 0 is the reader's state, 1 the child's progress.
+  const stateKey = (item) => (item === 1 ? PROGRESS_KEY : STATE_KEY);
+
+  function stateRead(out, capacity, item) {
     let text;
     try {
-      text = window.localStorage.getItem(STATE_KEY);
+      text = window.localStorage.getItem(stateKey(item));
     } catch (e) {
       return -2;
     }
@@ -713,9 +717,9 @@
     return bytes;
   }
 
-  function stateWrite(text) {
+  function stateWrite(text, item) {
     try {
-      window.localStorage.setItem(STATE_KEY, text);
+      window.localStorage.setItem(stateKey(item), text);
       return 0;
     } catch (e) {
       return e && (e.name === 'QuotaExceededError' || e.code === 22) ? 2 : 1;

@@ -31,11 +31,15 @@ runtime::MovieClip* startApp(runtime::Runtime& rt);
 // Empty when the name is unknown.
 std::optional<std::string> sharedValue(const std::string& name);
 
-// Changes a choice of the app while it runs: "repeats", the parents' choice
-// of how many times a tapped item or row is read while the loop switch is on
-// ("until-stopped", "3" or "5"), or "playOffline", the operator's switch
-// that lets voices play without a network ("on" or "off"). Returns why it
-// was refused, empty when it was taken.
+// Changes a parents' choice while the app runs, as the parents' page does:
+// "repeats", how many times a tapped item or row is read while the loop
+// switch is on ("until-stopped", "3" or "5"); "tortoise" and "loop", the
+// switches' states when the reader opens ("on" or "off"); "rows", whether the
+// rows' play controls show ("on" or "off"). The choice applies at once and is
+// kept where resume is on. "playOffline" is the operator's switch that lets
+// voices play without a network ("on" or "off"). Returns why it was refused,
+// empty when it was taken.
 std::string setParentSetting(const std::string& name, const std::string& value);
+bool isParentSetting(const std::string& name);
 
 }  // namespace vostrel::app

@@ -14,6 +14,7 @@
 
 #include "vostrel/platform/adverts.h"
 #include "vostrel/platform/browser.h"
+#include "vostrel/platform/calendar.h"
 #include "vostrel/platform/device.h"
 #include "vostrel/platform/files.h"
 #include "vostrel/platform/rating.h"
@@ -38,6 +39,10 @@ struct Services {
   FileLoader* files = nullptr;
   ImageLoader* images = nullptr;
   StateStore* state = nullptr;
+  // What the child has done, kept apart from `state` so that neither can
+  // crowd out or spoil the other.
+  StateStore* progress = nullptr;
+  Calendar* calendar = nullptr;
 };
 
 }  // namespace vostrel::platform

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -394,10 +395,12 @@ class FakeClock : public platform::Clock {
   double now_ = 0;
 };
 
-// The kept state in memory, empty at first. Records "state write TEXT".
+// The kept state in memory, empty at first. Records "NAME write TEXT", the
+// name being "state" unless told otherwise.
 class FakeStateStore : public platform::StateStore {
  public:
-  explicit FakeStateStore(runtime::EventLog* log) : log_(log) {}
+  explicit FakeStateStore(runtime::EventLog* log, std::string name = "state")
+      : log_(log), name_(std::move(name)) {}
   // What a read finds: nothing (as on a first run) or this text.
   void setText(std::optional<std::string> text) { text_ = std::move(text); }
   const std::optional<std::string>& text() const { return text_; }
@@ -409,8 +412,19 @@ class FakeStateStore : public platform::StateStore {
 
  private:
   runtime::EventLog* log_;
+  std::string name_;
   std::optional<std::string> text_;
   std::string writeError_;
+};
+
+// A calendar on the day it is told, day 0 at first.
+class FakeCalendar : public platform::Calendar {
+ public:
+  std::int64_t today() const override { return day_; }
+  void setToday(std::int64_t day) { day_ = day; }
+
+ private:
+  std::int64_t day_ = 0;
 };
 
 // One fake of each service, sharing one log and one notice queue. Files and
@@ -439,6 +453,9 @@ class FakePlatform {
   FakeFileLoader& files() { return files_; }
   FakeImageLoader& images() { return images_; }
   FakeStateStore& state() { return state_; }
+  // The kept progress; records "progress write TEXT".
+  FakeStateStore& progress() { return progress_; }
+  FakeCalendar& calendar() { return calendar_; }
 
  private:
   NoticeQueue queue_;
@@ -454,6 +471,8 @@ class FakePlatform {
   FakeFileLoader files_;
   FakeImageLoader images_;
   FakeStateStore state_;
+  FakeStateStore progress_;
+  FakeCalendar calendar_;
   platform::Services services_;
 };
 

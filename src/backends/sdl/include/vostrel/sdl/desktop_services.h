@@ -3,6 +3,7 @@
 // the rating prompt and the share sheet do not exist on a desktop and say so.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -165,6 +166,12 @@ class DesktopImages : public platform::ImageLoader {
   runtime::EventLog* log_;
 };
 
+// The day by the system clock in the local time zone.
+class DesktopCalendar : public platform::Calendar {
+ public:
+  std::int64_t today() const override;
+};
+
 // One of each, wired into a Services value. Play services and the native
 // core do not exist on a desktop and stay null.
 class DesktopPlatform {
@@ -187,6 +194,8 @@ class DesktopPlatform {
   DesktopFiles files_;
   DesktopImages images_;
   StateFile state_;
+  StateFile progress_;
+  DesktopCalendar calendar_;
   platform::Services services_;
 };
 

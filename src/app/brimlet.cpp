@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "clips/mc_chars_forms.h"
 #include "clips/reading_along.h"
 #include "commons/utils/touch_tool.h"
 #include "constants.h"
@@ -356,6 +357,8 @@ void Brimlet::showStars() {
     todo.pop_back();
     if (auto* b = dynamic_cast<QuizButton*>(o)) {
       b->showStar(progress_.hasStar(StarKind::Quiz, b->chapter()));
+    } else if (auto* forms = dynamic_cast<mcCharsForms*>(o)) {
+      forms->showTraceStars();
     } else if (auto* c = dynamic_cast<runtime::Container*>(o)) {
       for (const auto& child : c->children()) todo.push_back(child.get());
     }

@@ -46,6 +46,10 @@ SVGS = {
  10 8 v26 c0 16 -10 28 -26 28 h-12 c-12 0 -20 -6 -26 -16 l-14 -24 a8 8 0 0 1 13 -9 l10 12 z"
  fill="#FDE7CF" stroke="#7C4A1E" stroke-width="4" stroke-linejoin="round"/>
 </svg>""",
+    "star_outline": """<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+<path d="M50 4 L62 36 L96 38 L69 59 L79 93 L50 73 L21 93 L31 59 L4 38 L38 36 Z" fill="none"
+ stroke="#FFF" stroke-opacity=".7" stroke-width="7" stroke-linejoin="round"/>
+</svg>""",
     "star": f"""<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
 <path d="M50 4 L62 36 L96 38 L69 59 L79 93 L50 73 L21 93 L31 59 L4 38 L38 36 Z" fill="{GOLD}"
  stroke="#FFF" stroke-width="4" stroke-linejoin="round"/>
@@ -174,10 +178,18 @@ def forms_controls(ctx):
     w, h = rows["w"], rows["h"] - 56
     if w < 88 or h < 60:
         raise SystemExit(f"tracing: the row's control would be {w} x {h}, too small to tap")
-    pill = practice.caption_button(lib, "FormsTrace", "लिखो", w, h, size=34)
+    # The pill: the word, and at its start the letter's star, an outline
+    # until the letter is traced and gold after.
+    star = "art_tracing_star"  # the finished panel's, 180 units across about its centre
+    outline = art(ctx, "star_outline", [-18, -18, 36, 36])
+    pill = lib.add("FormsTrace", {"kind": "clip", "children": [
+        place(lib.shape([0, 0, w, h], fill=TEAL, shape="roundrect", radius=28)),
+        place(lib.text("लिखो", [36, 0, w - 40, h], size=34, colour=WHITE, bold=True)),
+        place(outline, 22, h / 2)]})
     for i, y in enumerate(rows["ys"], start=1):
         # The whole row's name column is the target: the name and the pill below it.
-        kids = [place(pill, 0, 56)]
+        kids = [place(pill, 0, 56),
+                place(star, 22, 56 + h / 2, name="mcStar", scale=0.22, visible=False)]
         target = lib.add(f"FormsTraceRow{i}", {"kind": "clip", "button": True,
                                                "hit": [0, 0, w, rows["h"]], "children": kids})
         forms["children"].append(place(target, rows["x"], y, name=f"btnTrace{i}"))
@@ -188,4 +200,4 @@ def contribute(ctx):
         return
     letter_symbols(ctx)
     screen(ctx)
-    forms_controls(ctx)
+    forms_controls(ctx)  # after the screen, whose star it uses

@@ -3,6 +3,7 @@
 #include "brimlet.h"
 #include "named_children.h"
 #include "tracing/tracing_screen.h"
+#include "utils/progress.h"
 
 namespace vostrel::app {
 
@@ -39,8 +40,7 @@ void mcCharsForms::appear() {
     next->on(
         ev::kTap, [this](Event&) { turn(+1); }, this);
   // With tracing, each row's "लिखो" control opens its letter's tracing page.
-  int rows = 0;
-  while (getChildByName("btnTrace" + std::to_string(rows + 1))) ++rows;
+  const int rows = traceRows();
   for (int row = 1; row <= rows; ++row)
     getChildByName("btnTrace" + std::to_string(row))
         ->on(
@@ -50,6 +50,27 @@ void mcCharsForms::appear() {
               if (f) TracingScreen::open((f->currentFrame() - 1) * rows + row);
             },
             this);
+  showTraceStars();
+}
+
+int mcCharsForms::traceRows() const {
+  int rows = 0;
+  while (getChildByName("btnTrace" + std::to_string(rows + 1))) ++rows;
+  return rows;
+}
+
+void mcCharsForms::showTraceStars() {
+  Brimlet* root = Brimlet::getInstance();
+  auto* f = forms();
+  if (!root || !f) return;
+  const int rows = traceRows();
+  for (int row = 1; row <= rows; ++row) {
+    auto* control = child<runtime::Container>("btnTrace" + std::to_string(row));
+    auto* star = control ? control->getChildByName("mcStar") : nullptr;
+    if (!star) continue;
+    const int letter = (f->currentFrame() - 1) * rows + row;
+    star->setVisible(root->progress().hasStar(StarKind::Trace, letter));
+  }
 }
 
 void mcCharsForms::turn(int by) {
@@ -58,6 +79,7 @@ void mcCharsForms::turn(int by) {
   if (destroyed()) return;
   if (auto* f = forms()) f->gotoAndStop(f->currentFrame() + by);
   manageNP();
+  showTraceStars();
   Brimlet::stopAllSound();
 }
 

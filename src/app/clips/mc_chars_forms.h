@@ -21,6 +21,10 @@ class mcCharsForms : public runtime::MovieClip {
   // forward control everywhere but on the last.
   void manageNP();
   void turn(int by);
+  // With tracing: the rows' "लिखो" controls, and a gold star on each whose
+  // letter has been traced.
+  int traceRows() const;
+  void showTraceStars();
 
  private:
   void appear();

@@ -51,7 +51,8 @@ SWITCHES = ["isLive", "isTopAlign", "isGooglePlayStore", "familyMode", "playOffl
 #   praise  a short spoken praise and a gold star burst when a child succeeds
 #   quiz    find the sound: a quiz for each chapter
 #   hiddenCaptions  read, then check: practice tiles hide their captions until tapped
-PRACTICE = ["praise", "quiz", "hiddenCaptions"]
+#   pageVoices  page 11's forms, page 48's words and page 57's sign names are said
+PRACTICE = ["praise", "quiz", "hiddenCaptions", "pageVoices"]
 
 
 class Problems:

@@ -989,6 +989,8 @@ def check_sounds(lessons):
         # the tiles a tap reads on a page of practice
         if isinstance(src.get("check"), dict):
             groups.append(("check", src["check"].get("items") or [], False))
+        if isinstance(src.get("show"), dict) and src["show"].get("voiced"):
+            groups.append(("show", src["show"].get("items") or [], False))
         for prefix, items, recited in groups:
             for k, it in enumerate(items):
                 if not isinstance(it, dict) or not isinstance(it.get("ar"), str):

@@ -77,6 +77,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<CreditsScreen>("CreditsScreen"),
         entry<PraiseBurst>("PraiseBurst"),
         entry<CheckTile>("CheckTile"),
+        entry<CheckTile>("SayTile"),
         entry<QuizScreen>("QuizScreen"),
         entry<QuizButton>("QuizButton"),
         entry<TracingScreen>("TracingScreen"),

@@ -250,6 +250,7 @@ void Brimlet::frame12() {
 // ---- shared routines
 
 void Brimlet::stopAllSound() {
+  ++stopCount_;
   ReadingAlong::stopped();
   if (SndChannel) SndChannel->stop();
   Brimlet* root = ROOT;

@@ -59,6 +59,9 @@ class Brimlet : public runtime::MovieClip {
   static void showPauseButton();
   // True while stopAllSound rewinds the page's clips.
   static bool stoppingAllSound() { return stoppingAll_; }
+  // How many times every sound has been stopped: a voice that follows another
+  // after a delay plays only if nothing stopped the first in between.
+  static unsigned stopCount() { return stopCount_; }
 
   void onConstruct() override;
   // The title screen's and the reader's controls, the book and the alphabet clip.
@@ -139,6 +142,7 @@ class Brimlet : public runtime::MovieClip {
   void writeProgress();
 
   static inline bool stoppingAll_ = false;
+  static inline unsigned stopCount_ = 0;
   Progress progress_;
   std::unique_ptr<AdManager> adManager_;
   std::unique_ptr<RateApplication> rate_;

@@ -162,7 +162,8 @@ TEST_F(Practice, BoardTilePlaysTheSegmentOfItsItem) {
     for (int place : {0, 4}) {
       size_t before = rt->log().all().size();
       tap(std::string("mcCon.") + c.board + ".mcRandomAlim.#" + std::to_string(place + 1));
-      rt->advance(50);
+      // The vowel-sign board says the sign's name before its segment.
+      rt->advance(c.page == 57 ? 2500 : 50);
       std::string label = "_" + std::to_string(order[place]);
       EXPECT_EQ(app::Brimlet::FRAME_STR, label);
       EXPECT_TRUE(at("btnPause")->visible());

@@ -28,6 +28,7 @@ A page source:
   "notes": ["..."],                Hindi text blocks for explanation pages
   "show": {"title": "...", "kind": "word", "items": [...]}   examples shown large and
                                    still, on a page that has no recording of them
+                                   ("voiced": true: a tap reads each once)
   "check": {"title": "...", "kind": "syllable", "items": [...]}   read, then check: tiles
                                    whose caption is hidden until a tap reads the item
                                    once and shows it (with the hidden-captions setting
@@ -70,6 +71,7 @@ SLOW_AT_LEAST = levels.SLOW_AT_LEAST
 ROW_LANE = 0             # kept free at the right of the tiles for the row controls
 SLOW_VOICES = True       # each voice also has a slow variant
 HIDDEN_CAPTIONS = True   # a page's check tiles hide their captions until tapped
+PAGE_VOICES = True       # a show marked "voiced" reads each of its tiles when tapped
 
 
 
@@ -95,7 +97,8 @@ PAGE_FIELDS = {
     "heading": {"clip": str, "hindi": str},
     "controls": [{"name": str, "hindi": str, "ar": str}],
     "notes": [str],
-    "show": {"title": str, "kind": str, "rows": [int], "items": [ITEM_FIELDS]},
+    "show": {"title": str, "kind": str, "rows": [int], "voiced": bool,
+             "items": [ITEM_FIELDS]},
     "check": {"title": str, "kind": str, "rows": [int], "items": [ITEM_FIELDS]},
 }
 CLIP_FIELDS = {"clip": str, "page": int, "name": str, "items": [ITEM_FIELDS]}
@@ -1027,11 +1030,37 @@ class Builder:
                                       bold=True), 24, y))
             y += TITLE_H
         items = show.get("items") or []
+        voiced = show.get("voiced") and PAGE_VOICES
         for k, (it, (x, ty, w, h)) in enumerate(zip(items, style.rects(y))):
             sym = f"p{page}_still{k + 1}"
-            self.tile_button(sym, it, style, k, w, h, button=False)
-            out.append(place(sym, round(x, 1), round(ty, 1)))
+            if not voiced:
+                self.tile_button(sym, it, style, k, w, h, button=False)
+                out.append(place(sym, round(x, 1), round(ty, 1)))
+                continue
+            self.tile_button(sym + "_face", it, style, k, w, h, button=False)
+            sname = self.tile_voice(page, f"still_{k + 1}", f"still{k + 1:02d}", it,
+                                    show.get("kind", "word"))
+            lib.add(sym, {"kind": "clip", "class": "SayTile", "button": True,
+                          "hit": [0, 0, w, h], "data": {"sound": sname}, "children": [
+                place(sym + "_face"),
+                place(self.ring(w, h), w / 2, h / 2, name="mcRing", visible=False)]})
+            out.append(place(sym, round(x, 1), round(ty, 1), name=f"still{k + 1}"))
         return y + style.height()
+
+    def tile_voice(self, page, key, recording, it, kind):
+        """The voice of a tile a tap reads once, and its slow variant."""
+        say = it.get("say") or it["ar"]
+        voice = it.get("voice") or "ar"
+        speed = SLOW_RATE.get(voice) if kind in SLOW_KINDS else None
+        names = (f"p{page:02d}/{recording}",)
+        key = f"p{page}_{key}"
+        f, ms = make_voice(self.ctx, key, say, voice, speed, names)
+        sname = f"v_{key}"
+        self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
+        if SLOW_VOICES:
+            f, sms = slow_voice(self.ctx, key, say, voice, ms, ms / reading.SLOW, speed, names)
+            self.lib.add(sname + "_slow", {"kind": "sound", "file": f, "duration": round(sms)})
+        return sname
 
     def check_tiles(self, page, check, style, y, out):
         """Read, then check: each tile hides its caption (a "?" in its place)
@@ -1051,17 +1080,7 @@ class Builder:
                 continue
             self.tile_button(sym + "_shown", it, style, k, w, h, button=False)
             self.tile_button(sym + "_hidden", dict(it, hi=None), style, k, w, h, button=False)
-            say = it.get("say") or it["ar"]
-            voice = it.get("voice") or "ar"
-            speed = SLOW_RATE.get(voice) if kind in SLOW_KINDS else None
-            names = (f"p{page:02d}/check{k + 1:02d}",)
-            key = f"p{page}_check_{k + 1}"
-            f, ms = make_voice(self.ctx, key, say, voice, speed, names)
-            sname = f"v_{key}"
-            lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
-            if SLOW_VOICES:
-                f, sms = slow_voice(self.ctx, key, say, voice, ms, ms / reading.SLOW, speed, names)
-                lib.add(sname + "_slow", {"kind": "sound", "file": f, "duration": round(sms)})
+            sname = self.tile_voice(page, f"check_{k + 1}", f"check{k + 1:02d}", it, kind)
             band = h - (style.cap_h + CAPTION_PAD)
             lib.add(sym, {"kind": "clip", "class": "CheckTile", "frames": 2, "button": True,
                           "hit": [0, 0, w, h], "data": {"sound": sname}, "children": [
@@ -1153,11 +1172,12 @@ class Builder:
 
 
 def contribute(ctx):
-    global ROW_LANE, SLOW_VOICES, HIDDEN_CAPTIONS
+    global ROW_LANE, SLOW_VOICES, HIDDEN_CAPTIONS, PAGE_VOICES
     settings = getattr(ctx, "settings", None) or {}
     ROW_LANE = reading.lane(settings)
     SLOW_VOICES = settings.get("tortoise", True)
     HIDDEN_CAPTIONS = settings.get("practice_hiddenCaptions", True)
+    PAGE_VOICES = settings.get("practice_pageVoices", True)
     folder = os.path.join(ctx.src, "lessons")
     if not hasattr(ctx, "scroll_children"):
         ctx.scroll_children = []

@@ -1,6 +1,7 @@
 #include "clips/boards.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "brimlet.h"
 #include "named_children.h"
@@ -71,10 +72,46 @@ void ShuffledBoard::appear() {
   if (sound) sound_ = sound->self();
 }
 
+std::string ShuffledBoard::nameOf(int k) const {
+  auto it = def().data.find("names");
+  if (it == def().data.end() || k < 1) return {};
+  std::stringstream in(it->second);
+  std::string name;
+  for (int i = 1; std::getline(in, name, ','); ++i)
+    if (i == k) return runtime()->library().contains(name) ? name : std::string();
+  return {};
+}
+
 void ShuffledBoard::tap(MovieClip* tile) {
   auto keep = self();
-  startSegmentFromTap(mcSound(), "_" + std::to_string(tile->currentFrame()));
-  if (!destroyed()) ringOn(tile);
+  const int k = tile->currentFrame();
+  const std::string label = "_" + std::to_string(k);
+  if (pendingSegment_) runtime()->cancelTimer(pendingSegment_);
+  pendingSegment_ = 0;
+  const std::string name = nameOf(k);
+  const format::SymbolDef* voice = name.empty() ? nullptr : runtime()->library().find(name);
+  if (!voice) {
+    startSegmentFromTap(mcSound(), label);
+    if (!destroyed()) ringOn(tile);
+    return;
+  }
+  // The name first, then the segment; a stop in between (the pause button,
+  // another tap) ends both.
+  Brimlet::stopAllSound();
+  if (!Brimlet::mayPlayVoice()) return;
+  Brimlet::SndChannel = runtime()->sound().play(name);
+  Brimlet::showPauseButton();
+  const unsigned stops = Brimlet::stopCount();
+  std::weak_ptr<runtime::DisplayObject> weakTile = tile->self();
+  pendingSegment_ = runtime()->setTimeout(this, voice->sound.durationMs + kNameGapMs,
+                                          [this, label, stops, weakTile] {
+                                            pendingSegment_ = 0;
+                                            if (Brimlet::stopCount() != stops) return;
+                                            startSegmentFromTap(mcSound(), label);
+                                            auto t = weakTile.lock();
+                                            if (!destroyed() && t && !t->destroyed())
+                                              ringOn(static_cast<MovieClip*>(t.get()));
+                                          });
 }
 
 void ShuffledBoard::ringOn(MovieClip* tile) {

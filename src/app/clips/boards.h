@@ -1,6 +1,8 @@
 // Shuffled letter boards: the tiles of a lesson in a new random order on
 // every visit. A tile is a clip whose frame k shows item k; tapping it plays
 // segment "_k" of the board's recitation clip, which repeats while looping.
+// A board whose data gives "names" says item k's name first (the vowel-sign
+// board: the sign's name, then its syllable).
 #pragma once
 
 #include <memory>
@@ -20,6 +22,7 @@ void startSegmentFromTap(runtime::MovieClip* target, const std::string& label);
 class ShuffledBoard : public runtime::MovieClip {
  public:
   enum class Target { RootAlphabet, PageSound1 };
+  static constexpr double kNameGapMs = 250;  // between a name and its segment
   ShuffledBoard(int poolSize, Target target) : poolSize_(poolSize), target_(target) {}
   void onConstruct() override;
   static inline const std::vector<std::string> kChildren = {"mcRandomAlim"};
@@ -33,6 +36,9 @@ class ShuffledBoard : public runtime::MovieClip {
  private:
   void appear();
   void tap(runtime::MovieClip* tile);
+  // The voice said before item k's segment (the board's data "names"), or "".
+  std::string nameOf(int k) const;
+  runtime::TimerId pendingSegment_ = 0;
   int poolSize_;
   Target target_;
   std::weak_ptr<runtime::DisplayObject> sound_;

@@ -26,7 +26,7 @@ void CheckTile::tapped() {
   // offline setting a voice plays only on a network.
   Brimlet::stopAllSound();
   if (!Brimlet::mayPlayVoice()) return;
-  gotoAndStop(2);
+  if (totalFrames() >= 2) gotoAndStop(2);
   channel_ = runtime()->sound().play(sound_);
   const format::SymbolDef* voice = runtime()->library().find(sound_);
   auto* ring = getChildByName("mcRing");

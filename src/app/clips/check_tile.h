@@ -1,7 +1,8 @@
-// Read, then check: a tile whose caption is hidden (frame 1) until the child
-// taps it. A tap reads its item once, ringed while it sounds, and shows the
-// caption (frame 2), which stays for the rest of the page's visit. Its voice
-// is named in its symbol's data ("sound").
+// A tile that reads its item once when tapped, ringed (mcRing) while it
+// sounds; its voice is named in its symbol's data ("sound"). The same class
+// is the form cells' and voiced examples' SayTile. Read, then check: a
+// CheckTile of two frames hides its caption (frame 1) until the tap shows it
+// (frame 2) for the rest of the page's visit.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,7 @@ class CheckTile : public runtime::MovieClip {
  public:
   static inline const std::vector<std::string> kChildren = {"mcRing"};
   void onConstruct() override;
-  bool revealed() const { return currentFrame() == 2; }
+  bool revealed() const { return totalFrames() >= 2 && currentFrame() == 2; }
 
  private:
   void tapped();

@@ -17,6 +17,15 @@ void silenceAndShowPause() {
   Brimlet::showPauseButton();
 }
 
+// The picture's button silences the page, then says what the picture shows
+// (its clip's data "say"), where the library gives a voice for it.
+void sayPicture(runtime::MovieClip& owner) {
+  silenceAndShowPause();
+  auto it = owner.def().data.find("say");
+  if (it == owner.def().data.end() || !Brimlet::mayPlayVoice()) return;
+  Brimlet::SndChannel = owner.runtime()->sound().play(it->second);
+}
+
 }  // namespace
 
 void mcCharsForms::onConstruct() {
@@ -30,7 +39,7 @@ void mcCharsForms::appear() {
   if (auto* f = forms()) f->gotoAndStop(1);
   if (auto* b = getChildByName("btnMufradaat"))
     b->on(
-        ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
+        ev::kTap, [this](Event&) { sayPicture(*this); }, this);
   if (auto* prev = getChildByName("btnPrev")) {
     prev->setVisible(false);
     prev->on(
@@ -98,7 +107,7 @@ void mcForms::onConstruct() {
     stop();
     if (auto* b = getChildByName("btnSaran"))
       b->on(
-          ev::kTap, [](Event&) { silenceAndShowPause(); }, this);
+          ev::kTap, [this](Event&) { sayPicture(*this); }, this);
   });
 }
 

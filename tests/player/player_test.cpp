@@ -123,6 +123,27 @@ TEST_F(PlayerAssets, LoadsEveryJsonFileAndNamesTheFileOfAnError) {
   EXPECT_EQ(bad.errors[0].file, "c.json");
 }
 
+// With the build's index beside it the player reads no symbol until it is
+// needed; an index of other files is passed over, and the library read in full.
+TEST_F(PlayerAssets, ReadsTheLibraryThroughItsIndexWhenItMatches) {
+  write(dir / "a.json", R"({"frameRate": 60, "symbols": {"Dot": {"kind": "shape",
+      "box": [0, 0, 10, 10]}}})");
+  std::string why;
+  ASSERT_TRUE(format::writeLibraryIndex(dir.string(), &why)) << why;
+  format::LoadResult indexed = loadLibrary(dir);
+  ASSERT_TRUE(indexed.ok()) << indexed.errors[0].str();
+  EXPECT_NE(indexed.library->lazy, nullptr);
+  EXPECT_TRUE(indexed.library->symbols.empty());
+  EXPECT_NE(indexed.library->find("Dot"), nullptr);
+
+  write(dir / "a.json", R"({"frameRate": 60, "symbols": {"Dot3": {"kind": "shape",
+      "box": [0, 0, 10, 10]}}})");
+  format::LoadResult full = loadLibrary(dir);
+  ASSERT_TRUE(full.ok()) << full.errors[0].str();
+  EXPECT_EQ(full.library->lazy, nullptr);
+  EXPECT_NE(full.library->find("Dot3"), nullptr);
+}
+
 TEST(PlayerAssetPaths, StayInsideTheFolder) {
   EXPECT_EQ(insideFolder("/base", "art/x.svg"), fs::path("/base/art/x.svg"));
   EXPECT_EQ(insideFolder("/base", "art/../x.svg"), fs::path("/base/x.svg"));

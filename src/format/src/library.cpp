@@ -732,7 +732,8 @@ bool readWholeFile(const std::filesystem::path& file, std::string& out) {
 }
 
 std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
-                                                         std::vector<LoadError>& errors) {
+                                                         std::vector<LoadError>& errors,
+                                                         const LibraryFileReader& read) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -754,7 +755,15 @@ std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
       continue;
     }
     LibraryFile file{f.filename().string(), {}};
-    if (!readWholeFile(f, file.text)) {
+    if (read) {
+      std::string why;
+      auto text = read(f, &why);
+      if (!text) {
+        errors.push_back({file.name, "", "", "cannot be read: " + why});
+        continue;
+      }
+      file.text = std::move(*text);
+    } else if (!readWholeFile(f, file.text)) {
       errors.push_back({file.name, "", "", "cannot be read"});
       continue;
     }
@@ -776,12 +785,12 @@ LoadResult loadLibraryFiles(const std::string& dir, const std::vector<LibraryFil
   return result;
 }
 
-LoadResult loadLibraryDir(const std::string& dir, LoadMode mode) {
+LoadResult loadLibraryDir(const std::string& dir, LoadMode mode, const LibraryFileReader& read) {
   std::vector<LoadError> errors;
-  auto files = readLibraryFiles(dir, errors);
+  auto files = readLibraryFiles(dir, errors, read);
   if (!files) return LoadResult{nullptr, std::move(errors)};
   if (errors.empty() && mode != LoadMode::Full) {
-    if (auto lib = libraryFromIndex(dir, *files)) return LoadResult{std::move(lib), {}};
+    if (auto lib = libraryFromIndex(dir, *files, read)) return LoadResult{std::move(lib), {}};
   }
   if (mode == LoadMode::IndexOnly) {
     errors.push_back({kLibraryIndexFile, "", "", "missing or made from other files"});

@@ -192,9 +192,17 @@ const SymbolDef* LazySymbols::find(const std::string& name) {
 }
 
 std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
-                                                std::vector<LibraryFile>& files) {
+                                                std::vector<LibraryFile>& files,
+                                                const LibraryFileReader& read) {
   std::string text;
-  if (!readWholeFile(std::filesystem::path(dir) / kLibraryIndexFile, text)) return nullptr;
+  const auto indexPath = std::filesystem::path(dir) / kLibraryIndexFile;
+  if (read) {
+    auto got = read(indexPath, nullptr);
+    if (!got) return nullptr;
+    text = std::move(*got);
+  } else if (!readWholeFile(indexPath, text)) {
+    return nullptr;
+  }
   std::string_view rest(text);
   auto nextLine = [&](std::string_view& line) {
     if (rest.empty()) return false;

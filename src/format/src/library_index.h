@@ -27,7 +27,8 @@ bool readWholeFile(const std::filesystem::path& file, std::string& out);
 
 // The *.json files of `dir`, sorted by name; null when `dir` is no folder.
 std::optional<std::vector<LibraryFile>> readLibraryFiles(const std::string& dir,
-                                                         std::vector<LoadError>& errors);
+                                                         std::vector<LoadError>& errors,
+                                                         const LibraryFileReader& read = {});
 
 // Parses and checks every file (errors already met are kept in front).
 LoadResult loadLibraryFiles(const std::string& dir, const std::vector<LibraryFile>& files,
@@ -59,7 +60,8 @@ struct LazySymbols {
 
 // The library of `files` when `dir` holds an index that matches them.
 std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
-                                                std::vector<LibraryFile>& files);
+                                                std::vector<LibraryFile>& files,
+                                                const LibraryFileReader& read = {});
 
 // A 64-bit hash of the bytes (FNV-1a's constants, taken eight bytes a step).
 std::uint64_t contentHash(std::string_view bytes);

@@ -51,33 +51,14 @@ std::optional<std::string> readAsset(const fs::path& path, format::AssetKind kin
 }
 
 format::LoadResult loadLibrary(const fs::path& dir) {
-  format::LoadResult result;
-  auto lib = std::make_shared<format::Library>();
-  lib->dir = dir.string();
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.is_regular_file(ec) && e.path().extension() == ".json") files.push_back(e.path());
-  if (ec) {
-    result.errors.push_back({dir.string(), "", "", "cannot list the folder: " + ec.message()});
-    return result;
-  }
-  std::sort(files.begin(), files.end());
-  if (files.empty())
-    result.errors.push_back({dir.string(), "", "", "holds no .json library files"});
-  for (const auto& f : files) {
-    std::string why;
-    auto text = readAsset(f, format::AssetKind::Library, &why);
-    if (!text) {
-      result.errors.push_back({f.filename().string(), "", "", "cannot be read: " + why});
-      continue;
-    }
-    format::parseLibraryJson(*text, f.filename().string(), *lib, result.errors);
-  }
-  if (result.errors.empty()) format::validateLibrary(*lib, result.errors);
-  if (result.errors.empty()) format::validateFiles(*lib, result.errors);
-  if (result.errors.empty()) result.library = std::move(lib);
-  return result;
+  // As the driver and the web do: through the library's index when it
+  // matches (its checks were passed when it was written; symbols are read as
+  // they are needed), else read and checked in full. Every file is read as
+  // the player reads its other assets.
+  return format::loadLibraryDir(dir.string(), format::LoadMode::Indexed,
+                                [](const fs::path& file, std::string* why) {
+                                  return readAsset(file, format::AssetKind::Library, why);
+                                });
 }
 
 std::optional<fs::path> insideFolder(const fs::path& base, const std::string& relative) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -184,8 +186,15 @@ struct LoadResult {
 // `IndexOnly` returns the library only through a matching index, and otherwise
 // one error naming the index (for a host that must prepare more before a full
 // read, such as the files the checks look for).
+// `read`, when given, reads each file of the folder (the library files and
+// the index) in place of the plain reader: a host with rules of its own for
+// the files it opens (regular files only, never waiting on one) passes them
+// here. It returns the whole file, or nullopt with `why` set.
 enum class LoadMode { Indexed, Full, IndexOnly };
-LoadResult loadLibraryDir(const std::string& dir, LoadMode mode = LoadMode::Indexed);
+using LibraryFileReader =
+    std::function<std::optional<std::string>(const std::filesystem::path& file, std::string* why)>;
+LoadResult loadLibraryDir(const std::string& dir, LoadMode mode = LoadMode::Indexed,
+                          const LibraryFileReader& read = {});
 
 inline constexpr const char* kLibraryIndexFile = "library.index";
 

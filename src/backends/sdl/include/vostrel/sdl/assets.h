@@ -16,8 +16,9 @@ namespace vostrel::player {
 std::optional<std::string> readAsset(const std::filesystem::path& path, format::AssetKind kind,
                                      std::string* why = nullptr);
 
-// Every *.json file of `dir` (sorted by name) parsed from memory into one
-// library and checked as a whole.
+// Every *.json file of `dir` (sorted by name) as one library: through its
+// index when the index matches (format::loadLibraryDir), else parsed and
+// checked as a whole. Each file is read by readAsset.
 format::LoadResult loadLibrary(const std::filesystem::path& dir);
 
 // `relative` resolved below `base`; nullopt when it is absolute, empty,

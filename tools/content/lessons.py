@@ -456,6 +456,9 @@ def hindi_width_em(text):
     return em
 
 
+_MEASURED = {}  # tool -> {query: box}
+
+
 class Ink:
     """(ink x, ink y, ink w, ink h, line w, line h) of a single line of text,
     relative to the top-left corner of its line box, in stage units: measured
@@ -463,7 +466,10 @@ class Ink:
 
     def __init__(self, tool=None):
         self.tool = tool if tool and os.path.exists(tool) else None
-        self.cache = {}
+        # One cache per tool for the whole process: the content build runs in
+        # passes (_voice_pool.py), and each would otherwise measure every text
+        # again.
+        self.cache = _MEASURED.setdefault(self.tool, {})
 
     def measure(self, queries):
         """queries: (face, size, text) tuples, or (face, size, text, bold);

@@ -224,6 +224,8 @@ def build(src, out, voice_cache=None, settings_path=None, profile=None, release=
     network_notice(lib)
     book_clip(ctx, book_path, pages, total, chap_of)
     root_clip(ctx, controls)
+    if voice_plan is not None and voice_plan.pending:
+        return  # a pass with stand-in lengths: the pass after the voices writes the library
     write_library(lib, src, out, voice_cache)
 
 
@@ -564,9 +566,13 @@ def root_clip(ctx, controls):
 def write_library(lib, src, out, voice_cache):
     """Writes the library and copies the art it uses; removes the art and
     voices an earlier build left that it no longer names."""
-    with open(os.path.join(out, "app.json"), "w", encoding="utf-8") as f:
+    # Under a name of its own, then renamed: a reader of the folder (a test, the
+    # driver) finds the old library or the new one, never half of one.
+    target = os.path.join(out, "app.json")
+    with open(target + ".part", "w", encoding="utf-8") as f:
         json.dump({"frameRate": FPS, "symbols": rounded(lib.symbols)}, f, ensure_ascii=False,
                   separators=(",", ":"))
+    os.replace(target + ".part", target)
     art_out = os.path.join(out, "art")
     os.makedirs(art_out, exist_ok=True)
     art = {fn for fn in os.listdir(os.path.join(src, "art")) if fn.endswith(".svg")}

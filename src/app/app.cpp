@@ -139,6 +139,9 @@ std::vector<std::string> checkNamedChildren(const format::Library& lib) {
 runtime::MovieClip* startApp(runtime::Runtime& rt) {
   Brimlet::classLoad(rt);
   if (!rt.library().find(kRootSymbol)) return nullptr;
+  // A voice that cannot sound ends its reading as the pause button does:
+  // the ring and the pause button go, rather than show a silent reading.
+  rt.onVoiceFailed([] { Brimlet::stopAllSound(); });
   return rt.start(kRootSymbol);
 }
 

@@ -43,10 +43,15 @@ class RecordingBackend : public runtime::SoundBackend {
   void stop(runtime::SoundHandle h) override { playing_.erase(h); }
   bool isPlaying(runtime::SoundHandle h) const override { return playing_.count(h) != 0; }
   void prepare(const std::vector<std::string>& files) override { prepared.push_back(files); }
+  bool waiting(runtime::SoundHandle h) const override { return late.count(h) != 0; }
+  bool failed(runtime::SoundHandle h) const override { return broken.count(h) != 0; }
   int audible() const { return static_cast<int>(playing_.size()); }
+  runtime::SoundHandle last() const { return next_ - 1; }
 
   std::vector<std::pair<std::string, double>> started;  // name and offset of each start
   std::vector<std::vector<std::string>> prepared;       // each list handed to prepare
+  // Handles a test marks as still loading, or as never to sound.
+  std::set<runtime::SoundHandle> late, broken;
 
  private:
   runtime::SoundHandle next_ = 1;

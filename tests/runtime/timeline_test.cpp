@@ -278,5 +278,47 @@ TEST_F(Timeline, VoicesFollowThePlayhead) {
   EXPECT_EQ(h.backend.audible(), 0);
 }
 
+// A voice still loading holds every clip (its own, and the ring's that plays
+// beside it), so the reading starts late with its voice from the beginning.
+// One that will never sound is handed to the app, and a clip the app leaves
+// playing goes to the last frame of the voice's span at once.
+TEST_F(Timeline, AVoiceLoadingHoldsTheClipsAndOneThatFailsEndsItsSpan) {
+  MovieClip* reader = h.rt.start("reader");
+  MovieClip* ring = h.rt.start("shelf");
+  EXPECT_THAT(h.sounds(), ElementsAre("voice start reader a"));
+  const runtime::SoundHandle first = h.backend.last();
+  h.backend.late.insert(first);
+  h.frames(3);
+  EXPECT_EQ(reader->currentFrame(), 1);
+  EXPECT_EQ(ring->currentFrame(), 1);
+  h.backend.late.erase(first);
+  h.frames(2);
+  EXPECT_EQ(reader->currentFrame(), 3);
+  EXPECT_EQ(ring->currentFrame(), 3);
+  EXPECT_THAT(h.sounds(), IsEmpty());  // the same voice goes on, not started again
+
+  int told = 0;
+  h.rt.onVoiceFailed([&] { ++told; });
+  h.backend.broken.insert(first);
+  h.frames(1);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(reader->currentFrame(), 5);
+  EXPECT_THAT(h.sounds(), IsEmpty());
+  h.frames(1);
+  EXPECT_EQ(reader->currentFrame(), 6);
+  EXPECT_THAT(h.sounds(), ElementsAre("voice stop reader", "voice start reader b"));
+
+  // An app that ends the reading itself: the clip stays where it put it.
+  h.rt.onVoiceFailed([&] {
+    ++told;
+    reader->gotoAndStop(1);
+  });
+  h.backend.broken.insert(h.backend.last());
+  h.frames(1);
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(reader->currentFrame(), 1);
+  EXPECT_THAT(h.sounds(), ElementsAre("voice stop reader"));
+}
+
 }  // namespace
 }  // namespace vostrel::testing

@@ -224,6 +224,96 @@ async function services(browser, url) {
   await context.close();
 }
 
+// ---- sound --------------------------------------------------------------
+
+// The first lesson page, from the title, with the loop switch off so each
+// tap reads once.
+async function firstPage(page) {
+  await shown(page, 'btnPlay');
+  await settled(page);
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await shown(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await settled(page);
+  const loop = await frameOf(page, 'mcLoop');
+  await tap(page, 'mcLoop');
+  await waitFrame(page, 'mcLoop', loop === 1 ? 2 : 1);
+}
+
+const started = (page) => page.evaluate(() => window.vostrelTest.voicesStarted.length);
+const voiceLogged = (page, pattern) => page.waitForFunction((p) => window.vostrelTest.logs.some((l) => new RegExp(p).test(l)), pattern, { timeout: 15000 }).then(() => true, () => false);
+// The reading ends as the pause button ends it: the button goes.
+const readingEnded = (page) => page.waitForFunction(() => !window.vostrelTest.locate('btnPause').visible, null, { timeout: 10000 }).then(() => true, () => false);
+
+// Voices decoded ahead, within their budget; a press and release in one
+// frame; a voice 1.2 s late; one that cannot load; one too long to decode.
+async function sound(browser, url) {
+  const phone = { ...DEVICES[0], serviceWorkers: 'block' };
+  let context = await browser.newContext(phone);
+  let page = await openApp(context, url, []);
+  await firstPage(page);
+  await page.waitForFunction(() => window.vostrelTest.aheadDone, null, { timeout: 30000 });
+  const decoded = await page.evaluate(() => window.vostrelTest.decodedVoices());
+  // A press and its release delivered in one frame.
+  const o = await locate(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  const before = await page.evaluate(() => window.vostrelTest.voicesRequested.length);
+  const cdp = await context.newCDPSession(page);
+  const point = [{ x: o.x + o.w / 2, y: o.y + o.h / 2, id: 1 }];
+  await Promise.all([cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point }), cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] })]);
+  await page.waitForFunction((b) => window.vostrelTest.voicesStarted.length > 0 && window.vostrelTest.voicesRequested.length > b, before, { timeout: 10000 });
+  await settled(page).catch(() => {});
+  const tapped = await page.evaluate((b) => window.vostrelTest.voicesRequested.slice(b), before);
+  const first = await page.evaluate(() => window.vostrelTest.voicesStarted.at(-1));
+  check(decoded.length > 1 && decoded.includes(first.file), `sound: the page's ${decoded.length} voices are decoded ahead once it rests, the tapped one among them`);
+  check(tapped.length === 1, `sound: a press and release in one frame start the voice once (${tapped.map((v) => v.name).join(', ')})`);
+  for (let k = 0; k < 6; k++) {
+    const at = await frameOf(page, 'mcCon');
+    await tap(page, 'btnNext');
+    await waitFrame(page, 'mcCon', at + 1);
+    await settled(page).catch(() => {});
+    await page.waitForFunction(() => window.vostrelTest.aheadDone, null, { timeout: 30000 });
+  }
+  const bytes = await page.evaluate(() => window.vostrelTest.decodedBytes());
+  check(bytes > 0 && bytes <= 16 * 1024 * 1024, `sound: decoded voices stay within 16 MB over seven pages (${(bytes / 1048576).toFixed(1)} MB)`);
+  await context.close();
+
+  // Every voice 1.2 s late: the tap's voice sounds from its beginning.
+  context = await browser.newContext(phone);
+  await context.route('**/content/voices/*', (r) => setTimeout(() => r.continue().catch(() => {}), 1200));
+  page = await openApp(context, url, []);
+  await firstPage(page);
+  let n = await started(page);
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn3');
+  await page.waitForFunction((k) => window.vostrelTest.voicesStarted.length > k, n, { timeout: 15000 });
+  const late = await page.evaluate(() => window.vostrelTest.voicesStarted.at(-1));
+  check(late.offsetS === 0 && late.latencyMs >= 1000, `sound: a voice 1.2 s late sounds from its start (at ${late.offsetS} s, ${late.latencyMs.toFixed(0)} ms after the tap)`);
+  await context.close();
+
+  // Voices that cannot load, or would decode past the budget: each is named
+  // in the log, refused before decoding, and the reading ends.
+  const long = path.join(os.tmpdir(), `vostrel-long-${process.pid}.opus`);
+  execFileSync('ffmpeg', ['-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'anullsrc=r=48000:cl=mono', '-t', '300', '-c:a', 'libopus', '-b:a', '6k', long]);
+  const cases = [
+    ['missing', (r) => r.fulfill({ status: 404, body: '' }), 'HTTP 404'],
+    ['5 minutes long', (r) => r.fulfill({ status: 200, contentType: 'audio/ogg', body: fs.readFileSync(long) }), 'it would take \\d+ MB decoded, over the 16 MB budget of voices'],
+  ];
+  for (const [what, answer, why] of cases) {
+    context = await browser.newContext(phone);
+    await context.route('**/content/voices/*', answer);
+    page = await openApp(context, url, []);
+    await firstPage(page);
+    n = await started(page);
+    await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+    const named = await voiceLogged(page, `^sound: the voice '.*' \\(voices/.*\\) could not be decoded \\(${why}\\); it stays silent$`);
+    const ended = await readingEnded(page);
+    const after = await page.evaluate(() => [window.vostrelTest.voicesStarted.length, window.vostrelTest.decodedBytes()]);
+    check(named && ended && after[0] === n && after[1] === 0, `sound: a voice ${what} is named in the log, stays silent and ends its reading (${JSON.stringify({ named, ended, after })})`);
+    await context.close();
+  }
+  fs.rmSync(long, { force: true });
+}
+
 // ---- offline ------------------------------------------------------------
 
 const cacheName = (scope, version) => `vostrel ${scope} ${version}`;
@@ -568,6 +658,7 @@ async function pictures(browser, url, opts) {
   try {
     for (const d of DEVICES) await part(d.name, () => device(browser, url, d));
     await part('services', () => services(browser, url));
+    await part('sound', () => sound(browser, url));
     await part('loading', () => loading(browser, url, opts));
     await part('badInput', () => badInput(browser, url));
     await part('nextDay', () => nextDay(opts.site));

@@ -29,9 +29,13 @@ EM_JS(int, vostrel_page_snapshot, (const double* numbers, int count, const char*
                                    int width, int height, unsigned* pixels), {
   return Module.vostrelPage.snapshot(numbers, count, bytes, length, width, height, pixels);
 });
-EM_JS(void, vostrel_page_sound_start, (double handle, const char* file, const char* name,
-                                       double offsetMs), {
-  Module.vostrelPage.soundStart(handle, UTF8ToString(file), UTF8ToString(name), offsetMs);
+EM_JS(int, vostrel_page_sound_start, (double handle, const char* file, const char* name,
+                                      double offsetMs, double durationMs), {
+  return Module.vostrelPage.soundStart(handle, UTF8ToString(file), UTF8ToString(name), offsetMs,
+                                       durationMs);
+});
+EM_JS(void, vostrel_page_sound_ahead, (const char* files), {
+  Module.vostrelPage.soundAhead(UTF8ToString(files));
 });
 EM_JS(void, vostrel_page_sound_stop, (double handle), { Module.vostrelPage.soundStop(handle); });
 EM_JS(int, vostrel_page_open, (const char* url, const char* window), {
@@ -235,19 +239,49 @@ runtime::SoundHandle WebSound::start(const std::string& name, const format::Soun
                                      double offsetMs) {
   const runtime::SoundHandle h = next_++;
   const double rest = std::max(0.0, def.durationMs - std::max(0.0, offsetMs));
-  endsAt_[h] = rt_->now() + rest;
-  if (!def.file.empty() && rest > 0)
-    vostrel_page_sound_start(static_cast<double>(h), def.file.c_str(), name.c_str(), offsetMs);
+  Voice v{rt_->now() + rest, rest, State::Sounding};
+  if (!def.file.empty() && rest > 0) {
+    // The page answers whether the recording sounds now, later (its file
+    // still loading; settle() follows) or never.
+    const int answer = vostrel_page_sound_start(static_cast<double>(h), def.file.c_str(),
+                                                name.c_str(), offsetMs, def.durationMs);
+    v.state = answer > 0 ? State::Sounding : answer == 0 ? State::Waiting : State::Failed;
+  }
+  voices_[h] = v;
   return h;
 }
 
+void WebSound::settle(runtime::SoundHandle h, bool sounding) {
+  auto it = voices_.find(h);
+  if (it == voices_.end() || it->second.state != State::Waiting) return;
+  it->second.state = sounding ? State::Sounding : State::Failed;
+  it->second.endsAt = rt_->now() + it->second.restMs;  // it sounds from now on
+}
+
 void WebSound::stop(runtime::SoundHandle h) {
-  if (endsAt_.erase(h)) vostrel_page_sound_stop(static_cast<double>(h));
+  if (voices_.erase(h)) vostrel_page_sound_stop(static_cast<double>(h));
 }
 
 bool WebSound::isPlaying(runtime::SoundHandle h) const {
-  auto it = endsAt_.find(h);
-  return it != endsAt_.end() && rt_->now() < it->second;
+  auto it = voices_.find(h);
+  return it != voices_.end() && it->second.state == State::Sounding &&
+         rt_->now() < it->second.endsAt;
+}
+
+bool WebSound::waiting(runtime::SoundHandle h) const {
+  auto it = voices_.find(h);
+  return it != voices_.end() && it->second.state == State::Waiting;
+}
+
+bool WebSound::failed(runtime::SoundHandle h) const {
+  auto it = voices_.find(h);
+  return it != voices_.end() && it->second.state == State::Failed;
+}
+
+void WebSound::prepare(const std::vector<std::string>& files) {
+  std::string list;
+  for (const auto& f : files) list += f + "\n";
+  vostrel_page_sound_ahead(list.c_str());
 }
 
 // ---------------------------------------------------------------------------

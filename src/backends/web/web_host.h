@@ -43,9 +43,11 @@ class CanvasRenderer : public runtime::Renderer, public runtime::Snapshotter {
   std::string bytes_;
 };
 
-// Voices through the page's Web Audio context. Whether a voice still sounds
-// follows the runtime's clock and the recording's length, as on the desktop,
-// so a voice that fails to load or decode is silent but keeps its timing.
+// Voices through the page's Web Audio context. A recording whose file is
+// still loading waits (its clip holds its frame) and sounds from its start
+// once the page has it; one that cannot load or decode has failed (its clip
+// ends the reading). While it sounds, whether it still does follows the
+// runtime's clock and the recording's length, as on the desktop.
 class WebSound : public runtime::SoundBackend {
  public:
   explicit WebSound(const runtime::Runtime* rt) : rt_(rt) {}
@@ -53,10 +55,23 @@ class WebSound : public runtime::SoundBackend {
                              double offsetMs) override;
   void stop(runtime::SoundHandle h) override;
   bool isPlaying(runtime::SoundHandle h) const override;
+  bool waiting(runtime::SoundHandle h) const override;
+  bool failed(runtime::SoundHandle h) const override;
+  // The page's word on a waiting voice: it began to sound, or it never will.
+  void settle(runtime::SoundHandle h, bool sounding);
+  // The recordings the stage's clips may start, in stage order: the page
+  // decodes them ahead while idle.
+  void prepare(const std::vector<std::string>& files) override;
 
  private:
+  enum class State { Waiting, Sounding, Failed };
+  struct Voice {
+    double endsAt;
+    double restMs;  // what is left of the recording from where it starts
+    State state;
+  };
   const runtime::Runtime* rt_;
-  std::map<runtime::SoundHandle, double> endsAt_;
+  std::map<runtime::SoundHandle, Voice> voices_;
   runtime::SoundHandle next_ = 1;
 };
 

@@ -41,6 +41,7 @@ struct Host {
   int pixelW = 0, pixelH = 0;
   double clockMs = -1;  // page time already given to the runtime
   std::uint64_t drawnRevision = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t plannedRevision = std::numeric_limits<std::uint64_t>::max();
   size_t faultsShown = 0;
   std::string fieldShown;  // what the page's overlay was last told
   std::string answer;      // the last answer to a question, kept for the page
@@ -157,8 +158,20 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
   syncOverlay();
   reportLogs();
   const double wake = r.nextWakeMs();
-  if (!std::isfinite(wake)) return -1;
-  return std::max(0.0, wake - host->clockMs);
+  const double sleep = std::isfinite(wake) ? std::max(0.0, wake - host->clockMs) : -1;
+  // Once a page has come to rest, the voices its taps can start are decoded
+  // ahead, so the first tap sounds as soon as a later one.
+  if (sleep != 0 && r.revision() != host->plannedRevision) {
+    host->plannedRevision = r.revision();
+    r.prepareStageSounds();
+  }
+  return sleep;
+}
+
+// The page's word on a voice that was waiting for its file: 1 it sounds
+// from now, 0 it never will (the page has logged why).
+EMSCRIPTEN_KEEPALIVE void vostrel_sound_state(double handle, int sounding) {
+  if (host) host->sound->settle(static_cast<rt::SoundHandle>(handle), sounding == 1);
 }
 
 // The page's time stood still while it was hidden: the runtime does not see

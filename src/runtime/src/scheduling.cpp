@@ -162,7 +162,10 @@ void Runtime::collectClips(DisplayObject* o, std::vector<std::weak_ptr<MovieClip
 void Runtime::runFrameTick() {
   ++tick_;
   std::vector<std::weak_ptr<MovieClip>> clips;
-  collectClips(stage_.get(), clips);
+  // While a voice waits for its recording, no clip moves: the reading (its
+  // voice, its ring, the row it belongs to) starts late and together rather
+  // than the voice being cut or the ring running ahead of it.
+  if (!sound_.anyVoiceWaiting()) collectClips(stage_.get(), clips);
   for (auto& w : clips) {
     auto c = w.lock();
     if (!c || c->destroyed_ || !c->playing_ || !c->onStage()) continue;
@@ -170,6 +173,21 @@ void Runtime::runFrameTick() {
     int total = c->totalFrames();
     if (total <= 1) continue;
     int next = c->frame_ >= total ? 1 : c->frame_ + 1;
+    if (c->voiceIndex_ >= 0 && sound_.voiceFailed(c->voiceHandle_)) {
+      // A voice that will never sound: the app ends its reading; failing
+      // that, the clip goes to the end of the voice's frames, whose script
+      // ends the reading as the voice's own end would. Told once for each
+      // voice (a small set: failures only, forgotten in bulk).
+      if (voiceFailed_ && failedTold_.insert(c->voiceHandle_).second) {
+        if (failedTold_.size() > 64) failedTold_ = {c->voiceHandle_};
+        voiceFailed_();
+      }
+      if (c->destroyed_ || !c->playing_ || c->jumpedTick_ >= tick_) continue;
+      if (c->voiceIndex_ >= 0 && sound_.voiceFailed(c->voiceHandle_)) {
+        const int last = c->def().voices[static_cast<size_t>(c->voiceIndex_)].to;
+        if (last > c->frame_) next = last;
+      }
+    }
     c->arrive(next, false);
   }
   updateTweens();

@@ -89,6 +89,13 @@ void SoundManager::stopVoice(SoundHandle h, const std::string& clipSymbol, bool 
   if (log && log_) log_->add("voice stop " + clipSymbol);
 }
 
+bool SoundManager::anyVoiceWaiting() const {
+  if (!backend_) return false;
+  for (const auto& [h, clip] : voices_)
+    if (backend_->waiting(h)) return true;
+  return false;
+}
+
 int SoundManager::activeChannels() const {
   int n = 0;
   for (auto& [h, name] : sounds_)

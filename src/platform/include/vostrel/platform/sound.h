@@ -28,6 +28,15 @@ class SoundBackend {
   // else happens, so that a first tap sounds as soon as a later one. The list
   // replaces the one before; only a change of it is handed on.
   virtual void prepare(const std::vector<std::string>& files) { (void)files; }
+  // True while a started recording has not begun to sound because its file
+  // is still on its way (a browser fetching and decoding it). No clip moves
+  // meanwhile, so the voice and its frames start together from the
+  // beginning. A backend that starts at once never waits.
+  virtual bool waiting(SoundHandle /*h*/) const { return false; }
+  // True once a started recording is known never to sound (its file missing
+  // or undecodable, or too large to decode): the app ends the reading
+  // (Runtime::onVoiceFailed) rather than show one nobody hears.
+  virtual bool failed(SoundHandle /*h*/) const { return false; }
 };
 
 }  // namespace vostrel::platform

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,6 +167,11 @@ class Runtime {
   // nothing plays, tweens or is busy change nothing and may be skipped.
   ListenerId onTick(DisplayObject* owner, std::function<void()> fn,
                     std::function<bool()> busy = {});
+  // Called when a clip's voice is known never to sound (the backend's
+  // failed()), so the app can end the reading it belongs to (its ring, its
+  // pause button). A clip whose voice has still failed afterwards goes on to
+  // the last frame of the voice's span.
+  void onVoiceFailed(std::function<void()> fn) { voiceFailed_ = std::move(fn); }
   void offTick(ListenerId id);
 
   // Input in stage units. Each pointer event runs one hit test and goes to
@@ -286,6 +292,8 @@ class Runtime {
   std::map<std::string, ClassFactory> classes_;
   platform::Platform platform_;
   SoundManager sound_;
+  std::function<void()> voiceFailed_;
+  std::set<SoundHandle> failedTold_;  // failed voices the app has been told of
   EventLog log_;
   std::mt19937_64 rng_{1};
 

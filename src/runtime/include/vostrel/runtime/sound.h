@@ -63,6 +63,12 @@ class SoundManager {
                          const std::string& sound, double offsetMs);
   void stopVoice(SoundHandle h, const std::string& clipSymbol, bool log);
   int voiceCount() const { return static_cast<int>(voices_.size()); }
+  // The backend's word on voices that sound late or never (see
+  // platform::SoundBackend::waiting and failed).
+  bool anyVoiceWaiting() const;
+  bool voiceFailed(SoundHandle h) const {
+    return backend_ && voices_.count(h) && backend_->failed(h);
+  }
 
   int activeChannels() const;  // sounds and voices not yet stopped or ended
 

@@ -52,7 +52,8 @@ SWITCHES = ["isLive", "isTopAlign", "isGooglePlayStore", "familyMode", "playOffl
 #   quiz    find the sound: a quiz for each chapter
 #   hiddenCaptions  read, then check: practice tiles hide their captions until tapped
 #   pageVoices  page 11's forms, page 48's words and page 57's sign names are said
-PRACTICE = ["praise", "quiz", "hiddenCaptions", "pageVoices"]
+#   instructions  the game and the boards say what to do when they appear
+PRACTICE = ["praise", "quiz", "hiddenCaptions", "pageVoices", "instructions"]
 
 
 class Problems:

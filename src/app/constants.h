@@ -74,6 +74,8 @@ struct Constants {
 
   // Practice: a spoken praise and a star burst when a child succeeds.
   static inline bool practicePraise = settings::practicePraise;
+  // Practice: the game and the boards say what to do when they appear.
+  static inline bool practiceInstructions = settings::practiceInstructions;
 
   // Events: bubbling, cancelable, no data.
   static inline const std::string GO_TO_CREDITS = "GO_TO_CREDITS";

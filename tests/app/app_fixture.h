@@ -42,6 +42,7 @@ class AppFixture : public ::testing::Test {
     app::Constants::playOffline = false;
     app::Constants::resume = false;
     app::Constants::practicePraise = true;
+    app::Constants::practiceInstructions = true;
     auto book = compiledBook();
     ASSERT_TRUE(book) << "the compiled book at " << VOSTREL_CONTENT_DIR << " did not load";
     rt = std::make_unique<runtime::Runtime>(book);

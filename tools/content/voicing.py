@@ -1,4 +1,5 @@
-"""Voices for what the activity pages promise: page 11's form cells say
+"""Voices for what the activity pages promise, and the instructions the game
+and the boards say when they appear (data "instruction"): page 11's form cells say
 their letter's name (the voice of the letter on page 2) and its two picture
 buttons say what they show; page 57's board says a sign's name before its
 syllable.
@@ -69,8 +70,25 @@ def form_cells(ctx):
         sym["children"].append(place(ring(lib, w, h), name="mcRing", visible=False))
 
 
+# What each activity says when it appears.
+INSTRUCTIONS = {
+    "mcGameContainer": ("instr_game", "एक स्तर चुनो। फिर दो-दो कार्ड पलटो और एक जैसे हर्फ़ की जोड़ी मिलाओ।"),
+    "m4": ("instr_letters", "हर हर्फ़ का नाम बोलो, फिर उसे छूकर सुनो।"),
+    "m4matra": ("instr_signs", "हर निशान का नाम बोलो, फिर उसे छूकर सुनो।"),
+}
+
+
+def instructions(ctx):
+    for sym, (key, text) in INSTRUCTIONS.items():
+        if sym in ctx.lib.symbols:
+            ctx.lib.symbols[sym].setdefault("data", {})["instruction"] = hindi_voice(ctx, key,
+                                                                                     text)
+
+
 def contribute(ctx):
     settings = getattr(ctx, "settings", None) or {}
+    if settings.get("practice_instructions", True):
+        instructions(ctx)
     if not settings.get("practice_pageVoices", True):
         return
     lib = ctx.lib

@@ -5,6 +5,7 @@
 
 #include "brimlet.h"
 #include "named_children.h"
+#include "ui/instruction.h"
 #include "utils/utils.h"
 
 namespace vostrel::app {
@@ -42,6 +43,7 @@ MovieClip* ShuffledBoard::mcSound() const {
 void ShuffledBoard::appear() {
   stop();
   Brimlet::stopAllSound();
+  sayInstruction(*this);
   allIndexDummy.clear();
   for (int n = 1; n <= poolSize_; ++n) allIndexDummy.push_back(n);
   if (auto* tiles = child<runtime::Container>("mcRandomAlim")) {

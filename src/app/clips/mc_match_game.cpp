@@ -6,6 +6,7 @@
 #include "brimlet.h"
 #include "constants.h"
 #include "named_children.h"
+#include "ui/instruction.h"
 #include "ui/praise.h"
 #include "utils/utils.h"
 
@@ -42,6 +43,7 @@ void mcGameContainer::onConstruct() {
   requireChildren(*this, kChildren);
   addFrameScript(1, [this] {
     Brimlet::stopAllSound();
+    sayInstruction(*this);
     // Like the page control of the same name on lesson pages: it silences
     // whatever is read and starts nothing.
     if (auto* quiet = namedChild(*this, "btn_takhtino11"))

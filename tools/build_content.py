@@ -547,6 +547,10 @@ def root_clip(ctx, controls):
         place("NavNext", bar_x[0], bar_y, name="btnNext", frm=12),
         place("NavPage", bar_x[1], bar_y, name="btnPage", frm=12),
         place(page_text, bar_x[1], bar_y, name="txtPage", frm=12),
+    ] + ([
+        # the page's star, over the number's corner, shown once the page earned it
+        place("art_praise_star", bar_x[1] + size - 10, bar_y + 8, name="mcPageStar", frm=12,
+              scale=0.42, visible=False)] if "art_praise_star" in lib.symbols else []) + [
         place("mcLoop", bar_x[2], bar_y, name="mcLoop", frm=12),
         place("NavPause", bar_x[3], bar_y, name="btnPause", frm=12, visible=False),
         place("NavPrev", bar_x[4], bar_y, name="btnPrev", frm=12),

@@ -465,6 +465,7 @@ void Brimlet::manageNP() {
   if (auto* page = dynamic_cast<runtime::TextField*>(namedChild(*this, "txtPage")))
     page->setText(getPageNumber(con->currentFrame(), con->totalFrames()));
   keepState(con->currentFrame(), LOOPING);
+  showStars();
 }
 
 std::string Brimlet::getPageNumber(int page, int) {

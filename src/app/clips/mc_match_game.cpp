@@ -412,6 +412,10 @@ void mcMatchGame::removePair() {
           Brimlet::stopAllSound();
           // The win is said aloud too: a child who cannot read sees only stars.
           Praise::play(*this, Constants::STAGE_WIDTH / 2, kWinPraiseY);
+          // The won game is its page's star.
+          if (Brimlet* root = Brimlet::getInstance())
+            if (MovieClip* con = root->clip("mcCon"))
+              root->progress().earnStar(StarKind::Page, con->currentFrame());
         }
       },
       b);

@@ -1,9 +1,12 @@
 #include "clips/recitation.h"
 
 #include <cstdlib>
+#include <set>
 
 #include "brimlet.h"
 #include "clips/reading_along.h"
+#include "constants.h"
+#include "ui/praise.h"
 
 namespace vostrel::app {
 
@@ -37,6 +40,30 @@ void RecitationClip::onConstruct() {
 
 void RecitationClip::frameOneAction() { stop(); }
 
+void RecitationClip::earnPageStar() {
+  Brimlet* root = Brimlet::getInstance();
+  runtime::MovieClip* con = root ? root->clip("mcCon") : nullptr;
+  if (!con || parent() != con) return;  // the alphabet clip of the reader is no page's
+  const int page = con->currentFrame();
+  Progress& progress = root->progress();
+  if (progress.hasStar(StarKind::Page, page)) return;
+  // Every segment of every recitation clip standing on the page, as the
+  // progress keeps them (the second clip's segments from 101).
+  const std::set<int>& heard = progress.heard(page);
+  int needed = 0;
+  for (const auto& c : con->children()) {
+    auto* clip = dynamic_cast<RecitationClip*>(c.get());
+    if (!clip) continue;
+    const int base = clip->name() == "mcSound2" ? 100 : 0;
+    const int count = static_cast<int>(clip->def().endFrames.size());
+    for (int k = 1; k <= count; ++k, ++needed)
+      if (!heard.count(base + k)) return;
+  }
+  if (needed == 0) return;
+  progress.earnStar(StarKind::Page, page);
+  Praise::play(*root, Constants::STAGE_WIDTH / 2, kPageStarY);
+}
+
 void RecitationClip::endAction(EndAction a) {
   stop();
   // The segment played to its end: its item was heard on the book's page.
@@ -46,6 +73,7 @@ void RecitationClip::endAction(EndAction a) {
                                  name() == "mcSound2"        ? 1
                                  : name() == "mcAlifBaTaSnd" ? 2
                                                              : 0);
+  earnPageStar();
   // A row being read goes on to its next item instead.
   if (RowRecital::takeEnd(*this)) return;
   if (a == EndAction::Stop || !Brimlet::LOOPING || !ReadingAlong::anotherPass()) return;

@@ -26,6 +26,10 @@ class RecitationClip : public runtime::MovieClip {
   virtual EndAction actionAt(size_t k, size_t count) const = 0;
   virtual void frameOneAction();
   void endAction(EndAction a);
+  // A page whose every item has been heard to its end earns its star, with
+  // praise, once.
+  void earnPageStar();
+  static constexpr double kPageStarY = 640;  // where the page's praise bursts
 };
 
 // All end frames loop without touching anything else.

@@ -176,3 +176,42 @@ TEST_F(Tracing, ASwipeOnThePageDrawsAndTurnsNoPageOfTheBook) {
 }
 
 }  // namespace
+
+namespace {
+
+// A book whose letter 3 carries stroke data that does not read.
+class TracingBadData : public vostrel::testing::AppFixture {
+ protected:
+  void SetUp() override {
+    auto lib = std::make_shared<format::Library>(*vostrel::testing::compiledBook());
+    lib->symbols.at("TraceLetter03").clip.data["strokes"] = "100,200 x,4";
+    rt = std::make_unique<runtime::Runtime>(lib);
+    platform = std::make_unique<fakes::FakePlatform>(&rt->log(), VOSTREL_CONTENT_DIR);
+    rt->attach({.services = &platform->services()});
+    app::registerClasses(*rt);
+    boot();
+    enterReader();
+  }
+  bool faulted(const std::string& a, const std::string& b) {
+    return std::any_of(rt->faults().begin(), rt->faults().end(), [&](const std::string& f) {
+      return f.find(a) != std::string::npos && f.find(b) != std::string::npos;
+    });
+  }
+};
+
+TEST_F(TracingBadData, ALetterWhoseStrokesDoNotReadIsAFaultAndOpensNoPage) {
+  TracingScreen::open(3);
+  rt->advance(50);
+  EXPECT_TRUE(faulted("'TraceLetter03'", "strokes: stroke 1: 'x,4' is not a point x,y"))
+      << ::testing::PrintToString(rt->faults());
+  EXPECT_FALSE(TracingScreen::isOpen());
+  // A letter the library lacks opens nothing either; the others still open.
+  TracingScreen::open(31);
+  EXPECT_TRUE(faulted("TraceLetter31", "tracing page"));
+  EXPECT_FALSE(TracingScreen::isOpen());
+  TracingScreen::open(2);
+  rt->advance(50);
+  EXPECT_TRUE(TracingScreen::isOpen());
+}
+
+}  // namespace

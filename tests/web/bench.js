@@ -54,12 +54,124 @@ function sizes(site) {
   }
 }
 
+// The peer: the floor for the platform, a minimal canvas page that loads
+// two of the book's fonts, draws one page's text and plays one Opus voice
+// (decoded at load) on a tap. Written into a folder of its own.
+const PEER_PAGE = `<!doctype html><html><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<style>html,body{margin:0;height:100%;background:#FFF8E7}canvas{display:block}</style></head>
+<body><canvas id="c"></canvas><script src="peer.js"></script></body></html>`;
+const PEER_SCRIPT = `'use strict';
+const peer = { firstFrameMs: -1, taps: [] };
+window.peer = peer;
+const c = document.getElementById('c');
+const dpr = devicePixelRatio || 1;
+c.width = innerWidth * dpr; c.height = innerHeight * dpr;
+c.style.width = innerWidth + 'px'; c.style.height = innerHeight + 'px';
+const g = c.getContext('2d', { alpha: false });
+const faces = [new FontFace('A', 'url(a.woff2)'), new FontFace('H', 'url(h.woff2)')];
+let ctx = null;
+let clip = null;
+const bytes = fetch('voice.opus').then((r) => r.arrayBuffer());
+Promise.all(faces.map((f) => f.load())).then((loaded) => {
+  loaded.forEach((f) => document.fonts.add(f));
+  requestAnimationFrame(() => {
+    g.fillStyle = '#FFF8E7'; g.fillRect(0, 0, c.width, c.height);
+    const letters = ['\u0627', '\u0628', '\u062A', '\u062B', '\u062C', '\u062D', '\u062E', '\u062F', '\u0630', '\u0631', '\u0632', '\u0633'];
+    const names = ['अलिफ़', 'बे', 'ते', 'से', 'जीम', 'हे', 'ख़े', 'दाल', 'ज़ाल', 'रे', 'ज़े', 'सीन'];
+    g.fillStyle = '#1F2937';
+    letters.forEach((l, i) => {
+      const x = (0.2 + 0.3 * (i % 3)) * c.width, y = (0.15 + 0.2 * Math.floor(i / 3)) * c.height;
+      g.font = 48 * dpr + 'px A'; g.textAlign = 'center'; g.fillText(l, x, y);
+      g.font = 18 * dpr + 'px H'; g.fillText(names[i], x, y + 36 * dpr);
+    });
+    peer.firstFrameMs = performance.now();
+  });
+});
+c.addEventListener('pointerdown', () => {
+  const t0 = performance.now();
+  if (!ctx) ctx = new AudioContext();
+  const play = (b) => { const s = ctx.createBufferSource(); s.buffer = b; s.connect(ctx.destination); s.start(); peer.taps.push(performance.now() - t0); };
+  if (clip) play(clip);
+  else bytes.then((b) => ctx.decodeAudioData(b.slice(0))).then((b) => { clip = b; play(b); });
+});
+`;
+
+function makePeer(site) {
+  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'vostrel-peer-'));
+  fs.writeFileSync(path.join(dir, 'index.html'), PEER_PAGE);
+  fs.writeFileSync(path.join(dir, 'peer.js'), PEER_SCRIPT);
+  fs.copyFileSync(path.join(site, 'fonts', 'VostrelNaskh-Regular.woff2'), path.join(dir, 'a.woff2'));
+  fs.copyFileSync(path.join(site, 'fonts', 'NotoSansDevanagari-Regular.woff2'), path.join(dir, 'h.woff2'));
+  const list = JSON.parse(fs.readFileSync(path.join(site, 'precache.json'), 'utf8'));
+  fs.copyFileSync(path.join(site, list.voices.opus[0].url), path.join(dir, 'voice.opus'));
+  return dir;
+}
+
+// Bytes and requests the page had received by its first frame (the page
+// itself and every resource that ended before then).
+function bytesBefore(page, firstFrame) {
+  return page.evaluate((t) => {
+    const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    const before = all.filter((e) => e.responseEnd <= t);
+    return { bytes: before.reduce((n, e) => n + (e.transferSize || e.encodedBodySize || 0), 0), requests: before.length };
+  }, firstFrame);
+}
+
+// First frames, cold (a fresh browser context: nothing cached) and warm
+// (reloaded), with what arrived before the cold one; the same for the peer.
+async function startFigures(browser, url, peerUrl, runs) {
+  const device = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const rows = [];
+  for (const [name, where, firstFrame] of [['app', url, () => window.vostrelTest && window.vostrelTest.firstFrameMs > 0 ? window.vostrelTest.firstFrameMs : 0], ['peer', peerUrl, () => window.peer && window.peer.firstFrameMs > 0 ? window.peer.firstFrameMs : 0]]) {
+    const cold = [];
+    const warm = [];
+    let sent = null;
+    for (let i = 0; i < runs; i++) {
+      const context = await browser.newContext({ ...device, serviceWorkers: 'allow' });
+      const page = await context.newPage();
+      await page.goto(where);
+      cold.push(await (await page.waitForFunction(firstFrame, null, { timeout: 30000 })).jsonValue());
+      if (!sent) sent = await bytesBefore(page, cold[0]);
+      if (name === 'app') await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 180000 });
+      await page.reload();
+      warm.push(await (await page.waitForFunction(firstFrame, null, { timeout: 30000 })).jsonValue());
+      await context.close();
+    }
+    rows.push({ name, cold: quantile(cold, 0.5), warm: quantile(warm, 0.5), ...sent });
+  }
+  const [app, peer] = rows;
+  console.log(`first frame, cold / warm (median of ${runs}): app ${app.cold.toFixed(0)} / ${app.warm.toFixed(0)} ms, peer ${peer.cold.toFixed(0)} / ${peer.warm.toFixed(0)} ms, ratio ${(app.cold / peer.cold).toFixed(1)}x / ${(app.warm / peer.warm).toFixed(1)}x (goal 2x)`);
+  console.log(`received before the cold first frame: app ${mb(app.bytes)} in ${app.requests} requests, peer ${kb(peer.bytes)} in ${peer.requests} requests, ratio ${(app.bytes / peer.bytes).toFixed(1)}x (goal 4x)`);
+}
+
+// The first tap of a session on the peer (its clip decoded at load) and
+// then a second, for the tap-to-sound figures' peer.
+async function peerTaps(browser, peerUrl) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(peerUrl);
+  await page.waitForFunction(() => window.peer && window.peer.firstFrameMs > 0);
+  await page.waitForTimeout(300); // its clip decoded
+  for (let k = 0; k < 5; k++) {
+    await page.touchscreen.tap(195, 400);
+    await page.waitForFunction((n) => window.peer.taps.length > n, k);
+  }
+  const taps = await page.evaluate(() => window.peer.taps);
+  await context.close();
+  return taps;
+}
+
 async function main() {
   const opts = args();
   sizes(opts.site);
+  const peerDir = makePeer(opts.site);
+  const peerServer = await serve(peerDir, 0);
+  const peerUrl = `http://127.0.0.1:${peerServer.address().port}/`;
   const server = await serve(opts.site, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launch();
+  await startFigures(browser, url, peerUrl, Math.min(5, Number(opts.runs)));
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   const ready = () => page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
@@ -95,6 +207,8 @@ async function main() {
     const o = window.vostrelTest.locate('mcCon');
     return o && o.frame === 2;
   });
+  // The page at rest has decoded its voices ahead.
+  await page.waitForFunction(() => window.vostrelTest.aheadDone, null, { timeout: 30000 }).catch(() => {});
 
   // Tap to audio: from the pointer's press to the voice's start in the
   // audio context, for letters not heard before (fetched and decoded on
@@ -112,8 +226,9 @@ async function main() {
       await tapAt('btnPause').catch(() => {});
     }
   }
+  const peer = await peerTaps(browser, peerUrl);
   for (const round of ['cold', 'warm']) {
-    console.log(`tap to audio start, ${round}: median ${quantile(latencies[round], 0.5).toFixed(1)} ms, max ${Math.max(...latencies[round]).toFixed(1)} ms (goal 50 ms)`);
+    console.log(`tap to audio start, ${round}: median ${quantile(latencies[round], 0.5).toFixed(1)} ms, max ${Math.max(...latencies[round]).toFixed(1)} ms; peer median ${quantile(peer, 0.5).toFixed(1)} ms, max ${Math.max(...peer).toFixed(1)} ms (goal 2x the peer, never over 100 ms)`);
   }
 
   // Scrolling page 2: the page's work per frame (runtime and drawing).
@@ -135,6 +250,8 @@ async function main() {
   console.log(`frame work while page 2 scrolls: p50 ${quantile(frames, 0.5).toFixed(2)} ms, p95 ${quantile(frames, 0.95).toFixed(2)} ms over ${frames.length} frames (goal 4 ms at the p95)`);
   await browser.close();
   server.close();
+  peerServer.close();
+  fs.rmSync(peerDir, { recursive: true, force: true });
 }
 
 main().catch((e) => {

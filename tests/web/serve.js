@@ -5,6 +5,7 @@
 const http = require('http');
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -19,6 +20,21 @@ const TYPES = {
   '.m4a': 'audio/mp4',
   '.xml': 'application/xml; charset=utf-8',
 };
+
+// Text-like files go gzipped to a browser that takes it, as a real web
+// server sends them (scripts/publish writes compressed twins for static
+// hosts); each is compressed once while it is unchanged.
+const COMPRESSIBLE = /\.(html|js|json|webmanifest|wasm|svg|xml|txt|index)$/;
+const compressed = new Map(); // file -> { key, body }
+
+function gzipped(file, st) {
+  const key = `${st.size}:${st.mtimeMs}`;
+  const hit = compressed.get(file);
+  if (hit && hit.key === key) return hit.body;
+  const body = zlib.gzipSync(fs.readFileSync(file), { level: 6 });
+  compressed.set(file, { key, body });
+  return body;
+}
 
 function serve(root, port, host = '127.0.0.1') {
   const base = path.resolve(root);
@@ -43,11 +59,23 @@ function serve(root, port, host = '127.0.0.1') {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': st.size,
         'Cache-Control': 'no-cache',
-      });
+      };
+      if (COMPRESSIBLE.test(file) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+        let body;
+        try {
+          body = gzipped(file, st);
+        } catch (e) {
+          res.writeHead(404).end();
+          return;
+        }
+        res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip', Vary: 'Accept-Encoding', 'Content-Length': body.length });
+        res.end(req.method === 'HEAD' ? undefined : body);
+        return;
+      }
+      res.writeHead(200, { ...headers, 'Content-Length': st.size });
       if (req.method === 'HEAD') return res.end();
       // The file may go between the stat and the read (a test removes its
       // site while the browser still fetches): end that response, not the server.

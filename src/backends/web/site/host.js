@@ -1239,22 +1239,31 @@
       return value;
     };
     // The artwork is drawn synchronously, so it is loaded before the first
-    // frame; its loading starts as soon as the library names it, while the
-    // fonts and the module still load.
-    let artLoaded = Promise.resolve();
-    const parsed = library.then((text) => {
-      let symbols = {};
+    // frame, while the fonts and the module still load. Its list comes with
+    // the index (content/art.json, written by the site packager), so the
+    // library is not parsed here; without the list it is, to find the art.
+    const symbolsOf = (text) => {
       try {
-        symbols = JSON.parse(text).symbols || {};
+        return JSON.parse(text).symbols || {};
       } catch (e) {
-        /* the library reader names the fault */
+        return {}; // the library reader names the fault
       }
-      const art = new Set();
-      for (const s of Object.values(symbols)) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
-      artLoaded = Promise.all([...art].map((file) => picture(file).done)).then(mark('art'));
-      return { text, symbols };
-    });
-    const [, { text, symbols }, mod] = await Promise.all([
+    };
+    const artList = fetch('content/art.json').then(
+      (r) => (r.ok ? r.json() : null),
+      () => null,
+    ).then((list) => (Array.isArray(list) && list.every((f) => typeof f === 'string') ? list : null), () => null);
+    const artLoaded = artList
+      .then(async (list) => {
+        if (list) return list;
+        const art = new Set();
+        for (const s of Object.values(symbolsOf(await library))) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
+        return [...art];
+      })
+      .then((art) => Promise.all(art.map((file) => picture(file).done)), () => {})
+      .then(mark('art'));
+    const parsed = library.then((text) => ({ text }));
+    const [, { text }, mod] = await Promise.all([
       loadFonts().then(mark('fonts')),
       parsed.then(mark('library'), (e) => {
         throw new Error(`the book's library content/app.json could not be read (${e.message})`);
@@ -1278,7 +1287,7 @@
     // read and checked in full, and the checks look for every file it names.
     let ok = Module._vostrel_start(dirC, seed, 1);
     if (ok === 2) {
-      writeStandIns(symbols);
+      writeStandIns(symbolsOf(text));
       ok = Module._vostrel_start(dirC, seed, 0);
     }
     if (ok !== 1) {

@@ -75,6 +75,8 @@ INSTRUCTIONS = {
     "mcGameContainer": ("instr_game", "एक स्तर चुनो। फिर दो-दो कार्ड पलटो और एक जैसे हर्फ़ की जोड़ी मिलाओ।"),
     "m4": ("instr_letters", "हर हर्फ़ का नाम बोलो, फिर उसे छूकर सुनो।"),
     "m4matra": ("instr_signs", "हर निशान का नाम बोलो, फिर उसे छूकर सुनो।"),
+    # the tracing page (tools/content/tracing.py), its hint said aloud
+    "TracingScreen": ("instr_trace", "हरे बिंदु से शुरू करो, हाथ के साथ चलो।"),
 }
 
 

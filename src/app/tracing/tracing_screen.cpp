@@ -7,6 +7,7 @@
 
 #include "brimlet.h"
 #include "named_children.h"
+#include "ui/instruction.h"
 #include "ui/praise.h"
 #include "utils/progress.h"
 
@@ -138,6 +139,8 @@ void TracingScreen::frame1() {
   pointer(ev::kRelease, &TracingScreen::release);
   demoTick_ = rt.onTick(
       this, [this] { demoTick(); }, [this] { return demoStart_ >= 0; });
+  // The hint, said for a child who cannot read it yet.
+  sayInstruction(*this);
   begin();
 }
 

@@ -553,6 +553,45 @@ TEST(Items, ShapesThatHoldStillAreCopiedAsTheyWouldBeDrawn) {
   }
 }
 
+// A shape moving a pixel or more a frame is its picture copied to the whole
+// pixel nearest its place, so a fractional step costs what a whole one does;
+// it comes to rest exactly where it is, also when only what changed is
+// redrawn. `shown` is where a fresh drawing must put it to match.
+TEST(Items, MovingShapesAreCopiedToWholePixelsAndRestExactly) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 130, 150},    24,
+                Colour{0xFFFFFF, 1},  Colour{0x0F766E, 1}, 6};
+  struct Frame {
+    const char* what;
+    double x, shown;
+  };
+  CairoRenderer kept("");
+  Bitmap got;
+  for (const Frame& f : {Frame{"at rest", 40.3, 40.3}, Frame{"still", 40.3, 40.3},
+                         Frame{"moved 2.5", 42.8, 43.3}, Frame{"moved 2.5 again", 45.3, 45.3},
+                         Frame{"moved 2.25", 47.55, 47.3}, Frame{"rests", 47.55, 47.55},
+                         Frame{"still after", 47.55, 47.55}, Frame{"creeps", 47.9, 47.9}}) {
+    const auto listAt = [&](double x) {
+      DrawList list;
+      list.background = kCream;
+      DrawItem item = shapeItem(tile, at(x, 60.7));
+      item.id = 5;
+      list.items.push_back(item);
+      return list;
+    };
+    CairoRenderer fresh("");
+    Bitmap want;
+    PixelBox damage;
+    ASSERT_TRUE(fresh.render(listAt(f.shown), 750, 1334, want));
+    ASSERT_TRUE(kept.renderFrame(listAt(f.x), 750, 1334, got, damage));
+    int worst = 0;
+    for (size_t p = 0; p < want.pixels.size(); ++p)
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((want.pixels[p] >> shift) & 0xFF) -
+                                         static_cast<int>((got.pixels[p] >> shift) & 0xFF)));
+    EXPECT_LE(worst, 2) << f.what;
+  }
+}
+
 // What is written reads back the same: opaque pictures and pictures with
 // see-through pixels (premultiplied in memory, straight in the file), also
 // when the first see-through pixel comes after whole opaque rows.

@@ -155,7 +155,9 @@ struct ShapeRaster {
   cairo_surface_t* surface = nullptr;
   int left = 0, top = 0;  // the picture's corner from the origin's whole pixel
   std::uint64_t lastFrame = 0;
-  bool direct = false;  // drawn as a path at lastFrame
+  bool direct = false;    // drawn as a path at lastFrame
+  double x0 = 0, y0 = 0;  // the origin in device pixels at lastFrame
+  bool snapped = false;   // copied to the nearest whole pixel at lastFrame, while moving
 };
 
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
@@ -757,12 +759,26 @@ struct CairoRenderer::Impl {
     const double wholeX = std::floor(full.x0), wholeY = std::floor(full.y0);
     const double fx = full.x0 - wholeX, fy = full.y0 - wholeY;
     ShapeRaster& r = shapeRasters[slot];
-    const bool still = r.lastFrame + 1 == frame && sameShape(r.shape, s) && r.xx == full.xx &&
-                       r.yy == full.yy && r.fx == fx && r.fy == fy;
-    const bool known = still || (r.surface != nullptr && sameShape(r.shape, s) && r.xx == full.xx &&
-                                 r.yy == full.yy && r.fx == fx && r.fy == fy);
+    const bool sameLook = sameShape(r.shape, s) && r.xx == full.xx && r.yy == full.yy;
+    const bool samePlace = r.fx == fx && r.fy == fy;
+    const bool still = r.lastFrame + 1 == frame && sameLook && samePlace;
+    // Moved by a pixel or more since the last frame, as a scrolled or
+    // sliding page moves: the picture it has is copied to the whole pixel
+    // nearest its place (off by less than half a pixel, less than the step)
+    // rather than drawn again for each new fraction. Once it rests, or creeps
+    // by less than a pixel, it is drawn exactly where it is.
+    const bool moving = r.lastFrame + 1 == frame && sameLook && !samePlace &&
+                        (std::abs(r.x0 - full.x0) >= 1 || std::abs(r.y0 - full.y0) >= 1);
+    const bool known = still || moving || (r.surface != nullptr && sameLook && samePlace);
     r.lastFrame = frame;
     r.direct = !known;
+    r.x0 = full.x0;
+    r.y0 = full.y0;
+    r.snapped = moving && r.surface != nullptr;
+    if (moving && r.surface == nullptr) {
+      r.fx = fx;  // a first picture, made at this fraction
+      r.fy = fy;
+    }
     if (!known) {
       if (r.surface != nullptr) cairo_surface_destroy(r.surface);
       r.surface = nullptr;
@@ -774,13 +790,15 @@ struct CairoRenderer::Impl {
       return false;
     }
     if (r.surface == nullptr) {
-      r.left = static_cast<int>(std::floor(fx + (s.box.x - pad) * full.xx));
-      r.top = static_cast<int>(std::floor(fy + (s.box.y - pad) * full.yy));
-      const int pw = static_cast<int>(std::ceil(fx + (s.box.x + s.box.w + pad) * full.xx)) - r.left;
-      const int ph = static_cast<int>(std::ceil(fy + (s.box.y + s.box.h + pad) * full.yy)) - r.top;
+      r.left = static_cast<int>(std::floor(r.fx + (s.box.x - pad) * full.xx));
+      r.top = static_cast<int>(std::floor(r.fy + (s.box.y - pad) * full.yy));
+      const int pw =
+          static_cast<int>(std::ceil(r.fx + (s.box.x + s.box.w + pad) * full.xx)) - r.left;
+      const int ph =
+          static_cast<int>(std::ceil(r.fy + (s.box.y + s.box.h + pad) * full.yy)) - r.top;
       cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
       cairo_t* rcr = cairo_create(surface);
-      const cairo_matrix_t at{full.xx, 0, 0, full.yy, fx - r.left, fy - r.top};
+      const cairo_matrix_t at{full.xx, 0, 0, full.yy, r.fx - r.left, r.fy - r.top};
       cairo_set_matrix(rcr, &at);
       shapePath(rcr, s);
       paintPath(rcr, s.fill, s.stroke, s.strokeWidth);
@@ -794,7 +812,9 @@ struct CairoRenderer::Impl {
     if (cr == nullptr) return true;  // only kept up to date
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, r.surface, wholeX + r.left, wholeY + r.top);
+    // The picture's origin pixel: exact when made at this fraction.
+    const double originX = std::round(full.x0 - r.fx), originY = std::round(full.y0 - r.fy);
+    cairo_set_source_surface(cr, r.surface, originX + r.left, originY + r.top);
     if (alpha < 1) {
       cairo_paint_with_alpha(cr, alpha);  // the picture is the shape as one layer
     } else {
@@ -1005,7 +1025,8 @@ struct CairoRenderer::Impl {
     if (item.kind == DrawKind::Text && item.text != nullptr && fieldShape(item)) slot = item.text;
     if (slot == nullptr) return false;
     auto it = shapeRasters.find(LayoutSlot{item.id, slot});
-    return it != shapeRasters.end() && it->second.direct && it->second.lastFrame + 1 == frame;
+    return it != shapeRasters.end() && (it->second.direct || it->second.snapped) &&
+           it->second.lastFrame + 1 == frame;
   }
 
   // The pixels that differ between a frame of items `before` and one of

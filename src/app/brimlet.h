@@ -115,6 +115,16 @@ class Brimlet : public runtime::MovieClip {
   void continueHandler(runtime::Event& e);
   static std::string getPageNumber(int page, int total);
 
+  // Where the child is: 0 on the title, else the book's page (1 the contents).
+  int place() const;
+  // Goes to a place: 0 the title, else that page of the book (from the
+  // title, the reader opens there). False when the book has no such page.
+  bool goToPlace(int place);
+  // Closes what is open over the book, topmost first: the adult check, a
+  // screen with a close button (credits, quiz, ...), the page dialog, the
+  // support page's forms. False when nothing was open.
+  bool closeTopDialog();
+
   // Swipes.
   void gotoLeft();
   void gotoRight();

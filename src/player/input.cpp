@@ -50,15 +50,7 @@ const char* buttonOf(KeyAction action) {
 
 bool tapByKey(runtime::Runtime& rt, const std::string& name) {
   if (name.empty() || !rt.root()) return false;
-  runtime::DisplayObject* o = runtime::findPath(rt.root(), name);
-  if (!runtime::shownOnStage(o)) return false;
-  double cx = 0, cy = 0;
-  o->stageCentre(cx, cy);
-  runtime::DisplayObject* hit = rt.hitTest(cx, cy);
-  if (!o->isAncestorOf(hit)) return false;  // covered, or it takes no input there
-  rt.pointerDown(cx, cy);
-  rt.pointerUp(cx, cy);
-  return true;
+  return rt.tapIfReachable(runtime::findPath(rt.root(), name));
 }
 
 }  // namespace vostrel::player

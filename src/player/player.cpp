@@ -375,6 +375,8 @@ void Player::key(const SDL_KeyboardEvent& k) {
   if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
   if (mouseDown_ || fingersDown_ > 0) return;  // a key tap would cut through a press in progress
   noteInput(k.timestamp);
+  // Back closes what is open over the book before it leaves the page.
+  if (action == KeyAction::Back && app::closeDialog(*rt_)) return;
   tapByKey(*rt_, buttonOf(action));
 }
 

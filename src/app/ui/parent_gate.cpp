@@ -37,6 +37,14 @@ bool ParentGate::isOpen() {
   return gate && !gate->destroyed();
 }
 
+bool ParentGate::cancelOpen() {
+  auto gate = std::dynamic_pointer_cast<ParentGate>(open_.lock());
+  if (!gate || gate->destroyed()) return false;
+  gate->runtime()->devlog("adult check cancelled");
+  gate->close();
+  return true;
+}
+
 void ParentGate::guard(runtime::DisplayObject* origin, std::function<void()> action) {
   if (!action) return;
   if (!Constants::familyMode) {

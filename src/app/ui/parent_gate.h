@@ -36,6 +36,8 @@ class ParentGate : public runtime::MovieClip {
   static void guard(runtime::DisplayObject* origin, std::function<void()> action);
   // Whether a check is open: pages do not turn under it.
   static bool isOpen();
+  // Closes an open check as its cancel button does; false when none was open.
+  static bool cancelOpen();
   // The number's Hindi words, for kLowest to kHighest; empty outside.
   static std::string hindiWords(int number);
 

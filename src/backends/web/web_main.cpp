@@ -259,4 +259,29 @@ EMSCRIPTEN_KEEPALIVE const char* vostrel_text(const char* path) {
   return host->answer.c_str();
 }
 
+// The browser's history: where the child is (0 the title, else the book's
+// page), and the back or forward button's return to a kept place. What is
+// open over the book closes first: then 1 is returned and the page keeps
+// its place in the history.
+EMSCRIPTEN_KEEPALIVE int vostrel_place() {
+  return host ? vostrel::app::currentPlace(*host->runtime) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vostrel_history(int place) {
+  if (!host) return 0;
+  int closed = vostrel::app::closeDialog(*host->runtime) ? 1 : 0;
+  if (!closed) vostrel::app::goToPlace(*host->runtime, place);
+  syncOverlay();
+  return closed;
+}
+
+// A key of the page's keyboard (see vostrel::app::Key, in its order).
+// Returns 1 when it did something.
+EMSCRIPTEN_KEEPALIVE int vostrel_key(int key) {
+  if (!host || key < 0 || key > static_cast<int>(vostrel::app::Key::Confirm)) return 0;
+  int done = vostrel::app::pressKey(*host->runtime, static_cast<vostrel::app::Key>(key)) ? 1 : 0;
+  syncOverlay();
+  return done;
+}
+
 }  // extern "C"

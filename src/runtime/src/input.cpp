@@ -132,6 +132,16 @@ DisplayObject* Runtime::touch(PointerPhase phase, std::int64_t id, double x, dou
   return pointer(phase, x, y);
 }
 
+bool Runtime::tapIfReachable(DisplayObject* o) {
+  if (!shownOnStage(o)) return false;
+  double cx = 0, cy = 0;
+  o->stageCentre(cx, cy);
+  if (!o->isAncestorOf(hitTest(cx, cy))) return false;  // covered, or it takes no input there
+  pointerDown(cx, cy);
+  pointerUp(cx, cy);
+  return true;
+}
+
 // ---- the focused input field
 
 void Runtime::focus(TextField* field) {

@@ -42,4 +42,23 @@ std::optional<std::string> sharedValue(const std::string& name);
 std::string setParentSetting(const std::string& name, const std::string& value);
 bool isParentSetting(const std::string& name);
 
+// Where the child is, as a browser's history keeps it: 0 on the title, else
+// the book's page (1 the contents); -1 before the app has started.
+int currentPlace(runtime::Runtime& rt);
+// What a phone's back key does first: closes what is open over the book
+// (the adult check, the credits or another screen, the page dialog, the
+// support page's forms). False when nothing was open.
+bool closeDialog(runtime::Runtime& rt);
+// Goes to a place of the history: 0 the title, else that page (from the
+// title the reader opens there). False when the book has no such page.
+bool goToPlace(runtime::Runtime& rt, int place);
+
+// Keys of a keyboard, as the reader's buttons: the pages run right to left,
+// so the left arrow is the next page.
+enum class Key { PrevPage, NextPage, PlayPause, Close, Confirm };
+// Taps the button the key stands for when a finger could (shown and not
+// covered); Close closes a dialog; Confirm submits the focused field or
+// the page dialog. Returns whether the key did something.
+bool pressKey(runtime::Runtime& rt, Key key);
+
 }  // namespace vostrel::app

@@ -201,6 +201,9 @@ class Runtime {
   bool singleTouch() const { return singleTouch_; }
   // The topmost object that takes input at a stage point (the stage when none).
   DisplayObject* hitTest(double x, double y);
+  // Taps `o` at its stage centre, through hit testing, when a finger could:
+  // it is shown and nothing else takes the tap there. Returns whether it did.
+  bool tapIfReachable(DisplayObject* o);
 
   // The input field that takes typed text. It is focused by a press on it
   // or by the app (a dialog that opens with its field ready), and left by a

@@ -1,0 +1,97 @@
+// A host's back key and keyboard: places kept by a browser's history,
+// dialogs closed before the place changes, keys as the reader's buttons.
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "brimlet.h"
+#include "constants.h"
+#include "vostrel/app/app.h"
+
+namespace vostrel {
+namespace {
+
+using app::Key;
+
+class Navigation : public testing::AppFixture {
+ protected:
+  void SetUp() override {
+    makeRuntime();
+    boot();
+  }
+  void TearDown() override { app::Constants::familyMode = false; }
+  bool shown(const char* path) { return runtime::shownOnStage(at(path)); }
+};
+
+TEST_F(Navigation, PlacesOfTheHistoryAreTheTitleAndThePages) {
+  EXPECT_EQ(app::currentPlace(*rt), 0);
+  // From the title, a kept page opens the reader there.
+  EXPECT_TRUE(app::goToPlace(*rt, 12));
+  rt->advance(1500);
+  EXPECT_EQ(app::currentPlace(*rt), 12);
+  EXPECT_TRUE(app::goToPlace(*rt, 7));
+  EXPECT_EQ(book()->currentFrame(), 7);
+  EXPECT_TRUE(shown("btnPrev"));  // the bar follows the page
+  EXPECT_FALSE(app::goToPlace(*rt, -1));
+  EXPECT_FALSE(app::goToPlace(*rt, book()->totalFrames() + 1));
+  EXPECT_EQ(app::currentPlace(*rt), 7);
+  EXPECT_TRUE(app::goToPlace(*rt, 0));
+  rt->advance(100);
+  EXPECT_EQ(app::currentPlace(*rt), 0);
+}
+
+// Back closes what is open, topmost first, and only then lets the place
+// change; with nothing open it says so.
+TEST_F(Navigation, BackClosesWhatIsOpenFirst) {
+  enterReader();
+  app::goToPlace(*rt, 7);
+  EXPECT_FALSE(app::closeDialog(*rt));
+  tap("btnPage");
+  ASSERT_TRUE(shown("mcPageDialog"));
+  EXPECT_TRUE(app::closeDialog(*rt));
+  EXPECT_FALSE(shown("mcPageDialog"));
+  EXPECT_EQ(rt->focusedField(), nullptr);
+
+  rt->root()->dispatchEvent(runtime::Event(app::Constants::GO_TO_CREDITS, true, true));
+  rt->advance(800);
+  ASSERT_NE(at("CreditsScreen"), nullptr);
+  EXPECT_TRUE(app::closeDialog(*rt));
+  rt->advance(800);
+  EXPECT_EQ(runtime::findPath(rt->root(), "CreditsScreen"), nullptr);
+
+  app::Constants::familyMode = true;
+  app::goToPlace(*rt, 58);
+  rt->advance(600);
+  tap("mcCon.mcYouTube.btnYoutube");
+  ASSERT_NE(at("ParentGate"), nullptr);
+  EXPECT_TRUE(app::closeDialog(*rt));
+  EXPECT_EQ(at("ParentGate"), nullptr);
+  EXPECT_EQ(book()->currentFrame(), 58);
+  EXPECT_FALSE(app::closeDialog(*rt));
+}
+
+TEST_F(Navigation, KeysActAsTheButtonsWhereAFingerCould) {
+  EXPECT_TRUE(app::pressKey(*rt, Key::PlayPause));  // play, from the title
+  rt->advance(1500);
+  app::goToPlace(*rt, 12);
+  EXPECT_TRUE(app::pressKey(*rt, Key::NextPage));  // the left arrow: pages run right to left
+  EXPECT_EQ(book()->currentFrame(), 13);
+  EXPECT_TRUE(app::pressKey(*rt, Key::PrevPage));
+  EXPECT_EQ(book()->currentFrame(), 12);
+  EXPECT_FALSE(app::pressKey(*rt, Key::PlayPause));  // nothing is read: no pause shown
+
+  // Under the page dialog the arrows do nothing; Return goes, Escape closes.
+  tap("btnPage");
+  EXPECT_FALSE(app::pressKey(*rt, Key::NextPage));
+  rt->typeText("20");
+  EXPECT_TRUE(app::pressKey(*rt, Key::Confirm));
+  EXPECT_EQ(book()->currentFrame(), 20);
+  EXPECT_FALSE(shown("mcPageDialog"));
+  tap("btnPage");
+  EXPECT_TRUE(app::pressKey(*rt, Key::Close));
+  EXPECT_FALSE(shown("mcPageDialog"));
+  EXPECT_FALSE(app::pressKey(*rt, Key::Close));
+  EXPECT_EQ(book()->currentFrame(), 20);
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -133,7 +133,7 @@ async function device(browser, url, d) {
 
   // Turned on its side and back: the stage fits each shape whole, and taps
   // land on what they show.
-  for (const [w, h, to] of [[vh, vw, 4], [vw, vh, 5]]) {
+  for (const [w, h] of [[vh, vw], [vw, vh]]) {
     const drawn = await page.evaluate(() => window.vostrelTest.frames);
     await page.setViewportSize({ width: w, height: h });
     await page.waitForFunction((f) => window.vostrelTest.frames > f, drawn, { timeout: 10000 });
@@ -141,8 +141,14 @@ async function device(browser, url, d) {
     const next = await locate(page, 'btnNext');
     const inside = next && next.x >= 0 && next.y >= 0 && next.x + next.w <= w && next.y + next.h <= h;
     check(inside, tag(`turned to ${w} x ${h}, the controls stay on the screen (${JSON.stringify(next)})`));
+    // A phone on its side asks to be turned upright (its picture covers the
+    // page, which takes no tap then); a tablet fits the page.
+    const turn = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+    check(turn === (h < 500), tag(`turned to ${w} x ${h}, the turn-the-phone picture ${turn ? 'shows' : 'stays away'}`));
+    if (turn) continue;
+    const at = await frameOf(page, 'mcCon');
     await tap(page, 'btnNext');
-    await waitFrame(page, 'mcCon', to);
+    await waitFrame(page, 'mcCon', at + 1);
   }
   check(true, tag('turned on its side and back, a tap on next still turns the page'));
 

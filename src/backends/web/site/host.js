@@ -369,7 +369,7 @@
     const fit = fitStage(stageW, stageH, w, h);
     c.setTransform(1, 0, 0, 1, 0, 0);
     c.globalAlpha = 1;
-    c.fillStyle = '#000';
+    c.fillStyle = css(n[2], 1);
     c.fillRect(0, 0, w, h);
     const sx = fit.scale;
     c.save();
@@ -478,6 +478,28 @@
       c.restore();
     }
     c = outer;
+    c.restore();
+    fillLetterbox(c, fit, stageW, stageH, w, h);
+  }
+
+  // The letterbox carries on the page's edges: the stage's row (or column)
+  // just inside each edge, stretched over the bar beside it, so the bars
+  // above and below a page take the colours of its own top and bottom.
+  function fillLetterbox(c, fit, stageW, stageH, w, h) {
+    const x0 = Math.ceil(fit.ox);
+    const y0 = Math.ceil(fit.oy);
+    const x1 = Math.floor(fit.ox + stageW * fit.scale);
+    const y1 = Math.floor(fit.oy + stageH * fit.scale);
+    if (x1 - x0 < 4 || y1 - y0 < 4 || (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h)) return;
+    const from = c.canvas;
+    c.save();
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.globalAlpha = 1;
+    c.imageSmoothingEnabled = false;
+    if (y0 > 0) c.drawImage(from, x0, y0 + 1, x1 - x0, 1, x0, 0, x1 - x0, y0);
+    if (y1 < h) c.drawImage(from, x0, y1 - 2, x1 - x0, 1, x0, y1, x1 - x0, h - y1);
+    if (x0 > 0) c.drawImage(from, x0 + 1, y0, 1, y1 - y0, 0, y0, x0, y1 - y0);
+    if (x1 < w) c.drawImage(from, x1 - 2, y0, 1, y1 - y0, x1, y0, w - x1, y1 - y0);
     c.restore();
   }
 
@@ -1127,6 +1149,7 @@
     const force = forceDraw ? 1 : 0;
     forceDraw = false;
     const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
+    trackPlace();
     test.frames++;
     test.idle = sleep < 0;
     test.frameMs.push(performance.now() - t0);
@@ -1151,6 +1174,47 @@
       }, Math.max(0, sleep - 8));
     }
   }
+
+  // ---- back, forward and the keyboard ------------------------------------
+
+  // Each place the child goes to (the title, a page) is an entry of the
+  // browser's history, so a phone's back button goes back through them to
+  // the title. Back with a dialog open closes it and keeps the place.
+  let place = -1;
+  let following = null; // the place a back or forward is going to
+  function trackPlace() {
+    const p = Module._vostrel_place();
+    if (p === place || p < 0) return;
+    if (place < 0 || following !== null) history.replaceState({ vostrel: p }, '');
+    else history.pushState({ vostrel: p }, '');
+    if (p === following) following = null;
+    place = p;
+  }
+  window.addEventListener('popstate', (e) => {
+    if (!Module || !running) return;
+    const to = e.state && Number.isInteger(e.state.vostrel) ? e.state.vostrel : 0;
+    if (Module._vostrel_history(to) === 1) {
+      history.pushState({ vostrel: place }, ''); // a dialog closed: the place stays
+    } else if (to !== place) {
+      following = to;
+    }
+    wake();
+  });
+
+  // A tablet's keyboard: the arrows turn the pages (right to left: the left
+  // arrow is the next page), Space pauses (or plays from the title), Escape
+  // closes a dialog, Return confirms. The text overlay keeps its own keys.
+  const KEYS = { ArrowRight: 0, PageUp: 0, ArrowLeft: 1, PageDown: 1, ' ': 2, Escape: 3, Enter: 4 };
+  document.addEventListener('keydown', (e) => {
+    if (!Module || !running || e.target === overlay || e.altKey || e.ctrlKey || e.metaKey) return;
+    const key = KEYS[e.key];
+    if (key === undefined) return;
+    e.preventDefault();
+    if (e.repeat && key >= 2) return;
+    unlockAudio();
+    Module._vostrel_key(key);
+    wake();
+  });
 
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) {

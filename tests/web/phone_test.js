@@ -1,0 +1,193 @@
+// Browser tests of the app as a phone and a tablet use it:
+//   node phone_test.js --site DIR [--shots DIR]
+// At rest nothing is drawn: after one reading with the loop switch off, a
+// second passes without a frame or a draw of the canvas. The back button
+// closes a dialog, then goes back through the pages read to the title,
+// never leaving the app on the way. A tablet's keyboard turns pages with
+// the arrows, pauses with Space, closes the page dialog with Escape and
+// goes with Return. A phone on its side shows the turn-the-phone picture;
+// the bars beside the page take its colours, not black.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { launch } = require('./chromium');
+const { serve } = require('./serve');
+const { check, failures, openApp, locate, shown, settled, tap, frameOf, waitFrame } = require('./app_page');
+
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const TABLET = { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+function args() {
+  const a = {};
+  const v = process.argv.slice(2);
+  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
+  if (!a.site) throw new Error('--site is required');
+  return a;
+}
+
+const visible = async (page, p) => Boolean((await locate(page, p) || {}).visible);
+
+async function toChapter(page) {
+  await shown(page, 'btnPlay');
+  await settled(page);
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await waitFrame(page, 'mcCon', 2);
+  await settled(page);
+}
+
+// One reading with the loop switch off, then a second at rest.
+async function atRest(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  await toChapter(page);
+  const loop = await frameOf(page, 'mcLoop');
+  if (loop === 1) {
+    await tap(page, 'mcLoop');
+    await waitFrame(page, 'mcLoop', 2);
+  }
+  await settled(page);
+  const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await page.waitForFunction((n) => window.vostrelTest.voicesStarted.length > n, before, { timeout: 10000 });
+  await page.waitForFunction(() => window.vostrelTest.playing() === 0, null, { timeout: 15000 });
+  await settled(page);
+  const counts = () => page.evaluate(() => ({ frames: window.vostrelTest.frames, draws: window.vostrelTest.draws }));
+  const a = await counts();
+  await page.waitForTimeout(1000); // the second being measured
+  const b = await counts();
+  check(b.frames === a.frames && b.draws === a.draws,
+    `at rest: after one reading with the loop switch off, a second draws nothing (${b.frames - a.frames} frames, ${b.draws - a.draws} draws)`);
+  check(errors.length === 0, `at rest: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+// The phone's back button, through the browser's history.
+async function back(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  await toChapter(page);
+  for (const to of [3, 4]) {
+    await tap(page, 'btnNext');
+    await waitFrame(page, 'mcCon', to);
+  }
+  await tap(page, 'btnPage');
+  await shown(page, 'mcPageDialog');
+  await page.goBack({ waitUntil: 'commit' }).catch(() => null);
+  await page.waitForFunction(() => !window.vostrelTest.locate('mcPageDialog').visible, null, { timeout: 10000 });
+  check((await frameOf(page, 'mcCon')) === 4, 'back: with the page dialog open, back closes it and the page stays');
+  const places = [];
+  for (const to of [3, 2, 1]) {
+    await page.goBack({ waitUntil: 'commit' }).catch(() => null);
+    await waitFrame(page, 'mcCon', to);
+    places.push(to);
+  }
+  check(true, `back: back goes through the pages read (${places.join(', ')}), the contents last`);
+  await page.goBack({ waitUntil: 'commit' }).catch(() => null);
+  await shown(page, 'btnPlay');
+  check(page.url().startsWith(url), 'back: then the title, still in the app');
+  await page.goForward({ waitUntil: 'commit' }).catch(() => null);
+  await waitFrame(page, 'mcCon', 1);
+  check(true, 'back: forward opens the book again');
+  check(errors.length === 0, `back: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+// A tablet with a keyboard.
+async function keyboard(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...TABLET, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  await shown(page, 'btnPlay');
+  await settled(page);
+  await page.keyboard.press('Space');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  check(true, 'keyboard: Space on the title opens the book');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await waitFrame(page, 'mcCon', 2);
+  await settled(page);
+  await page.keyboard.press('ArrowLeft');
+  await waitFrame(page, 'mcCon', 3);
+  await page.keyboard.press('ArrowRight');
+  await waitFrame(page, 'mcCon', 2);
+  check(true, 'keyboard: the left arrow turns to the next page, the right arrow back (pages run right to left)');
+  await settled(page);
+  const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await page.waitForFunction((n) => window.vostrelTest.voicesStarted.length > n, before, { timeout: 10000 });
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.vostrelTest.playing() === 0, null, { timeout: 10000 });
+  check(!(await visible(page, 'btnPause')), 'keyboard: Space pauses the voice being read');
+  await tap(page, 'btnPage');
+  await shown(page, 'mcPageDialog');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.vostrelTest.locate('mcPageDialog').visible, null, { timeout: 10000 });
+  check((await frameOf(page, 'mcCon')) === 2, 'keyboard: Escape closes the page dialog, going nowhere');
+  await tap(page, 'btnPage');
+  await page.waitForFunction(() => window.vostrelTest.fieldShown, null, { timeout: 10000 });
+  await page.keyboard.type('9');
+  await page.keyboard.press('Enter');
+  await waitFrame(page, 'mcCon', 9);
+  check(true, 'keyboard: Return goes to the page typed');
+  check(errors.length === 0, `keyboard: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+// On its side: a phone asks to be turned; the bars take the page's colours.
+async function landscape(browser, url, opts) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  await toChapter(page);
+  // Portrait: the bars above and below the page carry on its top and bottom rows.
+  const bars = await page.evaluate(() => {
+    const c = document.getElementById('stage');
+    const g = document.createElement('canvas');
+    g.width = c.width;
+    g.height = c.height;
+    const x = g.getContext('2d');
+    x.drawImage(c, 0, 0);
+    const px = (py) => Array.from(x.getImageData(Math.floor(c.width / 2), py, 1, 1).data.slice(0, 3));
+    return { top: px(2), bottom: px(c.height - 3), size: [c.width, c.height] };
+  });
+  const black = (p) => p[0] + p[1] + p[2] < 30;
+  check(!black(bars.top) && !black(bars.bottom), `landscape: the bars beside a portrait page take its colours, not black (${JSON.stringify(bars)})`);
+  await page.setViewportSize({ width: 844, height: 390 });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display !== 'none', null, { timeout: 10000 });
+  const words = await page.evaluate(() => document.getElementById('turn').innerText);
+  check(/[\u0900-\u097F]/.test(words), `landscape: a phone on its side shows the turn-the-phone picture in Hindi ("${words.replace(/\n+/g, ' / ')}")`);
+  if (opts.shots) await page.screenshot({ path: path.join(opts.shots, 'landscape.png') });
+  await page.setViewportSize({ width: 390, height: 844 });
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('turn')).display === 'none', null, { timeout: 10000 });
+  await settled(page);
+  await tap(page, 'btnNext');
+  await waitFrame(page, 'mcCon', 3);
+  check(true, 'landscape: upright again, the page is where it was and takes taps');
+  check(errors.length === 0, `landscape: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+(async () => {
+  const opts = args();
+  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
+  const server = await serve(opts.site, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  try {
+    await atRest(browser, url);
+    await back(browser, url);
+    await keyboard(browser, url);
+    await landscape(browser, url, opts);
+  } catch (e) {
+    check(false, `the run stopped: ${e.message}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures() === 0 ? 'phone tests passed' : `${failures()} phone check(s) failed`);
+  process.exit(failures() === 0 ? 0 : 1);
+})();

@@ -170,6 +170,17 @@ TEST_F(Practice, BoardTilePlaysTheSegmentOfItsItem) {
       const auto& log = rt->log().all();
       std::string want = std::string("voice start ") + c.voice + " " + label;
       EXPECT_NE(std::find(log.begin() + before, log.end(), want), log.end()) << want;
+      // The ring stands round the tile's own box, not round the taller line
+      // boxes of its letters: it reaches neither the tile above nor below.
+      auto* tiles = at(std::string("mcCon.") + c.board + ".mcRandomAlim");
+      auto* board = dynamic_cast<runtime::Container*>(tiles);
+      ASSERT_NE(board, nullptr);
+      auto* tile = dynamic_cast<runtime::MovieClip*>(
+          runtime::findPath(tiles, "#" + std::to_string(place + 1)));
+      ASSERT_TRUE(tile && tile->def().hitArea);
+      const format::Rect ring = board->children().back()->stageBounds();
+      const double tileH = tile->def().hitArea->h * tile->stageMatrix().d;
+      EXPECT_LE(ring.h, tileH + 32) << c.board << ": ring " << ring.h << ", tile " << tileH;
     }
   }
 }

@@ -119,7 +119,9 @@ void ShuffledBoard::tap(MovieClip* tile) {
 void ShuffledBoard::ringOn(MovieClip* tile) {
   auto* tiles = child<runtime::Container>("mcRandomAlim");
   if (!tiles || tile->parent() != tiles) return;
-  format::Rect b = tile->localBounds();
+  // The tile's own box: its letters' line boxes stand taller than the tile,
+  // and a ring round them would cover the tiles above and below.
+  format::Rect b = tile->def().hitArea ? *tile->def().hitArea : tile->localBounds();
   if (b.empty()) return;
   if (ring_) tiles->removeChild(ring_.get());
   format::ShapeDef shape;

@@ -6,7 +6,9 @@
 // never leaving the app on the way. A tablet's keyboard turns pages with
 // the arrows, pauses with Space, closes the page dialog with Escape and
 // goes with Return. A phone on its side shows the turn-the-phone picture;
-// the bars beside the page take its colours, not black.
+// the bars beside the page take its colours, not black. Without a share
+// sheet, share copies the link and says so; the rating control, which a
+// browser cannot serve, is hidden.
 'use strict';
 
 const fs = require('fs');
@@ -171,6 +173,34 @@ async function landscape(browser, url, opts) {
   await context.close();
 }
 
+// The credits screen's controls in a browser without a share sheet.
+async function deadControls(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: url });
+  await context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'share', { value: undefined, configurable: true }));
+  const page = await openApp(context, url, errors);
+  await shown(page, 'btnPlay');
+  await settled(page);
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcHelp');
+  await tap(page, 'mcHelp');
+  await shown(page, 'CreditsScreen.btnShareToFriends');
+  check(!(await visible(page, 'CreditsScreen.btnRateUs')), 'dead controls: the rating control is hidden in the browser');
+  // The screen takes taps once it has armed itself.
+  let said = false;
+  for (let k = 0; k < 30 && !said; k++) {
+    await tap(page, 'CreditsScreen.btnShareToFriends');
+    said = await page.waitForFunction(() => (window.vostrelTest.toasts || []).length > 0, null, { timeout: 200 }).then(() => true, () => false);
+  }
+  const note = await page.evaluate(() => window.vostrelTest.toasts[0]);
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  check(said && /[\u0900-\u097F]/.test(note) && /^https?:\/\//.test(copied),
+    `dead controls: without a share sheet, share copies the link (${copied}) and says so in Hindi ("${note}")`);
+  check(errors.length === 0, `dead controls: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
 (async () => {
   const opts = args();
   if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
@@ -182,6 +212,7 @@ async function landscape(browser, url, opts) {
     await back(browser, url);
     await keyboard(browser, url);
     await landscape(browser, url, opts);
+    await deadControls(browser, url);
   } catch (e) {
     check(false, `the run stopped: ${e.message}`);
   } finally {

@@ -31,6 +31,12 @@ void CreditsScreen::onConstruct() {
 void CreditsScreen::frame1() {
   stop();
   runtime::Runtime& rt = *runtime();
+  // Where the platform has no rating service (a browser, the desktop) the
+  // control is hidden rather than left to do nothing.
+  if (auto* rate = getChildByName("btnRateUs")) {
+    platform::RatingService* rating = rt.services().rating;
+    rate->setVisible(rating && rating->isSupported());
+  }
   rootClip = Brimlet::getInstance();
   if (auto* snap = rt.snapshotter()) {
     // The whole stage: the root fills it untransformed from (0, 0).

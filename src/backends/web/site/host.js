@@ -839,11 +839,43 @@
     return 1;
   }
 
+  // Sharing always does something: the share sheet where the browser has
+  // one, else the link is copied and a note says so.
   function canShare() {
-    return typeof navigator.share === 'function' ? 1 : 0;
+    return 1;
+  }
+
+  let toastTimer = 0;
+  function toast(message) {
+    let t = document.getElementById('toast');
+    if (!t) {
+      t = document.createElement('div');
+      t.id = 'toast';
+      t.setAttribute('role', 'status');
+      document.body.appendChild(t);
+    }
+    t.textContent = message;
+    t.style.display = 'block';
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => (t.style.display = 'none'), 5000);
+    test.toasts = (test.toasts || []).concat([message]);
+  }
+
+  function copyLink(text, link) {
+    const what = link || text;
+    const failed = () => toast('लिंक कॉपी नहीं हो सका। यह लिंक भेजें: ' + what);
+    if (!navigator.clipboard || typeof navigator.clipboard.writeText !== 'function') {
+      failed();
+      return;
+    }
+    navigator.clipboard.writeText(what).then(() => toast('लिंक कॉपी हो गया है। अब इसे किसी को भी भेज सकते हैं।'), failed);
   }
 
   function share(text, link, pixelsPtr, w, h) {
+    if (typeof navigator.share !== 'function') {
+      copyLink(text, link);
+      return 1;
+    }
     const data = {};
     if (text) data.text = text;
     if (link) data.url = link;

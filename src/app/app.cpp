@@ -24,6 +24,7 @@
 #include "tracing/tracing_screen.h"
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
+#include "ui/parents_page.h"
 #include "ui/praise.h"
 #include "ui/quiz.h"
 #include "ui/radio_button.h"
@@ -52,6 +53,7 @@ const std::vector<ClassEntry>& classTable() {
     std::vector<ClassEntry> t = {
         entry<Brimlet>("Brimlet"),
         entry<ParentGate>("ParentGate"),
+        entry<ParentsPage>("ParentsPage"),
         entry<mcCon>("mcCon"),
         entry<mcPageDialog>("mcPageDialog"),
         entry<mcLoop>("mcLoop"),
@@ -152,6 +154,7 @@ std::optional<std::string> sharedValue(const std::string& name) {
   if (name == "READ_REPEATS") return std::to_string(ReadingAlong::repeats);
   if (name == "SLOW") return std::string(ReadingAlong::slow ? "true" : "false");
   if (name == "addCounter") return std::to_string(Brimlet::addCounter);
+  if (name == "parentsPage") return std::string(ParentsPage::isOpen() ? "open" : "none");
   if (name == "creditWindow") {
     auto w = Brimlet::creditWindow.lock();
     return std::string(w && !w->destroyed() ? "open" : "none");

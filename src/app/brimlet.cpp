@@ -12,6 +12,7 @@
 #include "tracing/tracing_screen.h"
 #include "ui/credits_screen.h"
 #include "ui/parent_gate.h"
+#include "ui/parents_page.h"
 #include "ui/praise.h"
 #include "ui/quiz.h"
 #include "utils/ad_manager.h"
@@ -514,7 +515,7 @@ void Brimlet::touchUp(Event& e) {
 void Brimlet::gotoLeft() {
   MovieClip* con = book();
   if (currentLabel() != "main" || !con || ParentGate::isOpen() || quizOpen() ||
-      TracingScreen::isOpen())
+      TracingScreen::isOpen() || ParentsPage::isOpen())
     return;
   showFullScreen();
   if (con->currentFrame() < con->totalFrames()) {
@@ -526,7 +527,7 @@ void Brimlet::gotoLeft() {
 void Brimlet::gotoRight() {
   MovieClip* con = book();
   if (currentLabel() != "main" || !con || con->currentFrame() <= 1 || ParentGate::isOpen() ||
-      quizOpen() || TracingScreen::isOpen())
+      quizOpen() || TracingScreen::isOpen() || ParentsPage::isOpen())
     return;
   showFullScreen();
   con->gotoAndStop(con->currentFrame() - 1);

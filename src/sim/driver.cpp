@@ -254,7 +254,7 @@ std::string applyFakeSetting(fakes::FakePlatform* p, const std::string& name,
     if (p) (name == "state" ? p->state() : p->progress()).setText(std::move(text));
     return {};
   }
-  if (name == "day") {
+  if (name == "calendar-day") {
     char* end = nullptr;
     const long long day = std::strtoll(value.c_str(), &end, 10);
     if (value.empty() || *end != '\0' || day < 0 || day > 10'000'000)
@@ -363,7 +363,7 @@ Fake platform options (each can also be changed by a script line
                                   none; read only with the resume setting)
   --progress TEXT|none            what the kept progress holds at start (default
                                   none; read only with the resume setting)
-  --day N                         the calendar's day, days since 1970 (default 0)
+  --calendar-day N                the calendar's day, days since 1970 (default 0)
 
 A first script line "#! OPTIONS" adds options that win over the command
 line; its relative --assets path is taken from the source tree (the

@@ -46,6 +46,9 @@ constexpr size_t kRecentEvents = 6;
 constexpr double kMinuteMs = 60 * 1000;
 
 bool takesInput(const DisplayObject& o) {
+  // The parents' door leads only through the adult check, which random taps
+  // do not pass; the walk spends its taps on the child's controls.
+  if (o.name() == "btnParents") return false;
   if (auto* c = dynamic_cast<const MovieClip*>(&o); c && c->isButton()) return true;
   for (const char* type : {runtime::events::kTap, runtime::events::kClick, runtime::events::kPress,
                            runtime::events::kRelease})
@@ -393,7 +396,11 @@ std::string Monkey::check(const std::string&) {
     ++titleReturns_;
     rt->advance(kSettleMs);
     if (!rt->faults().empty()) return "runtime fault: " + rt->faults().front();
-    if (onTitle()) {
+    // An adult check or the parents' page open over the title keeps timers
+    // and listeners of its own; the title is compared once it is bare.
+    const bool overlay =
+        runtime::findPath(root(), "ParentGate") || runtime::findPath(root(), "ParentsPage");
+    if (onTitle() && !overlay) {
       Counts now = liveCounts(*rt);
       if (!(now == titleBaseline_))
         return "back on the title screen with " + now.str() + "; the first title had " +
@@ -510,6 +517,16 @@ int Monkey::run() {
     rt->log().clear();
     if (i <= warmup) {
       if (i == warmup) {
+        // The adult check and the parents' page, which random taps seldom
+        // get to, are shown once too: what they first cost is the warm-up's.
+        for (const char* overlay : {"ParentGate", "ParentsPage"})
+          if (rt->library().find(overlay))
+            if (auto o = rt->create(overlay)) {
+              rt->addAndStart(root(), o);
+              rt->advance(kSettleMs);
+              o->destroy();
+              rt->advance(kSettleMs);
+            }
         out_ << "monkey: warm-up of " << warmup << " events, resident "
              << formatNumber(std::round(residentBytes() / (1024.0 * 1024.0) * 10) / 10) << " MB, "
              << pagesSeen_.size() << " pages seen\n";

@@ -9,6 +9,7 @@
 #include "clips/pads.h"
 #include "constants.h"
 #include "named_children.h"
+#include "ui/parents_page.h"
 
 namespace vostrel::app {
 
@@ -100,6 +101,9 @@ void mcCon::contentsPage() {
               ev::kRelease, [this](Event& e) { gotoChapter(e); }, this);
         }
   }
+  if (auto* parents = getChildByName("btnParents"))
+    parents->on(
+        ev::kTap, [parents](Event&) { ParentsPage::open(parents); }, this);
   runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
 }
 

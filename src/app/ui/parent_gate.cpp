@@ -51,6 +51,11 @@ void ParentGate::guard(runtime::DisplayObject* origin, std::function<void()> act
     action();
     return;
   }
+  guardAlways(origin, std::move(action));
+}
+
+void ParentGate::guardAlways(runtime::DisplayObject* origin, std::function<void()> action) {
+  if (!action) return;
   Brimlet* root = Brimlet::getInstance();
   runtime::Runtime* rt = root ? root->runtime() : nullptr;
   if (!rt || isOpen()) return;

@@ -34,6 +34,8 @@ class ParentGate : public runtime::MovieClip {
   // passed the check. The action is dropped when `origin` has gone by then,
   // and when a check is already open.
   static void guard(runtime::DisplayObject* origin, std::function<void()> action);
+  // As guard, but in every profile: for what only an adult should change.
+  static void guardAlways(runtime::DisplayObject* origin, std::function<void()> action);
   // Whether a check is open: pages do not turn under it.
   static bool isOpen();
   // Closes an open check as its cancel button does; false when none was open.

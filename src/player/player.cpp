@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "vostrel/app/app.h"
 #include "vostrel/cairo/png.h"
@@ -130,10 +132,22 @@ bool Player::init() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, std::min(kMinW, w), std::min(kMinH, h));
-  sdlRenderer_ =
-      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!sdlRenderer_) {
+  // Where a window's points are its pixels (X11, Windows) and its surface
+  // holds 32-bit pixels as cairo lays them out, the frame is drawn into the
+  // window's surface and only what changed is sent to the screen; elsewhere
+  // (scaled displays) into a texture of the window's pixels.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "x11" || driver == "windows") {
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    windowSurface_ = ws != nullptr && (ws->format->format == SDL_PIXELFORMAT_RGB888 ||
+                                       ws->format->format == SDL_PIXELFORMAT_ARGB8888);
+  }
+  if (!windowSurface_) {
+    sdlRenderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!windowSurface_ && !sdlRenderer_) {
     say(std::string("cannot draw into the window: ") + SDL_GetError());
     return false;
   }
@@ -235,6 +249,7 @@ void Player::reportLogs() {
 }
 
 bool Player::draw(bool shoot) {
+  if (windowSurface_) return drawIntoWindow(shoot);
   int pw = 0, ph = 0;
   if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) return true;
   Clock::time_point t0 = Clock::now();
@@ -297,12 +312,81 @@ bool Player::draw(bool shoot) {
     }
   }
   SDL_RenderPresent(sdlRenderer_);
+  frameShown();
+  return true;
+}
+
+void Player::frameShown() {
   drawnRevision_ = rt_->revision();
   needRedraw_ = false;
   if (firstFrameMs_ < 0) {
     firstFrameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - launched_).count();
     if (selfTest_) selfTest_->begin(wallMs());
   }
+}
+
+bool Player::drawIntoWindow(bool shoot) {
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);  // made again by SDL after a resize
+  if (ws == nullptr || ws->w <= 0 || ws->h <= 0 || SDL_MUSTLOCK(ws)) {
+    say(std::string("cannot draw into the window: ") + SDL_GetError());
+    return false;
+  }
+  Clock::time_point t0 = Clock::now();
+  const int pw = ws->w, ph = ws->h;
+  if (!surface_ || ws->pixels != surfacePixels_ || pw != pixelW_ || ph != pixelH_) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = cairo_image_surface_create_for_data(static_cast<unsigned char*>(ws->pixels),
+                                                   CAIRO_FORMAT_ARGB32, pw, ph, ws->pitch);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+      say("cannot make a drawing surface over the window's");
+      return false;
+    }
+    surfacePixels_ = ws->pixels;
+    pixelW_ = pw;
+    pixelH_ = ph;
+    presentAll_ = true;
+    renderer_->forgetFrame();  // the window's new surface holds nothing drawn yet
+  }
+  runtime::DrawList list = rt_->drawList();
+  fit_ = render::fitStage(list.stageWidth, list.stageHeight, pw, ph);
+  render::PixelBox damage;
+  if (!renderer_->renderFrame(list, surface_, damage)) {
+    say(std::string("drawing the stage failed: ") +
+        cairo_status_to_string(cairo_surface_status(surface_)));
+    renderer_->forgetFrame();
+    presentAll_ = true;
+  }
+  // Only the changed rectangle goes to the screen, unless the window asked
+  // for all of it (shown, exposed, resized).
+  const SDL_Rect rect =
+      presentAll_ ? SDL_Rect{0, 0, pw, ph} : SDL_Rect{damage.x, damage.y, damage.w, damage.h};
+  if (options_.stats)
+    drawMs_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  if (shoot) {
+    runtime::Bitmap shot;
+    shot.width = pw;
+    shot.height = ph;
+    shot.pixels.resize(static_cast<size_t>(pw) * ph);
+    for (int y = 0; y < ph; ++y)
+      std::memcpy(shot.pixels.data() + static_cast<size_t>(y) * pw,
+                  static_cast<const unsigned char*>(ws->pixels) +
+                      static_cast<std::ptrdiff_t>(y) * ws->pitch,
+                  static_cast<size_t>(pw) * 4);
+    for (auto& p : shot.pixels) p |= 0xFF000000u;  // the window is opaque
+    std::string why;
+    render::writePng(shot, options_.testShot, &why);
+    if (!why.empty()) {
+      say("cannot write the screenshot '" + options_.testShot + "': " + why);
+      exitStatus_ = 1;
+    }
+  }
+  if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window_, &rect, 1) != 0) {
+    say(std::string("cannot show the frame: ") + SDL_GetError());
+    presentAll_ = true;
+  } else {
+    presentAll_ = false;
+  }
+  frameShown();
   return true;
 }
 
@@ -396,8 +480,10 @@ void Player::handle(const SDL_Event& e) {
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESIZED ||
           e.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
-          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
         needRedraw_ = true;
+        presentAll_ = true;
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

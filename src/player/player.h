@@ -50,6 +50,8 @@ class Player {
   void key(const SDL_KeyboardEvent& k);
   void updateTextInput();
   bool draw(bool shoot);
+  bool drawIntoWindow(bool shoot);
+  void frameShown();  // a frame went to the screen
   void reportLogs();
   void pushClick(double sx, double sy);
   void pushKey(SDL_Keycode key, SDL_Scancode scancode);
@@ -65,6 +67,11 @@ class Player {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // Drawing straight into the window's own surface, which shows only the
+  // rectangles given to it, instead of a texture shown whole every frame.
+  bool windowSurface_ = false;
+  bool presentAll_ = true;  // the window shows what was drawn only once it is given it all
+  const void* surfacePixels_ = nullptr;  // the window surface's pixels surface_ draws into
   cairo_surface_t* surface_ = nullptr;
   int pixelW_ = 0, pixelH_ = 0;
   int windowedW_ = 0, windowedH_ = 0;  // the window's size before full screen

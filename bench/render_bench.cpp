@@ -232,7 +232,8 @@ void BM_TilePagePlainCairo(benchmark::State& state) {
     cairo_scale(cr, scale, scale);
     for (int i = 0; i < kColumns * kRows; ++i) {
       const double x = 24 + (i % kColumns) * (kTileW + kGap);
-      const double y = 130 + (i / kColumns) * (kTileH + kGap) + scrollY;
+      const int row = i / kColumns;
+      const double y = 130 + row * (kTileH + kGap) + scrollY;
       cairo_new_sub_path(cr);
       const double r = 24;
       cairo_arc(cr, x + kTileW - r, y + r, r, -M_PI / 2, 0);

@@ -43,6 +43,11 @@ constexpr const char* kCreditsSymbol = "CreditsScreen";
 constexpr int kPausePage = 44;  // its frame action keeps the pause button as it is
 // Events shown before the failing one in a failure report.
 constexpr size_t kRecentEvents = 6;
+// The resident memory is sampled every so many events of a block; the
+// block's figure is the samples' median. One reading at the block's end
+// swings by several MB between runs of the same seed (what happens to be
+// allocated at that instant), which is no measure of growth.
+constexpr std::uint64_t kResidentSampleEvents = 1000;
 constexpr double kMinuteMs = 60 * 1000;
 
 bool takesInput(const DisplayObject& o) {
@@ -92,10 +97,19 @@ struct Block {
   std::uint64_t first = 0;  // index of the event before the block
   std::clock_t cpuStart = 0;
   std::chrono::steady_clock::time_point wallStart;
+  std::vector<std::uint64_t> resident;  // samples taken during the block
   void start(std::uint64_t before) {
     first = before;
     cpuStart = std::clock();
     wallStart = std::chrono::steady_clock::now();
+    resident.clear();
+  }
+  // The median of the samples with the reading at the block's end.
+  std::uint64_t typicalResident(std::uint64_t atEnd) {
+    resident.push_back(atEnd);
+    auto middle = resident.begin() + static_cast<std::ptrdiff_t>(resident.size() / 2);
+    std::nth_element(resident.begin(), middle, resident.end());
+    return *middle;
   }
 };
 
@@ -120,7 +134,7 @@ class Monkey {
 
   // Prints the figures of the block that ends with event `last` and applies
   // the soak checks; an empty string when they hold.
-  std::string endBlock(const Block& block, std::uint64_t last);
+  std::string endBlock(Block& block, std::uint64_t last);
 
   // Invariants; an empty string when all hold.
   std::string check(const std::string& event);
@@ -412,17 +426,21 @@ std::string Monkey::check(const std::string&) {
   return {};
 }
 
-std::string Monkey::endBlock(const Block& block, std::uint64_t last) {
+std::string Monkey::endBlock(Block& block, std::uint64_t last) {
   double cpu = static_cast<double>(std::clock() - block.cpuStart) / CLOCKS_PER_SEC;
   double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - block.wallStart).count();
-  std::uint64_t resident = residentBytes();
-  double mb = static_cast<double>(resident) / (1024.0 * 1024.0);
+  std::uint64_t atEnd = residentBytes();
+  double mb = static_cast<double>(atEnd) / (1024.0 * 1024.0);
+  std::uint64_t resident = block.typicalResident(atEnd);
+  double typicalMb = static_cast<double>(resident) / (1024.0 * 1024.0);
   ++blocks_;
   std::uint64_t events = last - block.first;
   out_ << "monkey: block " << blocks_ << ", events " << block.first + 1 << "-" << last << ": "
        << formatNumber(cpu) << " s cpu, " << formatNumber(wall) << " s wall, resident "
-       << formatNumber(std::round(mb * 10) / 10) << " MB, " << pagesSeen_.size() << " pages seen\n";
+       << formatNumber(std::round(mb * 10) / 10) << " MB (median "
+       << formatNumber(std::round(typicalMb * 10) / 10) << " MB), " << pagesSeen_.size()
+       << " pages seen\n";
   out_.flush();
   if (blocks_ == 1) {
     firstBlockCpu_ = cpu;
@@ -439,7 +457,8 @@ std::string Monkey::endBlock(const Block& block, std::uint64_t last) {
     double grown = static_cast<double>(resident - warmResident_) / (1024.0 * 1024.0);
     if (grown > m_.maxGrowthMb)
       return "resident memory grew by " + formatNumber(std::round(grown * 10) / 10) +
-             " MB since the first block, more than " + formatNumber(m_.maxGrowthMb) + " MB";
+             " MB since the first block (medians of its samples), more than " +
+             formatNumber(m_.maxGrowthMb) + " MB";
   }
   return {};
 }
@@ -535,6 +554,8 @@ int Monkey::run() {
       continue;
     }
     const std::uint64_t j = i - warmup;  // events since the warm-up
+    if (m_.blockEvents > kResidentSampleEvents && j % kResidentSampleEvents == 0)
+      block.resident.push_back(residentBytes());
     if (m_.blockEvents && (j % m_.blockEvents == 0 || j == m_.events)) {
       if (std::string soak = endBlock(block, i); !soak.empty()) {
         err_ << "monkey: FAIL seed " << m_.seed << " after event " << i << ": " << soak << "\n";

@@ -28,8 +28,8 @@ struct MonkeyOptions {
   std::uint64_t blockEvents = 0;
   // Soak checks over the blocks (0: off). A block whose CPU time is more
   // than maxBlockRatio times the first block's fails the run, and so does
-  // resident memory more than maxGrowthMb above its level after the first
-  // block (the warm-up: caches and pools filled).
+  // a block's median resident memory (sampled every 1 000 events) more than
+  // maxGrowthMb above the first block's (the warm-up: caches and pools filled).
   double maxBlockRatio = 0;
   double maxGrowthMb = 0;
 };

@@ -1387,7 +1387,7 @@
       ok = Module._vostrel_start(dirC, seed, 0);
     }
     if (ok !== 1) {
-      fail('The book could not be opened. Please reload the page.');
+      fail('किताब नहीं खुल सकी। पेज को दोबारा लोड करें।');
       return;
     }
     test.phases.started = performance.now();
@@ -1455,5 +1455,5 @@
       .catch((e) => log('offline: the offline copy is not available (' + e.message + ')'));
   }
 
-  start().catch((e) => fail('The book could not be opened: ' + e.message));
+  start().catch((e) => fail('किताब नहीं खुल सकी। पेज को दोबारा लोड करें। (' + e.message + ')'));
 })();

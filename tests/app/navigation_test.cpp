@@ -93,5 +93,28 @@ TEST_F(Navigation, KeysActAsTheButtonsWhereAFingerCould) {
   EXPECT_EQ(book()->currentFrame(), 20);
 }
 
+// The "more below" hint of a long page is a control: a tap glides the page
+// down by most of a screen; at the end the hint goes.
+TEST_F(Navigation, TheMoreBelowHintScrollsThePageDown) {
+  enterReader();
+  rt->advance(1100);
+  app::goToPlace(*rt, 12);
+  rt->advance(700);
+  ASSERT_TRUE(shown("mcCon.mcMoreBelow"));
+  const double top = at("mcCon.clip")->y();
+  tap("mcCon.mcMoreBelow");
+  rt->advance(1000);
+  const double once = at("mcCon.clip")->y();
+  EXPECT_LT(once, top - 300);
+  for (int i = 0; i < 10 && shown("mcCon.mcMoreBelow"); ++i) {
+    tap("mcCon.mcMoreBelow");
+    rt->advance(1000);
+  }
+  // At the end: the hint has gone, and the page stays at its end.
+  EXPECT_FALSE(shown("mcCon.mcMoreBelow"));
+  const double end = at("mcCon.clip")->y();
+  EXPECT_LT(end, once);
+}
+
 }  // namespace
 }  // namespace vostrel

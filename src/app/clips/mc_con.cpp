@@ -112,7 +112,10 @@ void mcCon::showMoreBelow(double y) {
   if (!hint) return;
   // Fades out over the last stretch before the end: nothing is left below.
   const double end = _scroller ? _scroller->minPosition() : 0;
-  const double alpha = std::clamp((y - end) / kMoreBelowFade, 0.0, 1.0);
+  double alpha = std::clamp((y - end) / kMoreBelowFade, 0.0, 1.0);
+  // A glide ends a hair short of the end: that is the end, and the hint
+  // goes rather than stay, unseen, over the page taking its taps.
+  if (alpha < 1e-6) alpha = 0;
   hint->setAlpha(alpha);
   hint->setVisible(alpha > 0);
 }
@@ -128,8 +131,24 @@ void mcCon::pageEntered(int frame) {
   if (auto* hint = getChildByName("mcMoreBelow")) {
     hint->setAlpha(1);
     hint->setVisible(true);
+    // A tap on the hint shows what it promises: the page glides down.
+    if (hintWired_.lock().get() != hint) {
+      hintWired_ = hint->self();
+      hint->on(
+          ev::kTap, [this](Event&) { scrollOnDown(); }, this);
+    }
   }
   if (hasRole(scrollingPages_, frame)) runtime()->setTimeout(this, 50, [this] { setClipScroll(); });
+}
+
+void mcCon::scrollOnDown() {
+  if (!_scroller || !content_) return;
+  const double range = -_scroller->minPosition();
+  if (range <= 0) return;
+  // Most of a screen further down, as far as the end at most.
+  const double at = -content_->position(true) / range * 100;
+  const double step = Constants::STAGE_HEIGHT * 0.6 / range * 100;
+  _scroller->setPositionPercent(std::min(100.0, at + step), runtime()->now());
 }
 
 bool mcCon::hasRole(const std::vector<int>& pages, int frame) const {

@@ -56,6 +56,9 @@ class mcCon : public runtime::MovieClip {
   std::unique_ptr<Content> content_;
   bool stageReleaseWired_ = false;
   bool tickWired_ = false;
+  // The "more below" hint whose tap scrolls the page down (one per page).
+  std::weak_ptr<runtime::DisplayObject> hintWired_;
+  void scrollOnDown();
 };
 
 }  // namespace vostrel::app

@@ -33,9 +33,9 @@ FONT = SOURCE = None
 def tool_module():
     """tools/naskh_font.py, whose lookup readers the tests share."""
     import importlib.util
-    spec = importlib.util.spec_from_file_location("naskh_font", TOOL)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("naskh_font", TOOL)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

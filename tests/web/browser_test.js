@@ -486,11 +486,16 @@ async function twoSites(browser, site) {
 
 // On a slow link the page shows its Hindi loading screen from its first
 // byte, with the progress of what the first picture needs, until the book
-// shows. The code arrives late here (held back a second and a half).
+// shows. The link is a family's slow phone connection: 1.6 Mbit/s down with
+// 150 ms of latency, for every request of a cold load.
 async function loading(browser, url, opts) {
   const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
-  await context.route('**/vostrel-web.wasm', (r) => setTimeout(() => r.continue(), 1500));
   const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8,
+  });
   const errors = [];
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   await page.goto(url, { waitUntil: 'commit' });
@@ -508,7 +513,7 @@ async function loading(browser, url, opts) {
     fs.mkdirSync(opts.docs, { recursive: true });
     fs.copyFileSync(path.join(dir, 'web_loading.png'), path.join(opts.docs, 'loading.png'));
   }
-  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 60000 });
   const gone = await page.evaluate(() => document.getElementById('loading').hidden);
   check(gone && errors.length === 0, `loading: the screen goes with the first picture, without an error (${errors.join(' | ')})`);
   await context.close();

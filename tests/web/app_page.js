@@ -3,6 +3,9 @@
 // (window.vostrelTest). Every wait is for an event the page reports.
 'use strict';
 
+const fs = require('fs');
+const path = require('path');
+
 let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
@@ -67,4 +70,62 @@ async function goToPage(page, n) {
   return old;
 }
 
-module.exports = { check, failures: () => failures, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage };
+// The command line of a test file: --name value pairs; --site is required.
+function args() {
+  const a = {};
+  const v = process.argv.slice(2);
+  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
+  if (!a.site) throw new Error('--site is required');
+  return a;
+}
+
+// Serves the site, starts the browser, runs each part with (browser, url,
+// opts), and ends the process with the outcome; a part that throws is a
+// failure and the run stops there.
+async function runSuite(name, parts) {
+  const { launch } = require('./chromium');
+  const { serve } = require('./serve');
+  const opts = args();
+  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
+  const server = await serve(opts.site, 0);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await launch();
+  try {
+    for (const part of parts) await part(browser, url, opts);
+  } catch (e) {
+    check(false, `the run stopped: ${e.message}`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(failures === 0 ? `${name} tests passed` : `${failures} ${name} check(s) failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+// The adult check's Hindi numbers, 21 to 99 in order, as the app writes them.
+function gateNumbers() {
+  const source = fs.readFileSync(path.join(__dirname, '../../src/app/ui/parent_gate.cpp'), 'utf8');
+  const table = source.slice(source.indexOf('kWords = {'), source.indexOf('};', source.indexOf('kWords = {')));
+  const words = [...table.matchAll(/"([^"]+)"/g)].map((m) => m[1]);
+  if (words.length !== 79) throw new Error(`expected 79 Hindi numbers in parent_gate.cpp, found ${words.length}`);
+  return words;
+}
+
+// A finger on the adult check's hold button until `done(arg)` holds in the page.
+async function holdGate(page, done, arg) {
+  const o = await locate(page, 'ParentGate.btnHold');
+  const cdp = await page.context().newCDPSession(page);
+  const at = [{ x: o.x + o.w / 2, y: o.y + o.h / 2, id: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at });
+  try {
+    await page.waitForFunction(done, arg, { timeout: 10000 });
+  } finally {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await cdp.detach();
+  }
+}
+
+module.exports = {
+  check, failures: () => failures, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage,
+  args, runSuite, gateNumbers, holdGate,
+};

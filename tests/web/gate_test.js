@@ -9,30 +9,12 @@
 // reports: the hold lasts until the page says the check passed or failed.
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
-const { launch } = require('./chromium');
-const { serve } = require('./serve');
-const { check, failures, openApp, locate, shown, settled, tap, waitFrame, goToPage } = require('./app_page');
+const { check, openApp, locate, shown, settled, tap, waitFrame, goToPage, runSuite, gateNumbers, holdGate } = require('./app_page');
 
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
-function args() {
-  const a = {};
-  const v = process.argv.slice(2);
-  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
-  if (!a.site) throw new Error('--site is required');
-  return a;
-}
 
-// The check's Hindi numbers, 21 to 99 in order, as the app writes them.
-function hindiNumbers() {
-  const source = fs.readFileSync(path.join(__dirname, '../../src/app/ui/parent_gate.cpp'), 'utf8');
-  const table = source.slice(source.indexOf('kWords = {'), source.indexOf('};', source.indexOf('kWords = {')));
-  const words = [...table.matchAll(/"([^"]+)"/g)].map((m) => m[1]);
-  if (words.length !== 79) throw new Error(`expected 79 Hindi numbers in parent_gate.cpp, found ${words.length}`);
-  return words;
-}
 
 const textOf = (page, p) => page.evaluate((q) => window.vostrelTest.text(q), p);
 const field = (page) => page.evaluate(() => {
@@ -40,22 +22,9 @@ const field = (page) => page.evaluate(() => {
   return { shown: window.vostrelTest.fieldShown, focused: document.activeElement === f, mode: f.inputMode, text: f.value };
 });
 
-// A finger on the hold button until `done` holds in the page, then lifted.
-async function hold(page, done, arg) {
-  const o = await locate(page, 'ParentGate.btnHold');
-  const cdp = await page.context().newCDPSession(page);
-  const at = [{ x: o.x + o.w / 2, y: o.y + o.h / 2, id: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at });
-  try {
-    await page.waitForFunction(done, arg, { timeout: 10000 });
-  } finally {
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await cdp.detach();
-  }
-}
 
 async function adultCheck(browser, url, opts) {
-  const words = hindiNumbers();
+  const words = gateNumbers();
   const errors = [];
   const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
   const page = await openApp(context, url, errors);
@@ -100,7 +69,7 @@ async function adultCheck(browser, url, opts) {
   const first = await number();
   check(first >= 21 && first <= 99, `adult check: its number is written in Hindi words (${first})`);
   await page.keyboard.type(String(first === 99 ? 98 : first + 1));
-  await hold(page, () => window.vostrelTest.logs.includes('devlog adult check failed'));
+  await holdGate(page, () => window.vostrelTest.logs.includes('devlog adult check failed'));
   const wrong = await textOf(page, 'ParentGate.txtNote');
   f = await field(page);
   check(/[\u0900-\u097F]/.test(wrong) && wrong !== empty && (await opened()) === 0 && (await locate(page, 'ParentGate')) !== null &&
@@ -114,7 +83,7 @@ async function adultCheck(browser, url, opts) {
   check(f.text === String(await number()), `adult check: the field keeps to digits (${f.text})`);
   await page.keyboard.press('Enter'); // Return leaves the number for the hold
   if (opts.shots) await page.screenshot({ path: path.join(opts.shots, 'adult_check.png') });
-  await hold(page, () => window.vostrelTest.logs.includes('devlog adult check passed'));
+  await holdGate(page, () => window.vostrelTest.logs.includes('devlog adult check passed'));
   await page.waitForFunction(() => (window.vostrelTest.opened || []).length === 1, null, { timeout: 10000 });
   await page.waitForFunction(() => !window.vostrelTest.locate('ParentGate'), null, { timeout: 10000 });
   check(true, 'adult check: the right number held to the end opens the link and closes the check');
@@ -122,20 +91,4 @@ async function adultCheck(browser, url, opts) {
   await context.close();
 }
 
-(async () => {
-  const opts = args();
-  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
-  const server = await serve(opts.site, 0);
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch();
-  try {
-    await adultCheck(browser, url, opts);
-  } catch (e) {
-    check(false, `the run stopped: ${e.message}`);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  console.log(failures() === 0 ? 'adult check tests passed' : `${failures()} adult check(s) failed`);
-  process.exit(failures() === 0 ? 0 : 1);
-})();
+runSuite('adult check', [adultCheck]);

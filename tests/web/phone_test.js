@@ -11,22 +11,12 @@
 // browser cannot serve, is hidden.
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
-const { launch } = require('./chromium');
-const { serve } = require('./serve');
-const { check, failures, openApp, locate, shown, settled, tap, frameOf, waitFrame } = require('./app_page');
+const { check, openApp, locate, shown, settled, tap, frameOf, waitFrame, runSuite } = require('./app_page');
 
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const TABLET = { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-function args() {
-  const a = {};
-  const v = process.argv.slice(2);
-  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
-  if (!a.site) throw new Error('--site is required');
-  return a;
-}
 
 const visible = async (page, p) => Boolean((await locate(page, p) || {}).visible);
 
@@ -201,24 +191,4 @@ async function deadControls(browser, url) {
   await context.close();
 }
 
-(async () => {
-  const opts = args();
-  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
-  const server = await serve(opts.site, 0);
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch();
-  try {
-    await atRest(browser, url);
-    await back(browser, url);
-    await keyboard(browser, url);
-    await landscape(browser, url, opts);
-    await deadControls(browser, url);
-  } catch (e) {
-    check(false, `the run stopped: ${e.message}`);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  console.log(failures() === 0 ? 'phone tests passed' : `${failures()} phone check(s) failed`);
-  process.exit(failures() === 0 ? 0 : 1);
-})();
+runSuite('phone', [atRest, back, keyboard, landscape, deadControls]);

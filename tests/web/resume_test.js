@@ -9,24 +9,14 @@
 // app as on a first run, with a developer-log line and no error.
 'use strict';
 
-const fs = require('fs');
 const path = require('path');
-const { launch } = require('./chromium');
-const { serve } = require('./serve');
-const { check, failures, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage } = require('./app_page');
+const { check, openApp, locate, shown, settled, tap, frameOf, waitFrame, goToPage, runSuite } = require('./app_page');
 
 const KEY = 'vostrel-state';
 const PROGRESS = 'vostrel-progress';
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const DESKTOP = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, hasTouch: true };
 
-function args() {
-  const a = {};
-  const v = process.argv.slice(2);
-  for (let i = 0; i < v.length; i += 2) a[v[i].replace(/^--/, '')] = v[i + 1];
-  if (!a.site) throw new Error('--site is required');
-  return a;
-}
 
 const visible = async (page, p) => Boolean((await locate(page, p) || {}).visible);
 const logged = (page, pattern) => page.evaluate((p) => window.vostrelTest.logs.some((l) => new RegExp(p).test(l)), pattern);
@@ -188,22 +178,4 @@ async function unavailable(browser, url) {
   }
 }
 
-(async () => {
-  const opts = args();
-  if (opts.shots) fs.mkdirSync(opts.shots, { recursive: true });
-  const server = await serve(opts.site, 0);
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch();
-  try {
-    await resume(browser, url, opts);
-    await hostile(browser, url);
-    await unavailable(browser, url);
-  } catch (e) {
-    check(false, `the run stopped: ${e.message}`);
-  } finally {
-    await browser.close();
-    server.close();
-  }
-  console.log(failures() === 0 ? 'resume tests passed' : `${failures()} resume check(s) failed`);
-  process.exit(failures() === 0 ? 0 : 1);
-})();
+runSuite('resume', [resume, hostile, unavailable]);

@@ -852,29 +852,11 @@ class Builder:
         controls = src.get("controls") or []
         styles = []
         for si, s in enumerate(sets):
-            kind = s.get("kind", "syllable")
-            if kind not in KIND_TEXT:
-                fail(path, f"sets[{si}].kind", f"unknown kind '{kind}'")
-            self.check_rows(path, f"sets[{si}]", s)
-            styles.append(SetStyle(self.ink, s.get("items") or [], kind, rows=s.get("rows")))
+            styles.append(self.set_style(path, f"sets[{si}]", s, "syllable"))
         show = src.get("show")
-        still = None
-        if show:
-            kind = show.get("kind", "word")
-            if kind not in KIND_TEXT:
-                fail(path, "show.kind", f"unknown kind '{kind}'")
-            self.check_rows(path, "show", show)
-            still = SetStyle(self.ink, show.get("items") or [], kind, still=True,
-                             rows=show.get("rows"))
+        still = self.set_style(path, "show", show, "word", still=True) if show else None
         check = src.get("check")
-        checks = None
-        if check:
-            kind = check.get("kind", "syllable")
-            if kind not in KIND_TEXT:
-                fail(path, "check.kind", f"unknown kind '{kind}'")
-            self.check_rows(path, "check", check)
-            checks = SetStyle(self.ink, check.get("items") or [], kind, still=True,
-                              rows=check.get("rows"))
+        checks = self.set_style(path, "check", check, "syllable", still=True) if check else None
         extra = [(n, x) for n, x in (("show", still), ("check", checks)) if x]
         for si, st in enumerate(styles + [x for _, x in extra]):
             where = f"sets[{si}]" if si < len(styles) else extra[si - len(styles)][0]
@@ -1014,13 +996,21 @@ class Builder:
                 self.ctx.on_page(page, p)
             self.ctx.on_page(page, place(psym, name="pad"))
 
+    def set_style(self, path, where, s, default_kind, still=False):
+        """The tiles of the set `s` (a pad's set, the still examples or the
+        tiles to check) at `where`: its kind, checked, and its rows."""
+        kind = s.get("kind", default_kind)
+        if kind not in KIND_TEXT:
+            fail(path, f"{where}.kind", f"unknown kind '{kind}'")
+        self.check_rows(path, where, s, kind)
+        return SetStyle(self.ink, s.get("items") or [], kind, still=still, rows=s.get("rows"))
+
     @staticmethod
-    def check_rows(path, where, s):
+    def check_rows(path, where, s, kind):
         rows = s.get("rows")
         if rows is None:
             return
         n = len(s.get("items") or [])
-        kind = s.get("kind", "syllable")
         if any(r < 1 for r in rows) or sum(rows) != n:
             fail(path, f"{where}.rows", f"the rows hold {sum(rows)} item(s) in all, the set "
                                         f"has {n}; each row holds at least one")

@@ -144,9 +144,11 @@ void drawNext(vostrel::render::CairoRenderer& renderer, const TilePage& page, bo
   benchmark::DoNotOptimize(frame.pixels.data());
 }
 
-// A scroll of 2.5 units a frame, back and forth over 200 units; range(0) 1
-// draws only what changed since the last frame, 0 the whole frame.
-void BM_TilePageScrolling(benchmark::State& state) {
+// Moves the page frame after frame, `layoutAt(page, step)` laying out each
+// step, and draws each frame; range(0) 1 draws only what changed since the
+// last frame, 0 the whole frame; range(1) and range(2) are the frame's size.
+template <typename LayoutAt>
+void runMotion(benchmark::State& state, LayoutAt layoutAt) {
   TilePage page;
   vostrel::render::CairoRenderer renderer("");
   Bitmap frame;
@@ -157,11 +159,18 @@ void BM_TilePageScrolling(benchmark::State& state) {
   int step = 0;
   drawn = 0;
   for (auto _ : state) {
-    const int phase = step++ % 160;
-    page.layout(-2.5 * (phase < 80 ? phase : 160 - phase));
+    layoutAt(page, step++);
     drawNext(renderer, page, changedOnly, w, h, frame, drawn);
   }
   state.counters["drawn%"] = 100 * drawn / static_cast<double>(step);
+}
+
+// A scroll of 2.5 units a frame, back and forth over 200 units.
+void BM_TilePageScrolling(benchmark::State& state) {
+  runMotion(state, [](TilePage& page, int step) {
+    const int phase = step % 160;
+    page.layout(-2.5 * (phase < 80 ? phase : 160 - phase));
+  });
 }
 BENCHMARK(BM_TilePageScrolling)
     ->ArgNames({"changed", "w", "h"})
@@ -173,25 +182,14 @@ BENCHMARK(BM_TilePageScrolling)
 
 // A page turn: the tiles slide out to the left over 12 frames along an
 // ease-out curve, then the next page's tiles slide in from the right, the
-// bar holding still; range(0) as for scrolling.
+// bar holding still.
 void BM_TilePageTurn(benchmark::State& state) {
-  TilePage page;
-  vostrel::render::CairoRenderer renderer("");
-  Bitmap frame;
-  const bool changedOnly = state.range(0) == 1;
-  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
-  double drawn = 0;
-  drawNext(renderer, page, changedOnly, w, h, frame, drawn);
-  int step = 0;
-  drawn = 0;
-  for (auto _ : state) {
-    const int phase = step++ % 24;
+  runMotion(state, [](TilePage& page, int step) {
+    const int phase = step % 24;
     const double t = static_cast<double>(phase % 12 + 1) / 12;
     const double eased = 1 - (1 - t) * (1 - t);
     page.layout(0, 0, phase < 12 ? -750 * eased : 750 * (1 - eased));
-    drawNext(renderer, page, changedOnly, w, h, frame, drawn);
-  }
-  state.counters["drawn%"] = 100 * drawn / static_cast<double>(step);
+  });
 }
 BENCHMARK(BM_TilePageTurn)
     ->ArgNames({"changed", "w", "h"})

@@ -1006,11 +1006,14 @@ class Builder:
         return SetStyle(self.ink, s.get("items") or [], kind, still=still, rows=s.get("rows"))
 
     @staticmethod
-    def check_rows(path, where, s, kind):
+    def check_rows(path, where, s, kind=None):
+        """The rows `s` gives, against its items and its kind (by default the
+        kind it names, else a syllable)."""
         rows = s.get("rows")
         if rows is None:
             return
         n = len(s.get("items") or [])
+        kind = kind or s.get("kind", "syllable")
         if any(r < 1 for r in rows) or sum(rows) != n:
             fail(path, f"{where}.rows", f"the rows hold {sum(rows)} item(s) in all, the set "
                                         f"has {n}; each row holds at least one")

@@ -19,7 +19,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 found = importlib.util.spec_from_file_location(
-    "package_site", ROOT / "src" / "backends" / "web" / "package_site.py")
+    "package_site", ROOT / "src" / "web_player" / "package_site.py")
 package_site = importlib.util.module_from_spec(found)
 found.loader.exec_module(package_site)
 

@@ -28,7 +28,8 @@ const mb = (n) => (n / 1024 / 1024).toFixed(2) + ' MB';
 const COMPRESSIBLE = /\.(js|wasm|json|html|svg|xml|webmanifest)$/;
 
 function sizes(site) {
-  const code = ['vostrel-web.js', 'vostrel-web.wasm', 'host.js', 'sw.js'];
+  const modules = fs.readdirSync(path.join(site, 'host')).filter((f) => f.endsWith('.js')).map((f) => 'host/' + f);
+  const code = ['vostrel-web.js', 'vostrel-web.wasm', 'host.js', ...modules, 'sw.js'];
   let raw = 0;
   let gz = 0;
   let br = 0;

@@ -1,4 +1,4 @@
-#include "web_host.h"
+#include "vostrel/web/web_backend.h"
 
 #include <emscripten.h>
 
@@ -15,7 +15,7 @@
 #include "vostrel/runtime/url.h"
 
 // ---------------------------------------------------------------------------
-// What the page provides (site/host.js sets Module.vostrelPage before start).
+// What the page provides (its host.js sets Module.vostrelPage before start).
 
 // clang-format off
 EM_JS(void, vostrel_page_measure, (const double* style, const char* text, int length, double* out), {
@@ -74,7 +74,7 @@ using runtime::DrawItem;
 using runtime::DrawKind;
 
 // ---------------------------------------------------------------------------
-// Canvas renderer. The record of one item (read back by site/host.js):
+// Canvas renderer. The record of one item (read back by the page's draw.js):
 //   kind, a, b, c, d, tx, ty, alpha, hasClip, clip x, y, w, h, then
 //   Shape:  type, x, y, w, h, radius, fill rgb|-1, fill alpha, stroke rgb|-1, stroke alpha, width
 //   Art:    file offset, file length, x, y, w, h

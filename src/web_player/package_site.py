@@ -3,8 +3,8 @@
 
     package_site.py --site SRC --wasm DIR --content DIR --out DIR --aac-cache DIR
 
-The folder holds the page, its script and service worker, the wasm module,
-the fonts (the book's Arabic face, which the content build makes, and the
+The folder holds the page, its script (host.js and its modules in host/) and
+service worker, the wasm module, the fonts (the book's Arabic face, which the content build makes, and the
 others from the system's font packages), icons drawn from
 icon.svg, the book's library, art and voices, a second encoding of every
 voice in AAC (for browsers without Ogg Opus), the web app manifest and
@@ -24,7 +24,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools" / "content"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "content"))
 import _voice_pool as voice_pool  # noqa: E402
 
 # The book's Arabic face, in the content folder, with its licence beside it.
@@ -200,7 +200,17 @@ def main():
     out = args.out
     out.mkdir(parents=True, exist_ok=True)
 
-    copy_if_changed(args.site / "host.js", out / "host.js")
+    # The page's script: host.js and the modules it imports from host/.
+    scripts = [Path("host.js")] + sorted(
+        p.relative_to(args.site) for p in (args.site / "host").glob("*.js"))
+    stale = out / "host"
+    if stale.is_dir():
+        for old in stale.glob("*.js"):
+            if Path("host") / old.name not in scripts:
+                old.unlink()  # a module since removed must not be listed
+    for rel in scripts:
+        (out / rel).parent.mkdir(parents=True, exist_ok=True)
+        copy_if_changed(args.site / rel, out / rel)
     for name in ["vostrel-web.js", "vostrel-web.wasm"]:
         if not (args.wasm / name).exists():
             fail(f"{args.wasm / name} is missing")
@@ -300,7 +310,7 @@ def main():
 
     # What the first picture waits for: the code, the library and its
     # index, the art list, the fonts and the artwork.
-    start = [out / n for n in ["vostrel-web.js", "vostrel-web.wasm", "host.js"]]
+    start = [out / n for n in ["vostrel-web.js", "vostrel-web.wasm"]] + [out / r for r in scripts]
     start += [content / "app.json", content / "library.index", content / "art.json"]
     start += sorted((out / "fonts").glob("*.woff2"))
     start += [content / n for n in art]

@@ -14,7 +14,7 @@
 #include "vostrel/format/library.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/runtime.h"
-#include "web_host.h"
+#include "vostrel/web/web_backend.h"
 
 // clang-format off
 EM_JS(void, vostrel_page_field, (int shown, double x, double y, double w, double h,

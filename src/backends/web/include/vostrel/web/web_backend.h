@@ -1,6 +1,6 @@
 // The browser host: the app's runtime driven by the page's
 // requestAnimationFrame loop, drawn on a 2D canvas, heard through Web Audio,
-// with the browser's services. The page (site/host.js) owns the canvas, the
+// with the browser's services. The page (src/web_player/site) owns the canvas, the
 // events and the audio context; this side owns the runtime and tells the page
 // what to draw and play through a few imported functions.
 #pragma once

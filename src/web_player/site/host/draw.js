@@ -1,0 +1,243 @@
+// The module's draw list on a 2D canvas: shapes, pictures, text, the
+// module's own rasters and groups at an opacity, fitted to the stage with
+// its letterbox; and the same into a picture for sharing.
+
+import { css, ctx, fitStage, pixelH, pixelW, redraw, roundRect } from './canvas.js';
+import { Module, log, test, wake } from './page.js';
+import { decoder, drawText, styleAt } from './text.js';
+
+const pictures = new Map(); // file -> {img, ok}
+export function picture(file) {
+  let p = pictures.get(file);
+  if (p) return p;
+  p = { img: new Image(), ok: false, done: null };
+  p.done = new Promise((resolve) => {
+    p.img.onload = () => {
+      p.ok = true;
+      redraw();
+      wake();
+      resolve();
+    };
+    p.img.onerror = () => {
+      log(`art: ${file}: the picture could not be loaded; it is left out`);
+      resolve();
+    };
+  });
+  p.img.src = 'content/' + file;
+  pictures.set(file, p);
+  return p;
+}
+
+const bitmaps = new Map(); // key -> canvas
+function bitmapCanvas(key, w, h, ptr) {
+  let b = bitmaps.get(key);
+  if (b && b.width === w && b.height === h) return b;
+  b = document.createElement('canvas');
+  b.width = w;
+  b.height = h;
+  const data = new ImageData(w, h);
+  const src = Module.HEAPU32.subarray(ptr >> 2, (ptr >> 2) + w * h);
+  const out = data.data;
+  for (let i = 0; i < w * h; ++i) {
+    // Premultiplied ARGB to straight RGBA.
+    const p = src[i];
+    const a = p >>> 24;
+    const k = a === 0 ? 0 : 255 / a;
+    out[4 * i] = Math.min(255, ((p >>> 16) & 255) * k);
+    out[4 * i + 1] = Math.min(255, ((p >>> 8) & 255) * k);
+    out[4 * i + 2] = Math.min(255, (p & 255) * k);
+    out[4 * i + 3] = a;
+  }
+  b.getContext('2d').putImageData(data, 0, 0);
+  if (bitmaps.size > 64) bitmaps.clear();
+  bitmaps.set(key, b);
+  return b;
+}
+
+function drawList(c, n, count, bytes, w, h) {
+  // `c` changes while a group's layer is drawn into.
+  const str = (i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
+  const stageW = n[0];
+  const stageH = n[1];
+  const fit = fitStage(stageW, stageH, w, h);
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalAlpha = 1;
+  c.fillStyle = css(n[2], 1);
+  c.fillRect(0, 0, w, h);
+  const sx = fit.scale;
+  c.save();
+  c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+  c.beginPath();
+  c.rect(0, 0, stageW, stageH);
+  c.clip();
+  c.fillStyle = css(n[2], 1);
+  c.fillRect(0, 0, stageW, stageH);
+  // Groups: their items go into a layer of the canvas's size, which is
+  // composited at the group's opacity, inside its extents, at its end.
+  const outer = c;
+  const layers = [];
+  let i = 3;
+  while (i < count) {
+    const kind = n[i];
+    if (kind === 5) {
+      const layer = groupLayer(layers.length, w, h);
+      layers.push({ layer, alpha: n[i + 7], clip: [n[i + 9], n[i + 10], n[i + 11], n[i + 12]], parent: c });
+      c = layer.getContext('2d');
+      c.setTransform(1, 0, 0, 1, 0, 0);
+      c.clearRect(0, 0, w, h);
+      c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+      i += 13;
+      continue;
+    }
+    if (kind === 6) {
+      const g = layers.pop();
+      if (g) {
+        c = g.parent;
+        c.save();
+        c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+        c.beginPath();
+        c.rect(g.clip[0], g.clip[1], g.clip[2], g.clip[3]);
+        c.clip();
+        c.setTransform(1, 0, 0, 1, 0, 0);
+        c.globalAlpha = Math.max(0, Math.min(1, g.alpha));
+        c.drawImage(g.layer, 0, 0);
+        c.restore();
+      }
+      i += 13;
+      continue;
+    }
+    c.save();
+    if (n[i + 8] === 1) {
+      c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
+      c.beginPath();
+      c.rect(n[i + 9], n[i + 10], n[i + 11], n[i + 12]);
+      c.clip();
+    }
+    // The item's matrix, then the stage fit.
+    const a = n[i + 1], b = n[i + 2], cc = n[i + 3], d = n[i + 4], tx = n[i + 5], ty = n[i + 6];
+    c.setTransform(sx * a, sx * b, sx * cc, sx * d, sx * tx + fit.ox, sx * ty + fit.oy);
+    c.globalAlpha = n[i + 7];
+    let j = i + 13;
+    if (kind === 0) {
+      const type = n[j], x = n[j + 1], y = n[j + 2], bw = n[j + 3], bh = n[j + 4], r = n[j + 5];
+      if (type === 2) {
+        c.beginPath();
+        if (bw > 0 && bh > 0) c.ellipse(x + bw / 2, y + bh / 2, bw / 2, bh / 2, 0, 0, 2 * Math.PI);
+      } else {
+        roundRect(c, x, y, bw, bh, type === 1 ? r : 0);
+      }
+      if (n[j + 6] >= 0) {
+        c.fillStyle = css(n[j + 6], n[j + 7]);
+        c.fill();
+      }
+      if (n[j + 8] >= 0 && n[j + 10] > 0) {
+        c.strokeStyle = css(n[j + 8], n[j + 9]);
+        c.lineWidth = n[j + 10];
+        c.lineJoin = 'round';
+        c.stroke();
+      }
+      j += 11;
+    } else if (kind === 1 || kind === 3) {
+      const file = str(j);
+      const p = picture(file);
+      if (p.ok && n[j + 4] > 0 && n[j + 5] > 0) c.drawImage(p.img, n[j + 2], n[j + 3], n[j + 4], n[j + 5]);
+      j += 6;
+    } else if (kind === 2) {
+      const style = styleAt(n, j);
+      const focused = n[j + 20] >= 1;
+      const selected = n[j + 20] === 2;
+      const text = str(j + 21);
+      drawText(c, style, text, focused, selected);
+      j += 23;
+    } else if (kind === 4) {
+      const canvasOf = bitmapCanvas(n[j], n[j + 1], n[j + 2], n[j + 3]);
+      if (n[j + 6] > 0 && n[j + 7] > 0) {
+        c.imageSmoothingQuality = 'high';
+        c.drawImage(canvasOf, n[j + 4], n[j + 5], n[j + 6], n[j + 7]);
+      }
+      j += 8;
+    }
+    c.restore();
+    i = j;
+  }
+  while (layers.length) {
+    // A group left open ends with the list.
+    const g = layers.pop();
+    c = g.parent;
+    c.save();
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.globalAlpha = Math.max(0, Math.min(1, g.alpha));
+    c.drawImage(g.layer, 0, 0);
+    c.restore();
+  }
+  c = outer;
+  c.restore();
+  fillLetterbox(c, fit, stageW, stageH, w, h);
+}
+
+// The letterbox carries on the page's edges: the stage's row (or column)
+// just inside each edge, stretched over the bar beside it, so the bars
+// above and below a page take the colours of its own top and bottom.
+function fillLetterbox(c, fit, stageW, stageH, w, h) {
+  const x0 = Math.ceil(fit.ox);
+  const y0 = Math.ceil(fit.oy);
+  const x1 = Math.floor(fit.ox + stageW * fit.scale);
+  const y1 = Math.floor(fit.oy + stageH * fit.scale);
+  if (x1 - x0 < 4 || y1 - y0 < 4 || (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h)) return;
+  const from = c.canvas;
+  c.save();
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.globalAlpha = 1;
+  c.imageSmoothingEnabled = false;
+  if (y0 > 0) c.drawImage(from, x0, y0 + 1, x1 - x0, 1, x0, 0, x1 - x0, y0);
+  if (y1 < h) c.drawImage(from, x0, y1 - 2, x1 - x0, 1, x0, y1, x1 - x0, h - y1);
+  if (x0 > 0) c.drawImage(from, x0 + 1, y0, 1, y1 - y0, 0, y0, x0, y1 - y0);
+  if (x1 < w) c.drawImage(from, x1 - 2, y0, 1, y1 - y0, x1, y0, w - x1, y1 - y0);
+  c.restore();
+}
+
+const groupLayers = [];
+function groupLayer(depth, w, h) {
+  let l = groupLayers[depth];
+  if (!l) {
+    l = document.createElement('canvas');
+    groupLayers[depth] = l;
+  }
+  if (l.width !== w || l.height !== h) {
+    l.width = w;
+    l.height = h;
+  }
+  return l;
+}
+
+export function draw(numbersPtr, count, bytesPtr, length) {
+  const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
+  const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
+  test.draws++;
+  drawList(ctx, n, count, bytes, pixelW, pixelH);
+}
+
+export function snapshot(numbersPtr, count, bytesPtr, length, w, h, pixelsPtr) {
+  try {
+    const off = document.createElement('canvas');
+    off.width = w;
+    off.height = h;
+    const c = off.getContext('2d', { willReadFrequently: true });
+    const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
+    const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
+    drawList(c, n, count, bytes, w, h);
+    const data = c.getImageData(0, 0, w, h).data;
+    const out = Module.HEAPU32.subarray(pixelsPtr >> 2, (pixelsPtr >> 2) + w * h);
+    for (let k = 0; k < w * h; ++k) {
+      const a = data[4 * k + 3];
+      const r = Math.round((data[4 * k] * a) / 255);
+      const g = Math.round((data[4 * k + 1] * a) / 255);
+      const b = Math.round((data[4 * k + 2] * a) / 255);
+      out[k] = ((a << 24) | (r << 16) | (g << 8) | b) >>> 0;
+    }
+    return 1;
+  } catch (e) {
+    log('snapshot: ' + e);
+    return 0;
+  }
+}

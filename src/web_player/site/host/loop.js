@@ -1,0 +1,73 @@
+// The animation-frame loop: a frame when the module has something to do
+// (or on input), asleep otherwise; hidden time does not count.
+
+import { pixelH, pixelW, redraw, resize, takeRedraw } from './canvas.js';
+import { keepAwake, wantAwake } from './device.js';
+import { trackPlace } from './input.js';
+import { registerWorker } from './offline.js';
+import { Module, running, setWaker, test } from './page.js';
+import { audio } from './sound.js';
+
+let frameRequested = false;
+let timer = 0;
+
+function wake() {
+  test.idle = false; // until a frame finds nothing more to do
+  if (!running || document.hidden || frameRequested) return;
+  if (timer) {
+    clearTimeout(timer);
+    timer = 0;
+  }
+  frameRequested = true;
+  requestAnimationFrame(frame);
+}
+setWaker(wake);
+
+function frame(now) {
+  frameRequested = false;
+  if (!running || document.hidden) return;
+  const t0 = performance.now();
+  const force = takeRedraw() ? 1 : 0;
+  const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
+  trackPlace();
+  test.frames++;
+  test.idle = sleep < 0;
+  test.frameMs.push(performance.now() - t0);
+  if (test.frameMs.length > 2000) test.frameMs.splice(0, 1000);
+  if (test.firstFrameMs < 0) {
+    test.firstFrameMs = performance.now();
+    test.ready = true;
+    if (window.vostrelLoading) window.vostrelLoading.done();
+    // The offline copy is stored once the book shows, from what the page
+    // has fetched by then where it can, not in competition with it.
+    setTimeout(registerWorker, 0);
+  }
+  // Sleeps when nothing moves: the next frame only when the runtime has
+  // something to do then, or on input.
+  if (sleep === 0) {
+    frameRequested = true;
+    requestAnimationFrame(frame);
+  } else if (sleep > 0) {
+    timer = setTimeout(() => {
+      timer = 0;
+      wake();
+    }, Math.max(0, sleep - 8));
+  }
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) {
+    if (audio.ctx) audio.ctx.suspend();
+    return;
+  }
+  // The time the page was hidden does not count as time in the app.
+  if (Module) Module._vostrel_resume(performance.now());
+  if (audio.ctx) audio.ctx.resume();
+  if (wantAwake) keepAwake();
+  redraw();
+  wake();
+});
+window.addEventListener('resize', resize);
+window.addEventListener('orientationchange', resize);
+window.addEventListener('online', wake);
+window.addEventListener('offline', wake);

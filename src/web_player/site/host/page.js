@@ -1,0 +1,59 @@
+// What every part of the page shares: the wasm module once it is made,
+// whether the loop runs, the log, and what the browser tests observe.
+
+// What the browser tests observe (never timing: events as they happen).
+// The other parts add what they can answer for (the field's text, the
+// voices playing, ...).
+export const test = {
+  ready: false,
+  firstFrameMs: -1,
+  frames: 0,
+  voicesRequested: [],
+  voicesStarted: [],
+  logs: [],
+  offlineReady: false,
+  frameMs: [],
+  draws: 0,
+  fieldShown: false,
+  idle: false,
+  phases: { script: performance.now() },
+};
+window.vostrelTest = test;
+
+export function log(line) {
+  test.logs.push(line);
+  console.info('vostrel: ' + line);
+}
+
+// The app's module (vostrel-web.js), null until it is made.
+export let Module = null;
+export function attachModule(mod) {
+  Module = mod;
+}
+
+// Whether the animation-frame loop runs: from when the app has started.
+export let running = false;
+export function startRunning() {
+  running = true;
+}
+
+// Asks the loop for a frame (loop.js answers it); anything that changes what
+// the app sees or knows calls it.
+let waker = () => {};
+export function wake() {
+  waker();
+}
+export function setWaker(fn) {
+  waker = fn;
+}
+
+export function withText(ptrFn, s) {
+  const n = Module.lengthBytesUTF8(s) + 1;
+  const p = Module._malloc(n);
+  Module.stringToUTF8(s, p, n);
+  try {
+    ptrFn(p, n - 1);
+  } finally {
+    Module._free(p);
+  }
+}

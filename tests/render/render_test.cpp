@@ -592,6 +592,33 @@ TEST(Items, MovingShapesAreCopiedToWholePixelsAndRestExactly) {
   }
 }
 
+// A snapshot (a one-off picture at its own size) between two frames leaves
+// the frames' pictures of their shapes alone: after it, frames of a still
+// page redraw nothing, and it keeps no pictures of its own shapes, which a
+// host drawing only snapshots would hold until many more came.
+TEST(Items, SnapshotsLeaveTheFramesShapePicturesAlone) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 130, 150},    24,
+                Colour{0xFFFFFF, 1},  Colour{0x0F766E, 1}, 6};
+  DrawList list;
+  list.background = kCream;
+  for (std::uint64_t id = 1; id <= 4; ++id) {
+    DrawItem item = shapeItem(tile, at(40.3 + 150 * static_cast<double>(id - 1), 60.7));
+    item.id = id;
+    list.items.push_back(item);
+  }
+  CairoRenderer r("");
+  Bitmap frame;
+  PixelBox damage;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(r.renderFrame(list, 375, 667, frame, damage));
+  ASSERT_TRUE(damage.empty());
+  for (int i = 0; i < 2; ++i) ASSERT_NE(r.snapshot(list, 750, 1334, 0xFFFFFF), nullptr);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(r.renderFrame(list, 375, 667, frame, damage));
+    EXPECT_TRUE(damage.empty()) << "frame " << i << " after the snapshots redrew " << damage.w
+                                << " x " << damage.h;
+  }
+}
+
 // What is written reads back the same: opaque pictures and pictures with
 // see-through pixels (premultiplied in memory, straight in the file), also
 // when the first see-through pixel comes after whole opaque rows.

@@ -309,6 +309,10 @@ struct CairoRenderer::Impl {
   std::unordered_map<LayoutSlot, ShapeRaster, LayoutSlotHash> shapeRasters;  // per shape item
   std::unordered_map<std::uint64_t, GroupLayer> groupLayers;                 // by group id
   bool retainLayers = true;
+  // Drawing a one-off picture (a snapshot): the shapes' pictures, which
+  // only pay for themselves when the next frame copies them, are neither
+  // made nor replaced, so the frames drawn around it keep theirs.
+  bool oneOff = false;
 
   // The frame last drawn by renderFrame, and where.
   struct Kept {
@@ -750,6 +754,7 @@ struct CairoRenderer::Impl {
   // a copy never does. False when it is to be drawn directly.
   bool drawPicture(cairo_t* cr, const cairo_matrix_t& full, const LayoutSlot& slot,
                    const format::ShapeDef& s, double alpha) {
+    if (oneOff) return false;
     // Plain rectangles fill fast without one; turned shapes are drawn as paths.
     if ((s.type == ShapeType::Rect && !(s.stroke && s.strokeWidth > 0)) || !isAxisAligned(full))
       return false;
@@ -1150,7 +1155,10 @@ std::shared_ptr<const Bitmap> CairoRenderer::snapshot(const DrawList& list, int 
   DrawList onBackground = list;
   onBackground.background = background & 0xFFFFFFu;
   auto picture = std::make_shared<Bitmap>();
-  if (!render(onBackground, width, height, *picture)) return nullptr;
+  impl_->oneOff = true;
+  const bool ok = render(onBackground, width, height, *picture);
+  impl_->oneOff = false;
+  if (!ok) return nullptr;
   return picture;
 }
 

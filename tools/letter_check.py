@@ -9,6 +9,10 @@ renderer's own shaping (the inkbox tool's --glyphs answers):
 - within a word no letter is drawn over another (no stacked letters);
 - a tile's lone hamza, a small glyph in the face, is not drawn much smaller
   than the book's other lone letters.
+
+And the type floors where a letter stands alone: the boards and the match
+game's cards draw their letters at 120 units at least and the cards' names
+at 34, at the size the child sees them (a card's smallest scale counted in).
 """
 
 import subprocess
@@ -21,6 +25,10 @@ TOUCH = 1.0  # ink closer than this counts as touching, in stage units
 # A lone hamza's ink at less than this share of the lone letters' (their
 # median height) is too small to read beside them.
 HAMZA, SMALL_BESIDE = "ء", 0.6
+# Where a letter stands alone: the boards (by their classes) and the match
+# game's card picture, drawn at the floors of such letters and their names.
+BOARDS, CARD_PICTURE = ("m4", "m4matra"), "AlifBox"
+LETTER_FLOOR, NAME_FLOOR = 120, 34
 # A final ye sweeps back under the letter before it, as Naskh writes it, and
 # lam and alef cross in their ligature: neither is a stack.
 TAIL_UNDER = set("يىئے")
@@ -169,3 +177,68 @@ def small_hamzas(lone):
             out.append(f"{where}: {path}: the ink of {text!r} is {h:.0f} high, beside "
                        f"letters {median:.0f} high")
     return out
+
+
+# ---- type floors where a letter stands alone
+
+
+def _kids(sym):
+    return [c for c in (sym.get("children") or []) if isinstance(c, dict)]
+
+
+def _texts(symbols, name, scale=1.0, depth=0):
+    """(text symbol, the scale it is drawn at) of every text under a symbol."""
+    sym = symbols.get(name)
+    if not isinstance(sym, dict) or depth > 12:
+        return
+    if sym.get("kind") == "text":
+        yield sym, scale
+        return
+    for c in _kids(sym):
+        yield from _texts(symbols, c.get("symbol"), scale * float(c.get("scale", 1)), depth + 1)
+
+
+def _placed_scales(symbols, name):
+    """Every scale a symbol is placed at, by any parent."""
+    out = set()
+    for sym in symbols.values():
+        if isinstance(sym, dict):
+            out |= {float(c.get("scale", 1)) for c in _kids(sym) if c.get("symbol") == name}
+    return out
+
+
+def check_floors(path, library):
+    symbols = library.get("symbols") or {}
+    problems = []
+
+    def floor(where, t, scale, face, least):
+        size = float(t.get("size", 36)) * scale
+        if t.get("face", "latin") == face and t.get("text") and size < least - 0.5:
+            seen.setdefault((where, face, round(size)), []).append(t["text"])
+
+    seen = {}
+
+    boards = {name: sym.get("class") for name, sym in symbols.items()
+              if isinstance(sym, dict) and sym.get("class") in BOARDS}
+    for name, cls in sorted(boards.items()):
+        where = f"the board {name}"
+        for t, scale in _texts(symbols, name):
+            floor(where, t, scale, "arabic", LETTER_FLOOR)
+    for name, sym in sorted(symbols.items()):
+        if not (isinstance(sym, dict) and sym.get("class") == CARD_PICTURE):
+            continue
+        # the card's picture is drawn inside each card, at each level's scale
+        holders = [n for n, s in symbols.items() if isinstance(s, dict)
+                   and any(c.get("symbol") == name for c in _kids(s))]
+        scales = set()
+        for h in holders:
+            scales |= _placed_scales(symbols, h)
+        least = min((s for s in scales if s > 0), default=1.0)
+        for t, scale in _texts(symbols, name):
+            floor("the match game's cards", t, least * scale, "arabic", LETTER_FLOOR)
+            floor("the match game's cards", t, least * scale, "hindi", NAME_FLOOR)
+    for (where, face, size), texts in sorted(seen.items()):
+        least = LETTER_FLOOR if face == "arabic" else NAME_FLOOR
+        more = f" and {len(texts) - 1} more" if len(texts) > 1 else ""
+        problems.append(f"{path}: {where}: {texts[0]!r}{more} drawn at {size} (at least {least})")
+    return problems

@@ -852,6 +852,7 @@ def check_ink(lib_path, library, tool, font=None):
     arabic = [(f"{lib_path}: {where}: {path}", t["size"], t["text"])
               for where, path, _, ts in ink.tiles for t in ts if t["face"] == "arabic"]
     problems += letter_check.check_texts(tool, arabic, font)
+    problems += letter_check.check_floors(lib_path, library)
     return problems
 
 

@@ -270,7 +270,7 @@ TEST_F(Offline, BundledVoicesPlayWithoutANetworkOnlyWithTheSetting) {
   struct Starter {
     int page;
     const char* path;
-  } starters[] = {{7, "mcCon.clip.pad.btnCon1.btn3"}, {6, "mcCon.m4.mcRandomAlim.tile1"}};
+  } starters[] = {{7, "mcCon.clip.pad.btnCon1.btn3"}, {6, "mcCon.clip.m4.mcRandomAlim.tile1"}};
   for (const auto& c : cases) {
     for (const auto& s : starters) {
       makeRuntime();

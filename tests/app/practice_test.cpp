@@ -45,7 +45,7 @@ class Practice : public vostrel::testing::AppFixture {
   }
   std::vector<int> boardOrder(const std::string& board) {
     std::vector<int> order;
-    auto* tiles = dynamic_cast<runtime::Container*>(at("mcCon." + board + ".mcRandomAlim"));
+    auto* tiles = dynamic_cast<runtime::Container*>(at("mcCon.clip." + board + ".mcRandomAlim"));
     EXPECT_NE(tiles, nullptr);
     if (!tiles) return order;
     for (const auto& t : tiles->children())
@@ -161,7 +161,7 @@ TEST_F(Practice, BoardTilePlaysTheSegmentOfItsItem) {
     ASSERT_GE(order.size(), 5u);
     for (int place : {0, 4}) {
       size_t before = rt->log().all().size();
-      tap(std::string("mcCon.") + c.board + ".mcRandomAlim.#" + std::to_string(place + 1));
+      tap(std::string("mcCon.clip.") + c.board + ".mcRandomAlim.#" + std::to_string(place + 1));
       // The vowel-sign board says the sign's name before its segment.
       rt->advance(c.page == 57 ? 2500 : 50);
       std::string label = "_" + std::to_string(order[place]);

@@ -196,6 +196,29 @@ class Checks(unittest.TestCase):
                 if fault:
                     self.assertNamed(got, "page 2: btn6", f"{text!r} is 30 high", "90 high")
 
+    def test_letters_that_stand_alone_at_their_floors(self):
+        def library(board_size, card_scale):
+            def text(t, face, size):
+                return {"kind": "text", "text": t, "face": face, "size": size}
+            return {"symbols": {
+                "m4": {"kind": "clip", "class": "m4", "children": [{"symbol": "m4Tile"}]},
+                "m4Tile": {"kind": "clip", "children": [{"symbol": "t1"}, {"symbol": "t2"}]},
+                "t1": text("ب", "arabic", board_size), "t2": text("ت", "arabic", board_size),
+                "AlifBox": {"kind": "clip", "class": "AlifBox",
+                            "children": [{"symbol": "t3"}, {"symbol": "t4"}]},
+                "t3": text("ب", "arabic", 120), "t4": text("बे", "hindi", 34),
+                "mcBox": {"kind": "clip", "children": [{"symbol": "AlifBox"}]},
+                "game": {"kind": "clip", "children": [{"symbol": "mcBox", "scale": 1.2},
+                                                      {"symbol": "mcBox", "scale": card_scale}]},
+            }}
+
+        self.assertEqual(lc.check_floors("app.json", library(120, 1.0)), [])
+        problems = lc.check_floors("app.json", library(96, 0.65))
+        self.assertNamed(problems, "app.json: the board m4: 'ب' and 1 more drawn at 96",
+                         "(at least 120)")
+        self.assertNamed(problems, "the match game's cards: 'ب' drawn at 78 (at least 120)")
+        self.assertNamed(problems, "the match game's cards: 'बे' drawn at 22 (at least 34)")
+
     def test_marks_and_letters_placed_wrong_on_purpose(self):
         def letter(i, x, y, w, h):
             return {"kind": "L", "index": i, "x": x, "y": y, "w": w, "h": h}

@@ -384,6 +384,7 @@ TITLE_H = 58             # a set's title line
 INK_MARGIN = 8           # between ink and a tile's edge or its caption
 LABEL_ROOM = 4           # between a label's ink and its box's sides
 LABEL_LEAST = 28         # the smallest a control's or heading's Arabic label is drawn
+SIZE_STEP = 4            # a label drawn smaller, or a hamza larger, changes size by so much
 CAPTION_PAD = 6          # below the caption
 NOTE_SIZE = 36
 HI_LINE = 1.3            # Noto Sans Devanagari's line box, in em
@@ -494,7 +495,9 @@ class Ink:
     def fitting(self, face, size, text, width, least):
         """The largest size from `size` down to `least` at which a label's
         ink fits `width` with room to spare; None when none does."""
-        for s in range(int(size), int(least) - 1, -1):
+        # in steps of a few units: each size drawn is one more font the
+        # renderer keeps
+        for s in range(int(size), int(least) - 1, -SIZE_STEP):
             if self.one(face, s, text)[2] + 2 * LABEL_ROOM <= width:
                 return s
         return None
@@ -526,7 +529,7 @@ def hamza_sized(ink, size, texts, boxes):
     target = others[len(others) // 2]
     for k in alone:
         scale = min(HAMZA_MAX_SCALE, max(1.0, target / max(boxes[k][3], 1.0)))
-        sizes[k] = round(size * scale)
+        sizes[k] = SIZE_STEP * 2 * round(size * scale / (SIZE_STEP * 2))
         boxes[k] = ink.one("arabic", sizes[k], texts[k])
     return sizes, boxes
 

@@ -36,6 +36,7 @@ GOLD = "#F59E0B"
 GREEN = "#16A34A"
 WHITE = "#FFFFFF"
 TOP, BOTTOM = 184, 984  # the page area between the chapter line and the help text
+BAR_Y = 1184            # the top of the bottom bar
 
 # The primer's 30 letters and their Hindi names.
 LETTERS = [
@@ -56,8 +57,15 @@ FORMS_WORD = "بـ + ـيـ + ـت = بيت"
 
 # ---- artwork, drawn here and written next to the library's other SVGs
 
-CARD_W, CARD_H = 200, 240
-CARD_LETTER = 132  # the size of the letter on a card's face
+# Letters that stand alone (boards, letter forms, cards) are drawn at no
+# less than this, and a card's name at no less than NAME_SIZE.
+STANDS_ALONE, NAME_SIZE = 120, 34
+
+# A card holds the widest and the tallest letter at STANDS_ALONE with its
+# name at NAME_SIZE below it; it is never drawn smaller than this.
+CARD_W, CARD_H = 160, 208
+CARD_LETTER = STANDS_ALONE  # the size of the letter on a card's face
+CARD_GAP = 12
 
 SVGS = {
     "card_back": f"""<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {CARD_W} {CARD_H}">
@@ -142,7 +150,7 @@ def card_symbols(ctx):
     # The letter picture: frame k shows letter k large, its Hindi name small.
     # Each letter is placed by its ink, centred in the room above the name, so
     # a tail that runs below the line (ج, ع, م, ي) keeps clear of the name.
-    name_top = cy - 66
+    name_top = cy - 56
     room_top, room_bottom = -cy + 10, name_top + 2  # the name's ink starts lower than its box
     box_h = 176
     ink = Ink(getattr(ctx, "inkbox", None))
@@ -154,7 +162,7 @@ def card_symbols(ctx):
         top = room_top + (room_bottom - room_top - ih) / 2 - iy - (box_h - lh) / 2
         kids.append(place(lib.text(ar, [-cx, round(top, 1), CARD_W, box_h], face="arabic",
                                    size=size), frm=k))
-        kids.append(place(lib.text(hi, [-cx + 8, name_top, CARD_W - 16, 50], size=30,
+        kids.append(place(lib.text(hi, [-cx + 8, name_top, CARD_W - 16, 50], size=NAME_SIZE,
                                    colour=GREY), frm=k))
     lib.add("AlifBox", {"kind": "clip", "class": "AlifBox", "frames": len(LETTERS),
                         "children": kids})
@@ -219,11 +227,15 @@ def card_symbols(ctx):
 
 
 def card_grid(n, cols, top, bottom, max_scale):
-    """Card positions and scale for n cards in `cols` columns, right to left."""
+    """Card positions and scale for n cards in `cols` columns, right to left;
+    a card is never drawn smaller than its own size."""
     rows = math.ceil(n / cols)
-    gap = 20
+    gap = CARD_GAP
     s = min((W - 48 - (cols - 1) * gap) / cols / CARD_W,
             (bottom - top - (rows - 1) * gap) / rows / CARD_H, max_scale)
+    if s < 1:
+        raise SystemExit(f"match game: {n} cards in {cols} columns do not fit between y {top} "
+                         f"and {bottom} at their letters' size")
     cw, ch = CARD_W * s, CARD_H * s
     used_h = rows * ch + (rows - 1) * gap
     y0 = top + (bottom - top - used_h) / 2
@@ -288,9 +300,10 @@ def game(ctx):
     card_symbols(ctx)
     win_panel(ctx)
     card_icon = art(ctx, "card_back", [0, 0, CARD_W, CARD_H])
-    lib.add("GameDim", {"kind": "clip", "hit": [0, TOP + 110, W, BOTTOM - TOP - 110],
-                        "children": [place(lib.shape([0, TOP + 110, W, BOTTOM - TOP - 110],
-                                                     fill="#1F29370C"))]})
+    for name, bottom in (("GameDim", BOTTOM), ("GameDimTall", BAR_Y)):
+        lib.add(name, {"kind": "clip", "hit": [0, TOP + 110, W, bottom - TOP - 110],
+                       "children": [place(lib.shape([0, TOP + 110, W, bottom - TOP - 110],
+                                                    fill="#1F29370C"))]})
     back = button(lib, "GameBack", [
         place(lib.shape([0, 0, 96, 96], fill=TEAL, shape="roundrect", radius=24)),
         place("art_btn_back", 4, 4, scale=88 / 112)], 96, 96)
@@ -319,10 +332,16 @@ def game(ctx):
         kids.append(place(lib.text(f"स्तर {i} · {pairs} जोड़ियाँ", [0, 0, 560, 96], size=40,
                                    bold=True, colour=TEAL, align="right"), 166, TOP + 8,
                           frm=frame))
-        for k, (x, y, s) in enumerate(card_grid(cards, cols, TOP + 120, BOTTOM, max_s), start=1):
+        # the level of many cards takes the help text's room too, covered
+        bottom = BOTTOM if cards <= 6 else BAR_Y - 10
+        if bottom > BOTTOM:
+            kids.append(place(lib.shape([0, 0, W, BAR_Y - BOTTOM], fill=CREAM), 0, BOTTOM,
+                              frm=frame))
+        for k, (x, y, s) in enumerate(card_grid(cards, cols, TOP + 110, bottom, max_s), start=1):
             kids.append(place("mcBox", round(x, 1), round(y, 1), name=f"tile{k}", frm=frame,
                               scale=round(s, 4)))
-        kids.append(place("GameDim", name="mcDim", frm=frame))
+        kids.append(place("GameDim" if bottom <= BOTTOM else "GameDimTall", name="mcDim",
+                          frm=frame))
         kids.append(place("mcWin", name="mcWin", frm=frame, visible=False))
         # the back button stays on top of everything
         kids.append(place(back, 24, TOP + 8, name=f"btnBack{i}", frm=frame))
@@ -344,17 +363,20 @@ def game(ctx):
 
 # ---- the shuffled boards
 
-def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
-    from lessons import Ink, INK_MARGIN, CAPTION, CAPTION_PAD, hamza_sized
+def board(ctx, sym, cls, page, items, letter_size, caption=False):
+    """A board of tiles, one item a frame, in as many columns as its widest
+    item allows; a board taller than the page scrolls with the page."""
+    from lessons import Ink, INK_MARGIN, CAPTION, CAPTION_PAD, MIN_TARGET, hamza_sized
     lib = ctx.lib
     gap = 12
-    tw = (W - 48 - (cols - 1) * gap) / cols
-    th = (BOTTOM - TOP - (rows - 1) * gap) / rows
-    kids = [place(lib.shape([0, 0, tw, th], fill=WHITE, stroke=BORDER, shape="roundrect",
-                            radius=24), frm=1, to=len(items))]
     ink = Ink(getattr(ctx, "inkbox", None))
     ars = ink.measure([("arabic", letter_size, ar) for ar, _ in items])
     sizes, ars = hamza_sized(ink, letter_size, [ar for ar, _ in items], ars)
+    widest = max(b[2] for b in ars) + 2 * INK_MARGIN
+    cols = max([c for c in range(1, 6) if (W - 48 - (c - 1) * gap) / c >= widest], default=0)
+    if not cols:
+        raise SystemExit(f"board {sym}: letters {widest:.0f} wide do not fit a tile")
+    tw = (W - 48 - (cols - 1) * gap) / cols
     # a caption too wide for its tile takes two lines, parted at a space
     lines = []
     for _, hi in items:
@@ -364,10 +386,11 @@ def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
     his = ink.measure([("hindi", CAPTION, ln) for ls in lines for ln in ls]) if caption else []
     line_h = max((b[5] for b in his), default=0)
     cap_h = line_h * max(len(ls) for ls in lines) if caption else 0
-    band = th - (cap_h + CAPTION_PAD if caption else 0)
-    tallest = max(b[3] for b in ars)
-    if tallest + INK_MARGIN > band:
-        raise SystemExit(f"board {sym}: letters {tallest:.0f} high do not fit tiles {th:.0f} high")
+    band = max(b[3] for b in ars) + 2 * INK_MARGIN
+    th = max(MIN_TARGET, band + (cap_h + CAPTION_PAD if caption else 0))
+    rows = math.ceil(len(items) / cols)
+    kids = [place(lib.shape([0, 0, tw, th], fill=WHITE, stroke=BORDER, shape="roundrect",
+                            radius=24), frm=1, to=len(items))]
     for k, (ar, hi) in enumerate(items, start=1):
         # the line box placed so that the ink's centre is the band's centre
         ix, iy, iw, ih, lw, lh = ars[k - 1]
@@ -393,7 +416,12 @@ def board(ctx, sym, cls, page, items, cols, rows, letter_size, caption=False):
     lib.add(f"{sym}Tiles", {"kind": "clip", "children": tiles})
     lib.add(sym, {"kind": "clip", "class": cls,
                   "children": [place(f"{sym}Tiles", name="mcRandomAlim")]})
-    ctx.on_page(page, place(sym, name=sym))
+    bottom = TOP + rows * th + (rows - 1) * gap
+    if bottom <= BOTTOM:
+        ctx.on_page(page, place(sym, name=sym))
+    else:
+        # the letters keep their size: the board scrolls, its help text after it
+        ctx.scroll_pages[page] = {"children": [place(sym, name=sym)], "bottom": bottom + 24}
 
 
 def matra_items(ctx):
@@ -545,7 +573,8 @@ def letter_forms(ctx):
 
 def contribute(ctx):
     game(ctx)
-    board(ctx, "m4", "m4", cat.ACTIVITY_PAGES["m4"], LETTERS, 5, 6, 96)
-    board(ctx, "m4matra", "m4matra", cat.ACTIVITY_PAGES["m4matra"], matra_items(ctx), 5, 3, 96,
-          caption=True)
+    # letters that stand alone, at the floor of such letters
+    board(ctx, "m4", "m4", cat.ACTIVITY_PAGES["m4"], LETTERS, STANDS_ALONE)
+    board(ctx, "m4matra", "m4matra", cat.ACTIVITY_PAGES["m4matra"], matra_items(ctx),
+          STANDS_ALONE, caption=True)
     letter_forms(ctx)

@@ -172,7 +172,7 @@ TEST_F(Practice, BoardTilePlaysTheSegmentOfItsItem) {
       EXPECT_NE(std::find(log.begin() + before, log.end(), want), log.end()) << want;
       // The ring stands round the tile's own box, not round the taller line
       // boxes of its letters: it reaches neither the tile above nor below.
-      auto* tiles = at(std::string("mcCon.") + c.board + ".mcRandomAlim");
+      auto* tiles = at(std::string("mcCon.clip.") + c.board + ".mcRandomAlim");
       auto* board = dynamic_cast<runtime::Container*>(tiles);
       ASSERT_NE(board, nullptr);
       auto* tile = dynamic_cast<runtime::MovieClip*>(

@@ -38,10 +38,10 @@ TEST_F(AtRest, AfterOneReadingWithTheLoopOffNothingRedraws) {
   struct Case {
     int page;
     const char* item;
-  } cases[] = {{2, "mcCon.clip.pad.mcBtnCon.btn2"},  // a pad's letter, its ring on the clip
-               {7, "mcCon.clip.pad.btnCon1.btn3"},   // a pad of two recitation clips
-               {6, "mcCon.m4.mcRandomAlim.tile1"},   // a board's tile, its ring drawn by code
-               {12, "mcCon.clip.pad.btnRow1_2"}};    // a row read tile by tile
+  } cases[] = {{2, "mcCon.clip.pad.mcBtnCon.btn2"},      // a pad's letter, its ring on the clip
+               {7, "mcCon.clip.pad.btnCon1.btn3"},       // a pad of two recitation clips
+               {6, "mcCon.clip.m4.mcRandomAlim.tile1"},  // a board's tile, its ring drawn by code
+               {12, "mcCon.clip.pad.btnRow1_2"}};        // a row read tile by tile
   for (const auto& c : cases) {
     SCOPED_TRACE("page " + std::to_string(c.page));
     makeRuntime();

@@ -19,8 +19,8 @@
 
 #include "vostrel/app/app.h"
 #include "vostrel/cairo/cairo_renderer.h"
-#include "vostrel/cairo/png.h"
 #include "vostrel/fakes/fakes.h"
+#include "vostrel/png/png.h"
 
 using namespace vostrel;
 
@@ -181,7 +181,7 @@ void BM_TitlePngEncode(benchmark::State& state) {
   const std::string file = (fs::temp_directory_path() / "vostrel-bench-title.png").string();
   for (auto _ : state) {
     std::string why;
-    if (!render::writePng(frame, file, &why)) {
+    if (!png::writePng(frame, file, &why)) {
       state.SkipWithError(why.c_str());
       return;
     }
@@ -292,7 +292,7 @@ int startupSplit() {
   const double draw = msSince(t);
   t = Clock::now();
   const std::string file = (fs::temp_directory_path() / "vostrel-bench-split.png").string();
-  render::writePng(frame, file, nullptr);
+  png::writePng(frame, file, nullptr);
   const double encode = msSince(t);
   std::error_code ec;
   fs::remove(file, ec);

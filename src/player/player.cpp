@@ -12,7 +12,7 @@
 #include <string>
 
 #include "vostrel/app/app.h"
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 #include "vostrel/sdl/assets.h"
 
 namespace vostrel::player {
@@ -304,7 +304,7 @@ bool Player::draw(bool shoot) {
       why = SDL_GetError();
     } else {
       for (auto& p : shot.pixels) p |= 0xFF000000u;  // the window is opaque
-      render::writePng(shot, options_.testShot, &why);
+      png::writePng(shot, options_.testShot, &why);
     }
     if (!why.empty()) {
       say("cannot write the screenshot '" + options_.testShot + "': " + why);
@@ -374,7 +374,7 @@ bool Player::drawIntoWindow(bool shoot) {
                   static_cast<size_t>(pw) * 4);
     for (auto& p : shot.pixels) p |= 0xFF000000u;  // the window is opaque
     std::string why;
-    render::writePng(shot, options_.testShot, &why);
+    png::writePng(shot, options_.testShot, &why);
     if (!why.empty()) {
       say("cannot write the screenshot '" + options_.testShot + "': " + why);
       exitStatus_ = 1;

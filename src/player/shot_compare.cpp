@@ -14,7 +14,7 @@
 #include <string>
 
 #include "vostrel/cairo/cairo_renderer.h"
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   using vostrel::runtime::Bitmap;
   Bitmap shot, ref;
   std::string why;
-  if (!vostrel::render::readPng(argv[1], shot, &why) ||
-      !vostrel::render::readPng(argv[2], ref, &why)) {
+  if (!vostrel::png::readPng(argv[1], shot, &why) || !vostrel::png::readPng(argv[2], ref, &why)) {
     std::fprintf(stderr, "shot-compare: %s\n", why.c_str());
     return 2;
   }

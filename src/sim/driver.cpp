@@ -12,7 +12,7 @@
 #include <string_view>
 
 #ifdef VOSTREL_HAVE_CAIRO
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 #endif
 
 #ifdef VOSTREL_HAVE_APP
@@ -434,7 +434,7 @@ bool Driver::start(std::ostream& err) {
   platform_->images().setDecoder(
       [](const fs::path& file) -> std::shared_ptr<const runtime::Bitmap> {
         auto picture = std::make_shared<runtime::Bitmap>();
-        if (!render::readPng(file.string(), *picture, nullptr)) return nullptr;
+        if (!png::readPng(file.string(), *picture, nullptr)) return nullptr;
         return picture;
       });
 #endif
@@ -567,7 +567,7 @@ std::optional<std::string> Driver::shot(const std::string& file) {
   if (!renderer_->render(rt_->drawList(), kShotWidth, kShotHeight, bitmap))
     return std::string("cannot draw the stage");
   std::string why;
-  if (!render::writePng(bitmap, file, &why)) {
+  if (!png::writePng(bitmap, file, &why)) {
     if (why.rfind(file + ": ", 0) == 0) why.erase(0, file.size() + 2);  // named once is enough
     return "cannot write '" + file + "': " + why;
   }

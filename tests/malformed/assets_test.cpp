@@ -11,10 +11,10 @@
 #include "malformed/fixtures.h"
 #include "vostrel/app/app.h"
 #include "vostrel/cairo/cairo_renderer.h"
-#include "vostrel/cairo/png.h"
 #include "vostrel/fakes/fakes.h"
 #include "vostrel/format/library.h"
 #include "vostrel/format/limits.h"
+#include "vostrel/png/png.h"
 
 namespace vostrel {
 namespace {
@@ -41,7 +41,7 @@ TEST(OversizedAssets, EachReaderRefusesByNameAndReadsTheNextFile) {
   runtime::Bitmap pixel;
   pixel.width = pixel.height = 1;
   pixel.pixels = {0xFF336699};
-  ASSERT_TRUE(render::writePng(pixel, (data / "good.png").string(), nullptr));
+  ASSERT_TRUE(png::writePng(pixel, (data / "good.png").string(), nullptr));
   scratch.write(data / "good.txt", "fine");
   oversized(data / "big.txt", AssetKind::Catalogue);
   oversized(data / "big.png", AssetKind::Picture);
@@ -127,7 +127,7 @@ TEST(HostileArt, DrawsNothingOfTheOutsideAndSpoilsNoFrame) {
   red.pixels.assign(16, 0xFFFF0000);
   fs::create_directories(scratch.path / "outside");
   const std::string outside = (scratch.path / "outside/red.png").string();
-  ASSERT_TRUE(render::writePng(red, outside, nullptr));
+  ASSERT_TRUE(png::writePng(red, outside, nullptr));
   scratch.write(data / "square.svg",
                 R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
                 R"(<rect width="10" height="10" fill="#ffffff"/></svg>)");

@@ -10,9 +10,9 @@
 #include "clips/mc_apps.h"
 #include "malformed/fixtures.h"
 #include "vostrel/app/app.h"
-#include "vostrel/cairo/png.h"
 #include "vostrel/fakes/fakes.h"
 #include "vostrel/format/library.h"
+#include "vostrel/png/png.h"
 
 namespace vostrel {
 namespace {
@@ -126,7 +126,7 @@ TEST(MalformedCatalogue, TheStripShowsTheGoodAppsAndNamesTheRest) {
   pixel.width = pixel.height = 1;
   pixel.pixels = {0xFF336699};
   std::filesystem::create_directories(install / "logo");
-  ASSERT_TRUE(render::writePng(pixel, (install / "logo/good.png").string(), nullptr));
+  ASSERT_TRUE(png::writePng(pixel, (install / "logo/good.png").string(), nullptr));
   scratch.linkOut("secret");
   scratch.write(install / app::kCataloguePath,
                 "<root>" + kGoodApp + app(R"(title="Cross" logo="link/secret")") +

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "malformed/fixtures.h"
-#include "vostrel/cairo/png.h"
 #include "vostrel/fakes/fakes.h"
+#include "vostrel/png/png.h"
+#include "vostrel/runtime/renderer.h"
 
 namespace vostrel {
 namespace {
@@ -38,7 +39,7 @@ class MalformedPictures : public ::testing::Test {
     pixels.height = 1;
     pixels.pixels = {0xFF112233, 0xFF445566};
     good = (scratch.data() / "good.png").string();
-    ASSERT_TRUE(render::writePng(pixels, good, nullptr));
+    ASSERT_TRUE(png::writePng(pixels, good, nullptr));
   }
   malformed::ScratchDir scratch{"png"};
   std::string good;
@@ -51,19 +52,19 @@ TEST_F(MalformedPictures, TheDecoderRefusesBeforeTakingPixelMemory) {
     runtime::Bitmap out;
     out.width = 7;
     std::string why;
-    EXPECT_FALSE(render::readPng(file, out, &why)) << c.what;
+    EXPECT_FALSE(png::readPng(file, out, &why)) << c.what;
     EXPECT_EQ(why.rfind(file + ": ", 0), 0u) << c.what << ": " << why;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
     EXPECT_EQ(out.width, 7) << c.what;  // left untouched
 
     runtime::Bitmap ok;
-    ASSERT_TRUE(render::readPng(good, ok, &why)) << c.what << ": " << why;
+    ASSERT_TRUE(png::readPng(good, ok, &why)) << c.what << ": " << why;
     EXPECT_EQ(ok.width, 2);
     EXPECT_EQ(ok.pixels[1], 0xFF445566u);
   }
   std::string why;
   runtime::Bitmap out;
-  EXPECT_FALSE(render::readPng((scratch.data() / "absent.png").string(), out, &why));
+  EXPECT_FALSE(png::readPng((scratch.data() / "absent.png").string(), out, &why));
   EXPECT_NE(why.find("cannot be opened"), std::string::npos) << why;
 }
 
@@ -76,7 +77,7 @@ TEST_F(MalformedPictures, TheFakeLoaderRefusesWithAndWithoutADecoder) {
     if (decoding)
       platform.images().setDecoder([](const fs::path& file) {
         auto b = std::make_shared<runtime::Bitmap>();
-        return render::readPng(file.string(), *b, nullptr) ? b : nullptr;
+        return png::readPng(file.string(), *b, nullptr) ? b : nullptr;
       });
     std::vector<platform::ImageLoad> got;
     for (const BadPicture& c : kBadPictures) {
@@ -101,7 +102,7 @@ TEST(MalformedPaths, TheFakeLoadersKeepToTheDataFolder) {
   runtime::Bitmap pixel;
   pixel.width = pixel.height = 1;
   pixel.pixels = {0xFFFFFFFF};
-  ASSERT_TRUE(render::writePng(pixel, (scratch.data() / "good.png").string(), nullptr));
+  ASSERT_TRUE(png::writePng(pixel, (scratch.data() / "good.png").string(), nullptr));
   scratch.write(scratch.data() / "good.txt", "good");
   scratch.write(scratch.data() / "logo.png", "a file the NUL path must not reach");
   scratch.linkOut("secret");

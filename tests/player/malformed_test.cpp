@@ -11,7 +11,7 @@
 #include "clips/support_clips.h"
 #include "constants.h"
 #include "malformed/fixtures.h"
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/url.h"
 #include "vostrel/sdl/assets.h"
@@ -27,7 +27,7 @@ TEST(PlayerMalformed, PicturesNameTheFileAndTheReasonAndGoodOnesStillLoad) {
   runtime::Bitmap pixel;
   pixel.width = pixel.height = 1;
   pixel.pixels = {0xFF000000};
-  ASSERT_TRUE(render::writePng(pixel, (scratch.data() / "good.png").string(), nullptr));
+  ASSERT_TRUE(png::writePng(pixel, (scratch.data() / "good.png").string(), nullptr));
   scratch.write(scratch.data() / "magic.png", malformed::kWrongMagic);
   scratch.write(scratch.data() / "huge.png", malformed::kHugePng);
   scratch.write(scratch.data() / "logo.png", "the NUL path must not reach this file");

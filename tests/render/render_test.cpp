@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "vostrel/cairo/cairo_renderer.h"
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 
 namespace vostrel::render {
 namespace {
@@ -134,13 +134,13 @@ TEST(RenderGolden, BasicSceneMatchesReference) {
   const char* update = std::getenv("VOSTREL_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::string error;
-    ASSERT_TRUE(writePng(frame, kGolden, &error)) << error;
+    ASSERT_TRUE(png::writePng(frame, kGolden, &error)) << error;
     GTEST_SKIP() << "reference picture rewritten";
   }
 
   Bitmap golden;
   std::string error;
-  ASSERT_TRUE(readPng(kGolden, golden, &error)) << error;
+  ASSERT_TRUE(png::readPng(kGolden, golden, &error)) << error;
   ASSERT_EQ(golden.width, frame.width);
   ASSERT_EQ(golden.height, frame.height);
   size_t differing = 0;
@@ -633,15 +633,15 @@ TEST(Png, WrittenPicturesReadBackAsTheyWere) {
     picture.height = 2;
     picture.pixels = pixels;
     std::string error;
-    ASSERT_TRUE(writePng(picture, file, &error)) << error;
+    ASSERT_TRUE(png::writePng(picture, file, &error)) << error;
     Bitmap back;
-    ASSERT_TRUE(readPng(file, back, &error)) << error;
+    ASSERT_TRUE(png::readPng(file, back, &error)) << error;
     ASSERT_EQ(back.width, 2);
     ASSERT_EQ(back.height, 2);
     EXPECT_EQ(back.pixels, pixels);
   }
   std::string error;
-  EXPECT_FALSE(writePng(Bitmap{}, file, &error));
+  EXPECT_FALSE(png::writePng(Bitmap{}, file, &error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -657,16 +657,16 @@ TEST(Png, WritesReplaceWholeAndFailuresRemoveNothing) {
   picture.pixels.assign(4, 0xFF0F766E);
   const std::string file = (dir / "shot.png").string();
   std::string error;
-  ASSERT_TRUE(writePng(picture, file, &error)) << error;
+  ASSERT_TRUE(png::writePng(picture, file, &error)) << error;
   picture.pixels[0] = 0xFFC0262D;
-  ASSERT_TRUE(writePng(picture, file, &error)) << error;
+  ASSERT_TRUE(png::writePng(picture, file, &error)) << error;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
   Bitmap back;
-  ASSERT_TRUE(readPng(file, back, &error)) << error;
+  ASSERT_TRUE(png::readPng(file, back, &error)) << error;
   EXPECT_EQ(back.pixels, picture.pixels);
   fs::remove_all(dir);
   if (fs::exists("/dev/full")) {
-    EXPECT_FALSE(writePng(picture, "/dev/full", &error));
+    EXPECT_FALSE(png::writePng(picture, "/dev/full", &error));
     EXPECT_NE(error.find("/dev/full: "), std::string::npos) << error;
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }

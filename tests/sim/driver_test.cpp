@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 
 namespace vostrel::sim {
 namespace {
@@ -190,7 +190,7 @@ TEST(DriverShot, WritesTheStageAsAPngOfStageSize) {
   ASSERT_EQ(r.status, kExitOk) << r.err;
   runtime::Bitmap png;
   std::string why;
-  ASSERT_TRUE(render::readPng(file, png, &why)) << why;
+  ASSERT_TRUE(png::readPng(file, png, &why)) << why;
   EXPECT_EQ(png.width, kShotWidth);
   EXPECT_EQ(png.height, kShotHeight);
   // The demo's top band is drawn in its colour, the field below in the backdrop's.

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <memory>
 
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 #include "vostrel/runtime/log.h"
 #include "vostrel/runtime/url.h"
 #include "vostrel/sdl/assets.h"
@@ -177,7 +177,7 @@ void DesktopImages::load(const std::string& source,
       log_->add("devlog " + source + " " + why + "; not read");
     if (!bytes)
       fail(platform::LoadStatus::IoError, "cannot read '" + source + "': " + why);
-    else if (!render::decodePng(*bytes, source, *bitmap, &why))
+    else if (!png::decodePng(*bytes, source, *bitmap, &why))
       fail(platform::LoadStatus::IoError, why);
     else
       result.image = std::move(bitmap);

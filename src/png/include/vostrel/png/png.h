@@ -1,16 +1,18 @@
-// PNG files of runtime bitmaps, through cairo's PNG support.
+// PNG files of bitmaps, for every backend and tool that keeps pictures:
+// written with libpng (rows compressed by libdeflate), read through cairo's
+// PNG reader after the header has been checked.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "vostrel/runtime/renderer.h"
+#include "vostrel/platform/renderer.h"
 
-namespace vostrel::render {
+namespace vostrel::png {
 
 // Writes a premultiplied ARGB32 bitmap as PNG. On failure returns false and,
 // when `error` is given, says why.
-bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::string* error);
+bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::string* error);
 
 // Pictures wider or taller than this are refused from their header, before
 // any pixel memory is taken.
@@ -18,10 +20,10 @@ inline constexpr int kMaxPngSide = 8192;
 
 // Reads a PNG into a premultiplied ARGB32 bitmap (opaque formats get alpha
 // 0xFF). On failure returns false, leaves `out` untouched and says why.
-bool readPng(const std::string& file, runtime::Bitmap& out, std::string* error);
+bool readPng(const std::string& file, platform::Bitmap& out, std::string* error);
 
 // The same for PNG bytes in memory; `name` is used in messages.
-bool decodePng(std::string_view bytes, const std::string& name, runtime::Bitmap& out,
+bool decodePng(std::string_view bytes, const std::string& name, platform::Bitmap& out,
                std::string* error);
 
-}  // namespace vostrel::render
+}  // namespace vostrel::png

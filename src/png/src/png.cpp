@@ -1,4 +1,4 @@
-#include "vostrel/cairo/png.h"
+#include "vostrel/png/png.h"
 
 #include <cairo.h>
 #include <libdeflate.h>
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <vector>
 
-namespace vostrel::render {
+namespace vostrel::png {
 
 namespace {
 
@@ -84,7 +84,7 @@ bool writeChunks(std::FILE* out, int width, int height, bool opaque, const unsig
 
 // The pixels as unfiltered PNG RGB rows; false as soon as a row holds a
 // pixel that is not opaque.
-bool opaqueRows(const runtime::Bitmap& bitmap, unsigned char* row) {
+bool opaqueRows(const platform::Bitmap& bitmap, unsigned char* row) {
   const std::uint32_t* pixel = bitmap.pixels.data();
   for (int y = 0; y < bitmap.height; ++y) {
     *row++ = PNG_FILTER_VALUE_NONE;
@@ -102,7 +102,7 @@ bool opaqueRows(const runtime::Bitmap& bitmap, unsigned char* row) {
 }
 
 // The pixels as unfiltered PNG RGBA rows of straight colour.
-void straightRows(const runtime::Bitmap& bitmap, unsigned char* row) {
+void straightRows(const platform::Bitmap& bitmap, unsigned char* row) {
   const std::uint32_t* pixel = bitmap.pixels.data();
   for (int y = 0; y < bitmap.height; ++y) {
     *row++ = PNG_FILTER_VALUE_NONE;
@@ -133,7 +133,7 @@ void straightRows(const runtime::Bitmap& bitmap, unsigned char* row) {
 // compresses them at its fastest level, in one piece (about twice as fast as
 // zlib's fastest setting, and smaller); libpng writes the chunks around
 // them. Opaque pictures go out as RGB, others as straight RGBA.
-bool writePng(const runtime::Bitmap& bitmap, const std::string& file, std::string* error) {
+bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::string* error) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height) {
     setError(error, file + ": bitmap has no pixels or its size does not match");
@@ -257,7 +257,7 @@ std::optional<std::string> headerProblem(std::string_view bytes) {
 
 }  // namespace
 
-bool readPng(const std::string& file, runtime::Bitmap& out, std::string* error) {
+bool readPng(const std::string& file, platform::Bitmap& out, std::string* error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     setError(error, file + ": cannot be opened");
@@ -272,7 +272,7 @@ bool readPng(const std::string& file, runtime::Bitmap& out, std::string* error) 
   return decodePng(bytes.str(), file, out, error);
 }
 
-bool decodePng(std::string_view bytes, const std::string& name, runtime::Bitmap& out,
+bool decodePng(std::string_view bytes, const std::string& name, platform::Bitmap& out,
                std::string* error) {
   if (auto why = headerProblem(bytes)) {
     setError(error, name + ": " + *why);
@@ -297,7 +297,7 @@ bool decodePng(std::string_view bytes, const std::string& name, runtime::Bitmap&
   const int height = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
-  runtime::Bitmap result;
+  platform::Bitmap result;
   result.width = width;
   result.height = height;
   result.pixels.resize(static_cast<size_t>(width) * height);
@@ -314,4 +314,4 @@ bool decodePng(std::string_view bytes, const std::string& name, runtime::Bitmap&
   return true;
 }
 
-}  // namespace vostrel::render
+}  // namespace vostrel::png

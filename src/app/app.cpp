@@ -139,6 +139,7 @@ std::vector<std::string> checkNamedChildren(const format::Library& lib) {
 }
 
 runtime::MovieClip* startApp(runtime::Runtime& rt) {
+  Brimlet::addPart(ReadingAlong::part());
   Brimlet::classLoad(rt);
   if (!rt.library().find(kRootSymbol)) return nullptr;
   // A voice that cannot sound ends its reading as the pause button does:

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "clips/mc_chars_forms.h"
-#include "clips/reading_along.h"
 #include "commons/utils/touch_tool.h"
 #include "constants.h"
 #include "named_children.h"
@@ -50,8 +49,18 @@ void Brimlet::classLoad(runtime::Runtime& rt) {
   adTime = rt.getTimer();
   ROOT = nullptr;
   stoppingAll_ = false;
-  ReadingAlong::reset();
+  for (BookPart* part : parts_) part->reset();
   Praise::reset();
+}
+
+void Brimlet::addPart(BookPart& part) {
+  if (std::find(parts_.begin(), parts_.end(), &part) == parts_.end()) parts_.push_back(&part);
+}
+
+ReadingChoices Brimlet::keptChoices() {
+  ReadingChoices c;
+  for (const BookPart* part : parts_) part->keepChoices(c);
+  return c;
 }
 
 void Brimlet::onConstruct() {
@@ -158,9 +167,9 @@ std::optional<ResumeState> Brimlet::readState() {
   // The parents' choices are read apart from the page: a page that does not
   // pass leaves them standing.
   std::string why;
-  ReadingChoices choices = parseChoices(*text, ReadingAlong::choices(), why);
+  ReadingChoices choices = parseChoices(*text, keptChoices(), why);
   if (!why.empty()) rt.devlog("state: choices: " + why);
-  ReadingAlong::apply(choices, &rt);
+  for (BookPart* part : parts_) part->takeChoices(choices, &rt);
   // The book's page count, from the library: the book itself exists only on the reader.
   int pages = 0;
   if (const auto* def = rt.library().find("mcCon")) pages = def->clip.totalFrames;
@@ -177,8 +186,7 @@ void Brimlet::keepState(int page, bool looping) {
   runtime::Runtime& rt = *runtime();
   platform::StateStore* store = rt.services().state;
   if (!store) return;
-  if (auto status =
-          store->write(formatKeptState(ResumeState{keptPage_, looping}, ReadingAlong::choices()));
+  if (auto status = store->write(formatKeptState(ResumeState{keptPage_, looping}, keptChoices()));
       !status)
     rt.devlog("state: not kept: " + status.message);
 }
@@ -190,7 +198,7 @@ void Brimlet::choicesChanged() {
   if (!store) return;
   std::optional<ResumeState> state;
   if (keptPage_ > 0) state = ResumeState{keptPage_, keptLooping_};
-  if (auto status = store->write(formatKeptState(state, ReadingAlong::choices())); !status)
+  if (auto status = store->write(formatKeptState(state, keptChoices())); !status)
     rt.devlog("state: not kept: " + status.message);
 }
 
@@ -252,7 +260,7 @@ void Brimlet::frame12() {
 
 void Brimlet::stopAllSound() {
   ++stopCount_;
-  ReadingAlong::stopped();
+  for (BookPart* part : parts_) part->stopped();
   if (SndChannel) SndChannel->stop();
   Brimlet* root = ROOT;
   runtime::Runtime* rt = rtOf(root);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "book_part.h"
 #include "commons/events/touch_tool_event.h"
 #include "utils/progress.h"
 #include "utils/resume_state.h"
@@ -39,6 +40,13 @@ class Brimlet : public runtime::MovieClip {
 
   // Gives the shared state its initial values, as on a fresh launch.
   static void classLoad(runtime::Runtime& rt);
+  // Joins a part of the book to the root's fresh starts, stops of all sound
+  // and kept choices; a part already joined is not joined twice. Parts are
+  // joined explicitly when the app starts (startApp), never by a static
+  // initialiser a static library's linker could drop.
+  static void addPart(BookPart& part);
+  // The parents' choices the parts hold, as kept with the reader's page.
+  static ReadingChoices keptChoices();
 
   static Brimlet* getInstance() { return ROOT; }
   static void stopAllSound();
@@ -152,6 +160,7 @@ class Brimlet : public runtime::MovieClip {
   void writeProgress();
 
   static inline bool stoppingAll_ = false;
+  static inline std::vector<BookPart*> parts_;
   static inline unsigned stopCount_ = 0;
   Progress progress_;
   std::unique_ptr<AdManager> adManager_;

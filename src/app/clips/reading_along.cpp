@@ -123,6 +123,19 @@ void ReadingAlong::stopped() {
   RowRecital::cancel();
 }
 
+BookPart& ReadingAlong::part() {
+  struct Part final : BookPart {
+    void reset() override { ReadingAlong::reset(); }
+    void stopped() override { ReadingAlong::stopped(); }
+    void keepChoices(ReadingChoices& c) const override { c = ReadingAlong::choices(); }
+    void takeChoices(const ReadingChoices& c, runtime::Runtime* rt) override {
+      ReadingAlong::apply(c, rt);
+    }
+  };
+  static Part part;
+  return part;
+}
+
 // ---- the row being read
 
 void RowRecital::start(runtime::MovieClip& clip, std::vector<std::string> labels,

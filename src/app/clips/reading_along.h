@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "book_part.h"
 #include "utils/resume_state.h"
 #include "vostrel/runtime/runtime.h"
 
@@ -46,6 +47,8 @@ struct ReadingAlong {
   static bool anotherPass();
   // Any stop of all sound: the count starts afresh and a row being read ends.
   static void stopped();
+  // The reading along as a part of the book, for the root (Brimlet::addPart).
+  static BookPart& part();
   // Keeps the count across a stop of all sound that a loop step makes itself.
   struct KeepCount {
     int kept = passes;

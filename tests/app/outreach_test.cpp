@@ -307,20 +307,26 @@ TEST_F(Outreach, RatingGuardAndShowRateUs) {
 // ---- sharing and the credits screen
 
 TEST_F(Outreach, ShareText) {
-  const std::string android = "Basic Vostrel in Arabic Part 1 - A good app on android play store!" +
-                              Constants::strDescription + Constants::strApplicationURL +
-                              ", Play 'Basic Vostrel in Arabic Part 1'";
+  // The shipped texts are Hindi sentences about this book, each piece
+  // apart from the next, naming the store of the link that ends them.
+  const std::string android =
+      "Basic Vostrel in Arabic Part 1: बच्चों के लिए अरबी पढ़ने की किताब, "
+      "Google Play पर। " +
+      Constants::strDescription + " यहाँ से लें: " + Constants::strApplicationURL;
   EXPECT_EQ(app::ShareCoding::shareText("Android"), android);
-  EXPECT_EQ(Constants::strDescription.substr(Constants::strDescription.size() - 10), "Get it at ");
+  EXPECT_TRUE(Constants::strDescription.starts_with("5 से 9 साल के बच्चे"));
+  EXPECT_TRUE(Constants::strDescription.ends_with("।"));
   // Every other platform gets the iOS text, which names the App Store and
   // links there, not to the Android store.
-  const std::string ios = "Basic Vostrel in Arabic Part 1 - A good app on the App Store!" +
-                          Constants::strDescription + Constants::strApplicationURL_IOS +
-                          ", Play 'Basic Vostrel in Arabic Part 1'";
+  const std::string ios =
+      "Basic Vostrel in Arabic Part 1: बच्चों के लिए अरबी पढ़ने की किताब, "
+      "App Store पर। " +
+      Constants::strDescription + " यहाँ से लें: " + Constants::strApplicationURL_IOS;
   for (const char* other : {"iOS", "Windows"}) {
     EXPECT_EQ(app::ShareCoding::shareLink(other), Constants::strApplicationURL_IOS) << other;
     EXPECT_EQ(app::ShareCoding::shareText(other), ios) << other;
   }
+  EXPECT_EQ(app::ShareCoding::mailSubject("Android"), "Basic Vostrel in Arabic Part 1: सुझाव");
 }
 
 TEST_F(Outreach, CreditsOpenArmCloseOnce) {
@@ -361,7 +367,7 @@ TEST_F(Outreach, CreditsOpenArmCloseOnce) {
   tap("CreditsScreen.btnRateUs");
   EXPECT_TRUE(logged("rate dialog"));
   tap("CreditsScreen.btnSendFeedback");
-  EXPECT_EQ(platform->share().lastMail()->subject, Constants::strAppName);
+  EXPECT_EQ(platform->share().lastMail()->subject, Constants::strMailSubjectAndroid);
   EXPECT_EQ(platform->share().lastMail()->to, Constants::strEmail);
   tap("CreditsScreen.btnOurWork");
   EXPECT_EQ(records("open").back(), Constants::FB_APPS_URL + " _blank");

@@ -50,12 +50,16 @@ class Settings(unittest.TestCase):
         self.assertTrue(s["switches"]["playOffline"])
         self.assertTrue(s["switches"]["isLive"])
         self.assertIn("adverts.bannerAndroid", placeholders)
+        # The share texts are Hindi, a blank between each piece, and end in
+        # their own store's link; none is a placeholder, so none is refused.
         self.assertTrue(s["share_android"].startswith(
-            "Basic Vostrel in Arabic Part 1 - A good app on android play store!"))
-        self.assertIn("App Store", s["share_ios"])
-        self.assertNotIn("android", s["share_ios"])
-        self.assertTrue(s["share_ios"].endswith("https://apps.apple.com/app/, Play "
-                                                "'Basic Vostrel in Arabic Part 1'"))
+            "Basic Vostrel in Arabic Part 1: बच्चों के लिए अरबी पढ़ने की किताब, Google Play पर। 5 "))
+        self.assertTrue(s["share_android"].endswith(
+            "। यहाँ से लें: https://play.google.com/store/apps/details?id=com.example.vostrel.arabic1"))
+        self.assertIn("App Store पर। ", s["share_ios"])
+        self.assertNotIn("Google", s["share_ios"])
+        self.assertTrue(s["share_ios"].endswith(" यहाँ से लें: https://apps.apple.com/app/"))
+        self.assertFalse([f for f in placeholders if f.startswith(("share.", "mail.", "app."))])
 
     def test_each_broken_value_is_named(self):
         cases = [

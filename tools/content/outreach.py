@@ -180,7 +180,11 @@ def credits_screen(ctx, art):
                        [0, 0, pw - 48, 100], size=34, bold=True, multiline=True), 24, 0),
         place(lib.text(ctx.settings["name"], [0, 0, pw - 48, 50], face="latin",
                        size=28, colour=MUTED), 24, 100)], hit=[0, 0, pw, 150])
-    email = ctx.settings["email"]  # an address not filled in shows no line
+    # An address not filled in shows no line, and neither does the invented
+    # stand-in of a build whose publisher has not given theirs yet: a parent
+    # never reads an example address as the maker's.
+    email = ("" if "contact.email" in ctx.settings.get("placeholders", [])
+             else ctx.settings["email"])
     mail = clip(lib, "CreditsMail", [
         place(lib.shape([0, 0, 622, 120], fill=WHITE, stroke=TEAL, shape="roundrect", radius=28,
                         stroke_width=4)),

@@ -490,6 +490,9 @@ void Brimlet::initTouchMode() {
       TouchToolEvent::TOUCH_DOWN, [this](Event& e) { touchDown(e); }, this);
   _touchTool->on(
       TouchToolEvent::TOUCH_UP, [this](Event& e) { touchUp(e); }, this);
+  // Two fingers are a pinch: the press they broke off turns no page.
+  _touchTool->on(
+      TouchToolEvent::TOUCH_CANCEL, [this](Event&) { hasTouchOrigin_ = false; }, this);
   addChild(_touchTool);
   _touchTool->InitTouchMode();
 }

@@ -405,8 +405,6 @@ void Player::touch(runtime::PointerPhase phase, SDL_FingerID finger, double px, 
   pixelToStage(fit_, px, py, sx, sy);
   if (phase == runtime::PointerPhase::Up) noteInput(at);  // as for the mouse: from the release
   if (!rt_->touch(phase, finger, sx, sy)) return;
-  if (phase == runtime::PointerPhase::Down) ++fingersDown_;
-  if (phase == runtime::PointerPhase::Up) fingersDown_ = std::max(0, fingersDown_ - 1);
   updateTextInput();
 }
 
@@ -457,7 +455,8 @@ void Player::key(const SDL_KeyboardEvent& k) {
   }
   if (action == KeyAction::DeleteChar || action == KeyAction::Submit || k.repeat) return;
   if (k.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return;
-  if (mouseDown_ || fingersDown_ > 0) return;  // a key tap would cut through a press in progress
+  // A key tap would cut through a press in progress.
+  if (mouseDown_ || rt_->touchesDown() > 0) return;
   noteInput(k.timestamp);
   // Back closes what is open over the book before it leaves the page.
   if (action == KeyAction::Back && app::closeDialog(*rt_)) return;
@@ -493,7 +492,7 @@ void Player::handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      if (mouseDown_ || fingersDown_ > 0) break;
+      if (mouseDown_ || rt_->touchesDown() > 0) break;
       mouseDown_ = true;
       SDL_CaptureMouse(SDL_TRUE);
       pointer(runtime::PointerPhase::Down, e.button.x * kx, e.button.y * ky, e.button.timestamp);

@@ -88,7 +88,6 @@ class Player {
 
   bool textInputOn_ = false;
   bool mouseDown_ = false;
-  int fingersDown_ = 0;  // fingers the runtime took as input
   std::uint64_t drawnRevision_ = 0;
   bool needRedraw_ = true;
   bool quit_ = false;

@@ -143,6 +143,33 @@ TEST_F(Shell, SwipeDistances) {
   EXPECT_EQ(app::Brimlet::addCounter, before);
 }
 
+// Two fingers are a pinch: the first finger's swipe turns no page and its
+// press on a chapter opens none; one finger afterwards swipes again.
+TEST_F(Shell, SecondFingerCancelsSwipeAndTap) {
+  enterReader();
+  book()->gotoAndStop(10);
+  rt->touchDown(1, 300, 600);
+  rt->touchMove(1, 150, 600);
+  rt->touchDown(2, 500, 600);
+  rt->touchMove(1, 50, 600);
+  rt->touchUp(1, 50, 600);
+  rt->touchUp(2, 650, 600);
+  EXPECT_EQ(book()->currentFrame(), 10);
+  rt->touchDown(3, 100, 600);
+  rt->touchUp(3, 300, 600);
+  EXPECT_EQ(book()->currentFrame(), 11);
+
+  book()->gotoAndStop(1);
+  rt->advance(100);
+  double x, y;
+  at("mcCon.clip.mcChaptersBtn.btn3")->stageCentre(x, y);
+  rt->touchDown(1, x, y);
+  rt->touchDown(2, x + 200, y);
+  rt->touchUp(2, x + 200, y);
+  rt->touchUp(1, x, y);
+  EXPECT_EQ(book()->currentFrame(), 1);
+}
+
 TEST_F(Shell, ChapterTapJumpsAndDragDoesNot) {
   enterReader();
   tap("mcCon.clip.mcChaptersBtn.btn3");

@@ -138,6 +138,31 @@ TEST_F(Tracing, AWrongStrokeFadesAndTheHandShowsItAgain) {
   EXPECT_TRUE(rt->faults().empty());
 }
 
+// A second finger breaks a stroke off: drawn all the way, it still does
+// not count, and is neither judged wrong; the next stroke starts afresh.
+TEST_F(Tracing, ASecondFingerBreaksTheStrokeOff) {
+  TracingScreen::open(10);
+  rt->advance(10000);
+  TracingScreen* s = screen();
+  ASSERT_NE(s, nullptr);
+  const Polyline stroke = s->strokes().strokes.front();
+  rt->touchDown(1, stroke.front().x, stroke.front().y);
+  const double total = app::tracing::length(stroke);
+  for (double at = 12; at < total; at += 12) {
+    rt->advance(16);
+    Point p = app::tracing::pointAlong(stroke, at);
+    rt->touchMove(1, p.x, p.y);
+  }
+  rt->touchDown(2, 100, 100);
+  rt->touchUp(1, stroke.back().x, stroke.back().y);
+  rt->touchUp(2, 100, 100);
+  EXPECT_EQ(s->done(), 0);
+  EXPECT_FALSE(logged("trace 10 stroke 1 traced"));
+  EXPECT_FALSE(logged("trace 10 stroke 1 wrong-way"));
+  trace(stroke);
+  EXPECT_TRUE(logged("trace 10 stroke 1 traced"));
+}
+
 TEST_F(Tracing, DotsAreTappedAfterTheStrokesAndAMissIsNoDot) {
   TracingScreen::open(2);  // ب: one stroke and the dot below
   rt->advance(50);

@@ -203,25 +203,44 @@ TEST_F(Events, StageHearsPointerEventsEverywhere) {
                                "release btn @<stage>", "press a @<stage>", "release a @<stage>"));
 }
 
-// In single-touch mode a second finger is dropped until the first lifts;
-// in the other mode every finger reaches the stage.
+// In single-touch mode only the primary finger reaches the stage, and a
+// second finger down cancels its press: one release flagged as cancelled,
+// no tap, and nothing from either finger until both have lifted. In the
+// other mode every finger reaches the stage.
 TEST_F(Events, SingleTouchPassesOnlyThePrimaryFinger) {
+  std::vector<bool> cancelled;
   for (const char* type :
        {runtime::events::kPress, runtime::events::kMove, runtime::events::kRelease})
     record(&h.rt.stage(), type);
+  h.rt.stage().on(runtime::events::kRelease,
+                  [&](Event& e) { cancelled.push_back(e.pointerCancelled); });
   record(at("a"), runtime::events::kTap);
 
   h.rt.setSingleTouch(true);
   EXPECT_TRUE(h.rt.touchDown(1, 50, 50));
-  EXPECT_FALSE(h.rt.touchDown(2, 250, 50));
-  EXPECT_FALSE(h.rt.touchMove(2, 260, 50));
-  EXPECT_FALSE(h.rt.touchUp(2, 260, 50));
-  EXPECT_TRUE(h.rt.touchMove(1, 55, 50));
   EXPECT_TRUE(h.rt.touchUp(1, 55, 50));
-  EXPECT_TRUE(h.rt.touchDown(2, 250, 50));  // the next finger down is the primary one
+  EXPECT_THAT(got, ElementsAre("press a @<stage>", "release a @<stage>", "tap a @a"));
+
+  got.clear();
+  EXPECT_TRUE(h.rt.touchDown(1, 50, 50));
+  EXPECT_TRUE(h.rt.touchMove(1, 60, 50));
+  EXPECT_FALSE(h.rt.touchDown(2, 250, 50));  // a pinch begins: the press ends where it was
+  EXPECT_FALSE(h.rt.touchDown(2, 250, 50));  // a repeated down changes nothing
+  EXPECT_FALSE(h.rt.touchMove(1, 10, 50));
+  EXPECT_FALSE(h.rt.touchMove(2, 300, 50));
+  EXPECT_FALSE(h.rt.touchUp(1, 10, 50));
+  EXPECT_FALSE(h.rt.touchDown(3, 50, 50));  // finger 2 still down: still the pinch
+  EXPECT_FALSE(h.rt.touchUp(3, 50, 50));
+  EXPECT_FALSE(h.rt.touchUp(2, 300, 50));
+  EXPECT_EQ(h.rt.touchesDown(), 0);
+  EXPECT_THAT(got, ElementsAre("press a @<stage>", "move a @<stage>", "release a @<stage>"));
+
+  got.clear();
+  EXPECT_TRUE(h.rt.touchDown(2, 250, 50));  // all lifted: the next finger is the primary one
   EXPECT_TRUE(h.rt.touchUp(2, 250, 50));
-  EXPECT_THAT(got, ElementsAre("press a @<stage>", "move a @<stage>", "release a @<stage>",
-                               "tap a @a", "press b @<stage>", "release b @<stage>"));
+  EXPECT_FALSE(h.rt.touchUp(7, 250, 50));  // a finger never down passes nothing
+  EXPECT_THAT(got, ElementsAre("press b @<stage>", "release b @<stage>"));
+  EXPECT_THAT(cancelled, ElementsAre(false, true, false));
 
   got.clear();
   h.rt.setSingleTouch(false);

@@ -413,6 +413,7 @@ void mcApps::build(const std::string& text) {
 
 void mcApps::releaseOnItem(AppIcon& item, Event& e) {
   if (std::abs(e.stageX - _xx) > kTapTolerance) return;  // a drag, not a tap
+  if (e.pointerCancelled) return;                        // a second finger: a pinch
   runtime::Runtime& rt = *runtime();
   if (auto problem = webLinkProblem(item.app_url)) {
     rt.devlog(where(item.number) + ": field 'app_url' " + *problem +

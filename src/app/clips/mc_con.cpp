@@ -189,7 +189,7 @@ void mcCon::downHandler(Event& e) {
 
 void mcCon::gotoChapter(Event& e) {
   auto* c = content();
-  if (!c || !e.currentTarget) return;
+  if (!c || !e.currentTarget || e.pointerCancelled) return;
   int dx = std::abs(_x - wholeOf(e.stageX));
   int dy = std::abs(_y - wholeOf(c->y()));
   if (dx > 50 || dy > 50) return;

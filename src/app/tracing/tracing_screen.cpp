@@ -130,6 +130,14 @@ void TracingScreen::frame1() {
         type,
         [this, fn](Event& e) {
           e.stopPropagation();
+          if (e.pointerCancelled) {
+            // A second finger broke the stroke off: its ink goes, unjudged.
+            if (drawing_) {
+              drawing_ = false;
+              clearLayer(wet_.get());
+            }
+            return;
+          }
           if (!onControl(e.target)) (this->*fn)(e.stageX, e.stageY);
         },
         this);

@@ -1,6 +1,8 @@
 // Input: hit testing, the pointer and touch points, and the input field that
 // takes typed text. Every pointer event runs one hit test, and the object it
 // found is what the event goes to and what the call returns.
+#include <algorithm>
+
 #include "vostrel/runtime/runtime.h"
 
 namespace vostrel::runtime {
@@ -112,22 +114,54 @@ DisplayObject* Runtime::pointer(PointerPhase phase, double x, double y) {
 }
 
 DisplayObject* Runtime::touch(PointerPhase phase, std::int64_t id, double x, double y) {
+  auto down = std::find(touchesDown_.begin(), touchesDown_.end(), id);
+  const bool known = down != touchesDown_.end();
   switch (phase) {
     case PointerPhase::Down:
-      if (!primaryTouch_)
+      if (known) return nullptr;  // a finger is down once until it lifts
+      touchesDown_.push_back(id);
+      if (touchesDown_.size() == 1) {
         primaryTouch_ = id;
-      else if (singleTouch_)
-        return nullptr;
-      break;
+        touchCancelled_ = false;
+        break;
+      }
+      if (!singleTouch_) break;
+      if (!touchCancelled_) {
+        touchCancelled_ = true;
+        if (pointerIsDown_) {
+          // The primary finger's press ends here, where it last was, as a
+          // release that takes no effect: no tap, and no swipe or drag end
+          // for listeners that read the flag.
+          DisplayObject* t = hitTest(primaryX_, primaryY_);
+          auto keep = t->shared_from_this();
+          pressTarget_.reset();
+          pointerIsDown_ = false;
+          Event e(events::kRelease, true, false);
+          e.stageX = primaryX_;
+          e.stageY = primaryY_;
+          e.pointerCancelled = true;
+          t->dispatchEvent(e);
+        }
+      }
+      return nullptr;
     case PointerPhase::Move:
-      if (singleTouch_ && primaryTouch_ != id) return nullptr;
+      if (!known) return nullptr;
+      if (singleTouch_ && (primaryTouch_ != id || touchCancelled_)) return nullptr;
       break;
     case PointerPhase::Up: {
+      if (!known) return nullptr;
+      touchesDown_.erase(down);
       const bool primary = primaryTouch_ == id;
       if (primary) primaryTouch_.reset();
-      if (singleTouch_ && !primary) return nullptr;
+      const bool cancelled = touchCancelled_;
+      if (touchesDown_.empty()) touchCancelled_ = false;
+      if (singleTouch_ && (!primary || cancelled)) return nullptr;
       break;
     }
+  }
+  if (primaryTouch_ == id || phase == PointerPhase::Up) {
+    primaryX_ = x;
+    primaryY_ = y;
   }
   return pointer(phase, x, y);
 }

@@ -18,6 +18,8 @@ struct TouchToolEvent {
   static inline const std::string TOUCH_DOWN = "loadFailure";
   static inline const std::string TOUCH_UP = "downloadComplete";
   static inline const std::string TOUCH_MOVE = "loadComplete";
+  // The press ended because a second finger came down: no swipe.
+  static inline const std::string TOUCH_CANCEL = "touchCancel";
 
   static runtime::Event make(const std::string& type, const TouchParams& params,
                              bool bubbles = false, bool cancelable = false) {

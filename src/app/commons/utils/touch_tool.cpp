@@ -62,7 +62,8 @@ void TouchTool::onMove(Event& e) {
 void TouchTool::onRelease(Event& e) {
   TouchParams p = paramsOf(e, touchCTR);
   auto keep = self();
-  dispatchEvent(TouchToolEvent::make(TouchToolEvent::TOUCH_UP, p));
+  dispatchEvent(TouchToolEvent::make(
+      e.pointerCancelled ? TouchToolEvent::TOUCH_CANCEL : TouchToolEvent::TOUCH_UP, p));
   if (destroyed() || !Config::SYSTEM_SHOW_BLOBS) return;
   auto it = std::find_if(aBlobs.begin(), aBlobs.end(), [&](auto& b) { return b.first == p.z; });
   if (it != aBlobs.end()) {

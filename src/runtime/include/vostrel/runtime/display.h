@@ -38,6 +38,9 @@ struct Event {
   bool cancelable = false;
   std::any payload;
   double stageX = 0, stageY = 0;  // pointer position, for pointer events
+  // A release that ends a press another finger broke off (a pinch, a palm):
+  // listeners end what the press began, but take no action on it.
+  bool pointerCancelled = false;
   DisplayObject* target = nullptr;
   DisplayObject* currentTarget = nullptr;
   bool propagationStopped = false;

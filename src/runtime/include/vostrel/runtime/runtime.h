@@ -187,7 +187,13 @@ class Runtime {
   // In single-touch mode (which the app asks for at start) only the primary
   // point is passed on as pointer input and other fingers are dropped
   // (null); otherwise every point is. Returns what the point hit.
+  // In single-touch mode a second finger down also cancels the primary
+  // point's press: it is released where it last was with the event's
+  // pointerCancelled set and no tap, and the fingers pass nothing more until
+  // all of them have lifted. Two fingers are a pinch, not a swipe or a tap.
   DisplayObject* touch(PointerPhase phase, std::int64_t id, double x, double y);
+  // Fingers on the glass now, passed on or not.
+  int touchesDown() const { return static_cast<int>(touchesDown_.size()); }
   DisplayObject* touchDown(std::int64_t id, double x, double y) {
     return touch(PointerPhase::Down, id, x, y);
   }
@@ -319,6 +325,9 @@ class Runtime {
   bool pointerIsDown_ = false;
   bool singleTouch_ = false;
   std::optional<std::int64_t> primaryTouch_;
+  std::vector<std::int64_t> touchesDown_;
+  bool touchCancelled_ = false;  // a second finger ended the press; until all lift
+  double primaryX_ = 0, primaryY_ = 0;
 };
 
 }  // namespace vostrel::runtime

@@ -8,7 +8,9 @@ service worker, the wasm module, the fonts (the book's Arabic face, which the co
 others from the system's font packages), icons drawn from
 icon.svg, the book's library, art and voices, a second encoding of every
 voice in AAC (for browsers without Ogg Opus), the web app manifest and
-precache.json: every file with a hash of its content, for the service worker.
+precache.json: every file with a hash of its content, for the service worker
+(the voices of a variant, such as the slow ones, listed apart: they are
+stored when first played).
 """
 
 import argparse
@@ -183,6 +185,23 @@ def to_aac(src, dst):
         tmp.unlink(missing_ok=True)
 
 
+# The sound variants the app chooses (the tortoise switch plays the "slow"
+# one): a sound NAME_VARIANT beside a sound NAME plays in place of it only
+# while its variant is chosen.
+SOUND_VARIANTS = ("slow",)
+
+
+def variant_files(symbols):
+    """The files only the library's sound variants play."""
+    sounds = {name: s.get("file") for name, s in symbols.items()
+              if isinstance(s, dict) and s.get("kind") == "sound" and isinstance(s.get("file"), str)}
+    variant = {name for name in sounds
+               for v in SOUND_VARIANTS if name.endswith("_" + v) and name[:-len(v) - 1] in sounds}
+    # A file that a sound of its own also plays is stored up front.
+    plain = {file for name, file in sounds.items() if name not in variant}
+    return {file for name, file in sounds.items() if name in variant} - plain
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", required=True, type=Path)
@@ -328,11 +347,21 @@ def main():
     core_files = [p for p in sorted(out.rglob("*"))
                   if p.is_file() and p.suffix not in voice_exts
                   and p.name not in {"precache.json", "sw.js", "sources.txt"}]
+    # The voices of a variant (the slow voices of the tortoise switch) play
+    # only when it is on: the offline copy keeps each once it has played,
+    # rather than store them all at the first visit.
+    variants = variant_files(symbols)
+    common = [r for r in opus if r.as_posix() not in variants]
+    later = [r for r in opus if r.as_posix() in variants]
     listing = {
         "core": [entry(p) for p in core_files],
         "voices": {
-            "opus": [entry(content / r) for r in opus],
-            "m4a": [entry(content / r.with_suffix(".m4a")) for r in opus],
+            "opus": [entry(content / r) for r in common],
+            "m4a": [entry(content / r.with_suffix(".m4a")) for r in common],
+        },
+        "played": {
+            "opus": [entry(content / r) for r in later],
+            "m4a": [entry(content / r.with_suffix(".m4a")) for r in later],
         },
     }
     listing["version"] = hashlib.sha256(

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The site packager takes regular files only from inside the content folder:
 a symbolic link (to a file outside, or a folder) or a FIFO is refused by
-name, never copied into the site or its offline list.
+name, never copied into the site or its offline list. The voices only a
+sound variant plays (the slow ones) are listed apart from the others.
 
 Usage: package_site_test.py [unittest args]
 """
@@ -62,6 +63,24 @@ class ContentFiles(unittest.TestCase):
                     self.assertIn(why, str(e.exception))
                 finally:
                     path.unlink()
+
+
+class VariantFiles(unittest.TestCase):
+    def test_only_files_a_variant_alone_plays_are_set_apart(self):
+        sound = lambda f: {"kind": "sound", "file": f}  # noqa: E731
+        symbols = {
+            "v_a": sound("voices/a.opus"),
+            "v_a_slow": sound("voices/a_slow.opus"),  # beside v_a: a variant
+            "v_b_slow": sound("voices/b_slow.opus"),  # no v_b: a sound of its own
+            "v_c": sound("voices/c.opus"),
+            "v_c_1": sound("voices/c_1.opus"),  # not a variant's name
+            "v_d": sound("voices/d.opus"),
+            "v_d_slow": sound("voices/shared.opus"),
+            "v_e": sound("voices/shared.opus"),  # played by a sound of its own too
+            "t_x_slow": {"kind": "text", "file": "voices/t.opus"},
+            "v_bad": "not a record",
+        }
+        self.assertEqual(package_site.variant_files(symbols), {"voices/a_slow.opus"})
 
 
 if __name__ == "__main__":

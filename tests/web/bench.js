@@ -51,7 +51,9 @@ function sizes(site) {
     }
     let voices = 0;
     for (const f of list.voices[enc]) voices += fs.statSync(path.join(site, f.url)).size;
-    console.log(`offline book with ${enc} voices: ${mb(total)} stored, ${mb(sent)} transferred with gzip; voices ${mb(voices)} (goal 8 MB)`);
+    let played = 0;
+    for (const f of (list.played || {})[enc] || []) played += fs.statSync(path.join(site, f.url)).size;
+    console.log(`offline book with ${enc} voices: ${mb(total)} stored, ${mb(sent)} transferred with gzip; voices ${mb(voices)} (goal 8 MB), slow voices ${mb(played)} more, each stored when played`);
   }
 }
 

@@ -376,9 +376,57 @@ async function tapVoices(page, n) {
   return started;
 }
 
+// On the first lesson page: the tortoise switch on, then a tap on `letter`,
+// which must start its slow voice. Returns the voice's file, or null.
+async function slowVoice(page, letter) {
+  if ((await frameOf(page, 'mcSlow')) !== 2) {
+    await tap(page, 'mcSlow');
+    await waitFrame(page, 'mcSlow', 2);
+  }
+  await shown(page, letter);
+  await settled(page);
+  const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, letter);
+  const ok = await page.waitForFunction((b) => window.vostrelTest.voicesStarted.length > b, before, { timeout: 10000 }).then(() => true, () => false);
+  const file = ok ? await page.evaluate(() => window.vostrelTest.voicesStarted.at(-1).file) : null;
+  await tap(page, 'btnPause');
+  await page.waitForFunction(() => window.vostrelTest.playing() === 0, null, { timeout: 10000 });
+  return file;
+}
+
+// From the title, the first lesson page's slow voice of its first letter,
+// played once and then stored by the worker. Returns its file, or null.
+async function slowVoiceStored(page) {
+  await shown(page, 'btnPlay');
+  await settled(page);
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  const file = await slowVoice(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  const kept = /_slow_/.test(file || '') && (await page.waitForFunction((f) => caches.match(f).then(Boolean), 'content/' + file, { timeout: 10000 }).then(() => true, () => false));
+  return kept ? file : null;
+}
+
+// The voices the site's caches hold, by kind.
+const storedVoices = (page) => page.evaluate(async () => {
+  const found = { slow: [], m4a: 0, opus: 0 };
+  for (const name of await caches.keys()) {
+    for (const r of await (await caches.open(name)).keys()) {
+      const p = new URL(r.url).pathname;
+      if (!p.includes('/content/voices/')) continue;
+      if (p.endsWith('.m4a')) found.m4a++;
+      if (p.endsWith('.opus')) found.opus++;
+      if (p.includes('_slow_')) found.slow.push(p.slice(p.indexOf('content/') + 'content/'.length));
+    }
+  }
+  return found;
+});
+
 // The next day: the worker stopped, the server gone and the browser opened
 // again on the same profile. The server forbids the HTTP cache's heuristics
-// (Cache-Control: no-cache), so only the worker's copy can answer.
+// (Cache-Control: no-cache), so only the worker's copy can answer. A slow
+// voice played the day before (stored when it played, as the slow voices
+// are not stored up front) plays again.
 async function nextDay(site) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-profile-'));
   const server = await serve(site, 0);
@@ -391,6 +439,12 @@ async function nextDay(site) {
     const lists = server.requests.filter((r) => r.startsWith('/precache.json')).length;
     const library = server.requests.filter((r) => r.startsWith('/content/app.json')).length;
     check(lists === 1 && library === 1, `offline: the file list fetched once (${lists}) and the library once (${library}) while the book is stored`);
+    const up = await storedVoices(page);
+    check(up.slow.length === 0 && up.m4a === 0 && up.opus > 0, `offline: the book is stored with the voices this browser plays (${up.opus} Opus, ${up.m4a} AAC) and no slow voice (${up.slow.length})`);
+    const slow = await slowVoiceStored(page);
+    const listed = JSON.parse(fs.readFileSync(path.join(site, 'precache.json'), 'utf8')).played.opus.length;
+    const after = await storedVoices(page);
+    check(slow !== null && after.slow.length < listed / 4, `offline: a slow voice played (${slow}) is stored, beside ${after.slow.length - 1} of the page's others of ${listed}`);
     await stopWorkers(page);
     await context.close();
     await server.stop();
@@ -400,6 +454,8 @@ async function nextDay(site) {
     const again = await openApp(context, url, errors);
     const played = await tapVoices(again, 5);
     check(played === 5, `offline the next day: the worker started again without network opens the book, and 5 taps play ${played} voices`);
+    const slowAgain = await slowVoice(again, 'mcCon.clip.pad.mcBtnCon.btn2');
+    check(slowAgain !== null && slowAgain === slow, `offline the next day: the slow voice played the day before plays again (${slowAgain})`);
     check(errors.length === 0, `offline the next day: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
   } finally {
     await context.close();
@@ -422,6 +478,8 @@ async function update(browser, site) {
     const page = await openApp(context, url, []);
     await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 120000 });
     const old = versionOf(dir);
+    const slow = await slowVoiceStored(page);
+    await page.reload(); // back to the title
 
     const broken = nextVersion(dir, 'broken', [{ url: 'content/missing.bin', hash: '0000000000000000' }]);
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
@@ -442,6 +500,8 @@ async function update(browser, site) {
     await later.waitForFunction((c) => caches.keys().then((k) => k.length === 1 && k[0] === c), cacheName('/', next), { timeout: 60000 });
     const played = await tapVoices(later, 5);
     check(played === 5, `update: the next launch, with no network, opens the new version with only its copy left, and 5 taps play ${played} voices`);
+    const slowAgain = await slowVoice(later, 'mcCon.clip.pad.mcBtnCon.btn2');
+    check(slow !== null && slowAgain === slow, `update: the slow voice played under the old version plays from the new one (${slowAgain})`);
   } finally {
     await context.close();
     await server.stop();

@@ -7,9 +7,14 @@
 // beside the files: a worker that starts again with no network (the browser
 // reopened the next day) answers from its cache without asking for it.
 //
+// Voices are stored in the one encoding the browser plays (Ogg Opus, or the
+// AAC copies where it takes no Opus), which the page names. The voices of a
+// variant (the tortoise switch's slow ones) are stored when first played:
+// most children never switch it on, and a phone keeps only what it plays.
+//
 // A new version is stored whole into a cache of its own (the core, and the
-// voices the browser plays when the old copy had them) before it can take
-// over; while it installs, and if it fails, the old copy keeps serving. It
+// voices the browser plays when the old copy had them, with the slow ones it
+// had played) before it can take over; while it installs, and if it fails, the old copy keeps serving. It
 // takes over when no page of the old version is open any more, and only
 // then are the site's older caches deleted.
 'use strict';
@@ -133,6 +138,14 @@ async function keptEncoding(sources) {
   return null;
 }
 
+// The voices stored when played (`m.played`, by encoding) that one of
+// `sources` holds: played under an earlier copy, they are kept by the new one.
+async function playedBefore(m, encoding, sources) {
+  const held = new Set();
+  for (const c of sources) for (const r of await c.keys()) held.add(new URL(r.url).pathname.slice(SCOPE.length));
+  return ((m.played && m.played[encoding]) || []).filter((f) => held.has(f.url));
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil(
     (async () => {
@@ -142,7 +155,7 @@ self.addEventListener('install', (event) => {
       // An update stores the voices the old copy had, so the book stays
       // whole offline; a first visit leaves them to the page's request.
       const encoding = await keptEncoding(sources);
-      const files = m.core.concat(encoding ? m.voices[encoding] || [] : []);
+      const files = encoding ? m.core.concat(m.voices[encoding] || [], await playedBefore(m, encoding, sources)) : m.core;
       const failed = await store(cache, files);
       // An incomplete new copy does not take over from a complete old one,
       // nor is it left taking room.
@@ -167,7 +180,8 @@ self.addEventListener('activate', (event) => {
 });
 
 // The page says which encoding of the voices it plays; those are stored
-// after the core, so the first visit leaves the whole book offline.
+// after the core, so the first visit leaves the whole book offline (the
+// slow voices join as they are played).
 self.addEventListener('message', (event) => {
   if (!event.data || event.data.type !== 'precache') return;
   const encoding = event.data.voices === 'm4a' ? 'm4a' : 'opus';
@@ -187,14 +201,20 @@ self.addEventListener('message', (event) => {
   );
 });
 
-// A voice of the list that was not stored yet (the page asked for it before
-// the offline copy was complete, or a voice of the other encoding): kept
-// when the network brings the content the list names.
+// A voice of the list that was not stored yet (a slow voice played for the
+// first time, or one the page asked for before the offline copy was
+// complete): kept when the network brings the content the list names, in
+// the encoding this browser plays once the page has named it.
 async function keepVoice(cache, path, response) {
   try {
     const m = await readList();
+    const stored = await cache.match(ENCODING_KEY);
+    const encoding = stored ? await stored.text() : null;
     let f = null;
-    for (const e of ENCODINGS) f = f || (m.voices[e] || []).find((v) => v.url === path);
+    for (const e of ENCODINGS) {
+      if (encoding && e !== encoding) continue;
+      for (const group of [m.voices, m.played || {}]) f = f || (group[e] || []).find((v) => v.url === path);
+    }
     if (!f) return;
     const bytes = await response.arrayBuffer();
     if ((await hashOf(bytes)) === f.hash) await cache.put(path, withBody(response, bytes));

@@ -323,6 +323,17 @@ async function sound(browser, url) {
 // ---- offline ------------------------------------------------------------
 
 const cacheName = (scope, version) => `vostrel ${scope} ${version}`;
+
+// Waits until `fn` (run in the page, and able to answer with a promise, as
+// the storage and worker calls do) holds; waitForFunction would take the
+// promise itself for a true answer.
+async function until(page, fn, arg, timeout, what) {
+  const end = Date.now() + timeout;
+  while (!(await page.evaluate(fn, arg))) {
+    if (Date.now() > end) throw new Error(`not within ${timeout / 1000} s: ${what}`);
+    await page.waitForTimeout(100);
+  }
+}
 const versionOf = (dir) => JSON.parse(fs.readFileSync(path.join(dir, 'precache.json'), 'utf8')).version;
 
 // A copy of the site as a new version would be: host.js changed, so its
@@ -388,7 +399,8 @@ async function slowVoice(page, letter) {
   const before = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
   await tap(page, letter);
   const ok = await page.waitForFunction((b) => window.vostrelTest.voicesStarted.length > b, before, { timeout: 10000 }).then(() => true, () => false);
-  const file = ok ? await page.evaluate(() => window.vostrelTest.voicesStarted.at(-1).file) : null;
+  if (!ok) return null;
+  const file = await page.evaluate(() => window.vostrelTest.voicesStarted.at(-1).file);
   await tap(page, 'btnPause');
   await page.waitForFunction(() => window.vostrelTest.playing() === 0, null, { timeout: 10000 });
   return file;
@@ -403,7 +415,7 @@ async function slowVoiceStored(page) {
   await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
   await tap(page, 'mcCon.clip.mcChaptersBtn.btn1');
   const file = await slowVoice(page, 'mcCon.clip.pad.mcBtnCon.btn2');
-  const kept = /_slow_/.test(file || '') && (await page.waitForFunction((f) => caches.match(f).then(Boolean), 'content/' + file, { timeout: 10000 }).then(() => true, () => false));
+  const kept = /_slow_/.test(file || '') && (await until(page, (f) => caches.match(f).then(Boolean), 'content/' + file, 10000, 'the slow voice stored').then(() => true, () => false));
   return kept ? file : null;
 }
 
@@ -489,7 +501,7 @@ async function update(browser, site) {
 
     const next = nextVersion(dir, 'next');
     await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-    await page.waitForFunction(() => navigator.serviceWorker.getRegistration().then((r) => Boolean(r && r.waiting)), null, { timeout: 60000 });
+    await until(page, () => navigator.serviceWorker.getRegistration().then((r) => Boolean(r && r.waiting)), null, 60000, 'the new version waiting');
     await playFirstPage(page);
     const during = await page.evaluate(() => caches.keys());
     check(during.includes(cacheName('/', old)), 'update: the session in progress goes on from its own copy while the new one waits');
@@ -497,11 +509,15 @@ async function update(browser, site) {
     await page.close();
     await server.stop();
     const later = await openApp(context, url, []);
-    await later.waitForFunction((c) => caches.keys().then((k) => k.length === 1 && k[0] === c), cacheName('/', next), { timeout: 60000 });
+    await until(later, (c) => caches.keys().then((k) => k.length === 1 && k[0] === c), cacheName('/', next), 60000, 'the new version alone');
     const played = await tapVoices(later, 5);
     check(played === 5, `update: the next launch, with no network, opens the new version with only its copy left, and 5 taps play ${played} voices`);
     const slowAgain = await slowVoice(later, 'mcCon.clip.pad.mcBtnCon.btn2');
     check(slow !== null && slowAgain === slow, `update: the slow voice played under the old version plays from the new one (${slowAgain})`);
+    // The old worker may still have been storing what its last page asked
+    // for when the new one took over: it left no copy behind.
+    const left = await later.evaluate(() => caches.keys());
+    check(left.length === 1 && left[0] === cacheName('/', next), `update: only the new version's copy is left (${left.join(', ')})`);
   } finally {
     await context.close();
     await server.stop();

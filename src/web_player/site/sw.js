@@ -42,8 +42,7 @@ async function tell(message) {
 let list = null;
 async function readList() {
   if (list) return list;
-  const cache = await caches.open(CACHE);
-  const kept = await cache.match(LIST_KEY);
+  const kept = await caches.match(LIST_KEY, { cacheName: CACHE });
   if (kept) {
     list = await kept.json();
     return list;
@@ -205,8 +204,10 @@ self.addEventListener('message', (event) => {
 // first time, or one the page asked for before the offline copy was
 // complete): kept when the network brings the content the list names, in
 // the encoding this browser plays once the page has named it.
-async function keepVoice(cache, path, response) {
+async function keepVoice(path, response) {
   try {
+    if (!(await caches.has(CACHE))) return;
+    const cache = await caches.open(CACHE);
     const m = await readList();
     const stored = await cache.match(ENCODING_KEY);
     const encoding = stored ? await stored.text() : null;
@@ -233,14 +234,13 @@ self.addEventListener('fetch', (event) => {
       let path = url.pathname.slice(SCOPE.length);
       if (req.mode === 'navigate' || path === '') path = 'index.html';
       // Storage the browser refuses, or a stored copy gone missing, leaves
-      // the request to the network.
-      let cache = null;
+      // the request to the network. A cache that is gone is not opened here
+      // (a newer version may have deleted it while this worker still serves
+      // a page): opening would make it anew.
       let hit = null;
       try {
-        cache = await caches.open(CACHE);
-        hit = await cache.match(path);
+        hit = await caches.match(path, { cacheName: CACHE });
       } catch (e) {
-        cache = null;
         hit = null;
       }
       if (hit) return hit;
@@ -250,7 +250,7 @@ self.addEventListener('fetch', (event) => {
       } catch (e) {
         return new Response('', { status: 504, statusText: 'offline and not stored' });
       }
-      if (cache && r.ok && path.startsWith('content/voices/')) event.waitUntil(keepVoice(cache, path, r.clone()));
+      if (r.ok && path.startsWith('content/voices/')) event.waitUntil(keepVoice(path, r.clone()));
       return r;
     })(),
   );

@@ -322,17 +322,18 @@ def main():
         copy_if_changed(args.aac_cache / rel.with_suffix(".m4a").name,
                         content / rel.with_suffix(".m4a"))
 
-    # The artwork the library names, listed for the page: it starts loading
-    # the pictures at once rather than parse the whole library to find them.
+    # The artwork the library names, listed for the page: it loads the
+    # pictures the first frame does not need once the book shows, rather
+    # than parse the whole library to find them.
     art = sorted(n for n in named if isinstance(n, str) and n.startswith("art/"))
     write_if_changed(content / "art.json", json.dumps(art) + "\n")
 
-    # What the first picture waits for: the code, the library and its
-    # index, the art list, the fonts and the artwork.
+    # What the first picture waits for, at most: the code, the library and
+    # its index, the art list and the fonts (it loads only the faces and
+    # the few pictures the title draws).
     start = [out / n for n in ["vostrel-web.js", "vostrel-web.wasm"]] + [out / r for r in scripts]
     start += [content / "app.json", content / "library.index", content / "art.json"]
     start += sorted((out / "fonts").glob("*.woff2"))
-    start += [content / n for n in art]
     start_bytes = sum(p.stat().st_size for p in start if p.is_file())
     try:
         page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes)

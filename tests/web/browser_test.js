@@ -595,6 +595,37 @@ async function loading(browser, url, opts) {
   await context.close();
 }
 
+// The first picture waits only for what the title draws; the rest of the
+// pictures and fonts load after it. A page whose picture is still on its
+// way keeps the screen as it was until the picture is here, never showing
+// the page without it.
+async function lateArt(browser, url, site) {
+  const context = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  let release = null;
+  const arrived = new Promise((r) => (release = r));
+  await context.route('**/content/art/bar_bg.svg', async (r) => {
+    await arrived;
+    await r.continue().catch(() => {});
+  });
+  const page = await openApp(context, url, []);
+  const before = await page.evaluate(() => {
+    const t = window.vostrelTest.firstFrameMs;
+    const done = performance.getEntriesByType('resource').filter((e) => e.responseEnd <= t).map((e) => new URL(e.name).pathname);
+    return { art: done.filter((p) => p.startsWith('/content/art/')).length, fonts: done.filter((p) => p.startsWith('/fonts/')).length };
+  });
+  const art = JSON.parse(fs.readFileSync(path.join(site, 'content', 'art.json'), 'utf8')).length;
+  check(before.art > 0 && before.art <= 4 && before.fonts > 0 && before.fonts < 8, `loading: the first picture waited for ${before.art} of ${art} pictures and ${before.fonts} of 8 fonts`);
+  await settled(page);
+  await tap(page, 'btnPlay');
+  await page.waitForFunction(() => window.vostrelTest.heldDraws > 0, null, { timeout: 10000 });
+  const whileHeld = await page.evaluate(() => [window.vostrelTest.draws, window.vostrelTest.idle]);
+  release();
+  await settled(page);
+  const after = await page.evaluate(() => [window.vostrelTest.draws, window.vostrelTest.drawnWithout]);
+  check(!whileHeld[1] && after[0] > whileHeld[0] && after[1] === 0, `loading: the contents wait for their bar's picture and then show whole (${JSON.stringify({ whileHeld, after })})`);
+  await context.close();
+}
+
 // ---- bad input ----------------------------------------------------------
 
 // Files that fail: a font that does not load, artwork missing, a voice that
@@ -747,6 +778,7 @@ async function pictures(browser, url, opts) {
     await part('services', () => services(browser, url));
     await part('sound', () => sound(browser, url));
     await part('loading', () => loading(browser, url, opts));
+    await part('lateArt', () => lateArt(browser, url, opts.site));
     await part('badInput', () => badInput(browser, url));
     await part('nextDay', () => nextDay(opts.site));
     await part('update', () => update(browser, opts.site));

@@ -6,15 +6,15 @@
 
 import { canvas, resize } from './host/canvas.js';
 import { keepAwake, stateRead, stateWrite } from './host/device.js';
-import { draw, picture, snapshot } from './host/draw.js';
+import { draw, loadAll, snapshot } from './host/draw.js';
 import { field } from './host/field.js';
 import { loadImage, loadText } from './host/files.js';
 import './host/input.js';
 import './host/loop.js';
-import { Module, attachModule, log, startRunning, test, wake, withText } from './host/page.js';
+import { Module, afterFirstFrame, attachModule, log, startRunning, test, wake, withText } from './host/page.js';
 import { canShare, open, share } from './host/share.js';
 import { soundAhead, soundStart, soundStop } from './host/sound.js';
-import { loadFonts, measure } from './host/text.js';
+import { loadAllFonts, measure } from './host/text.js';
 
 function textOf(path) {
   if (!Module) return null;
@@ -59,8 +59,9 @@ async function start() {
     test.phases[name] = performance.now();
     return value;
   };
-  // The artwork is drawn synchronously, so it is loaded before the first
-  // frame, while the fonts and the module still load. Its list comes with
+  // The first frame waits only for the pictures and font faces it draws
+  // (draw.js loads them as it first names them); the rest of the book's
+  // pictures and faces load once it shows. The pictures' list comes with
   // the index (content/art.json, written by the site packager), so the
   // library is not parsed here; without the list it is, to find the art.
   const symbolsOf = (text) => {
@@ -74,18 +75,18 @@ async function start() {
     (r) => (r.ok ? r.json() : null),
     () => null,
   ).then((list) => (Array.isArray(list) && list.every((f) => typeof f === 'string') ? list : null), () => null);
-  const artLoaded = artList
-    .then(async (list) => {
-      if (list) return list;
-      const art = new Set();
-      for (const s of Object.values(symbolsOf(await library))) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
-      return [...art];
-    })
-    .then((art) => Promise.all(art.map((file) => picture(file).done)), () => {})
-    .then(mark('art'));
+  const allArt = artList.then(async (list) => {
+    if (list) return list;
+    const art = new Set();
+    for (const s of Object.values(symbolsOf(await library))) if (s && s.kind === 'art' && typeof s.svg === 'string') art.add(s.svg);
+    return [...art];
+  });
+  afterFirstFrame.push(() => {
+    loadAllFonts();
+    allArt.then(loadAll, () => {});
+  });
   const parsed = library.then((text) => ({ text }));
-  const [, { text }, mod] = await Promise.all([
-    loadFonts().then(mark('fonts')),
+  const [{ text }, mod] = await Promise.all([
     parsed.then(mark('library'), (e) => {
       throw new Error(`the book's library content/app.json could not be read (${e.message})`);
     }),
@@ -116,8 +117,6 @@ async function start() {
     return;
   }
   test.phases.started = performance.now();
-  // The first frame waits for the artwork, loaded while the app started.
-  await artLoaded;
   startRunning();
   wake();
 }

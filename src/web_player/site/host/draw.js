@@ -4,25 +4,27 @@
 
 import { css, ctx, fitStage, pixelH, pixelW, redraw, roundRect } from './canvas.js';
 import { Module, log, test, wake } from './page.js';
-import { decoder, drawText, styleAt } from './text.js';
+import { decoder, drawText, styleAt, textReady } from './text.js';
 
-const pictures = new Map(); // file -> {img, ok}
+// A picture is loaded when a draw first names it (the first frame waits only
+// for the title's), and every picture of the book once it shows.
+const pictures = new Map(); // file -> {img, ok, settled}
 export function picture(file) {
   let p = pictures.get(file);
   if (p) return p;
-  p = { img: new Image(), ok: false, done: null };
-  p.done = new Promise((resolve) => {
-    p.img.onload = () => {
-      p.ok = true;
-      redraw();
-      wake();
-      resolve();
-    };
-    p.img.onerror = () => {
-      log(`art: ${file}: the picture could not be loaded; it is left out`);
-      resolve();
-    };
-  });
+  p = { img: new Image(), ok: false, settled: false, since: performance.now(), late: false };
+  p.img.onload = () => {
+    p.ok = true;
+    p.settled = true;
+    redraw();
+    wake();
+  };
+  p.img.onerror = () => {
+    p.settled = true;
+    log(`art: ${file}: the picture could not be loaded; it is left out`);
+    redraw();
+    wake();
+  };
   p.img.src = 'content/' + file;
   pictures.set(file, p);
   return p;
@@ -141,6 +143,7 @@ function drawList(c, n, count, bytes, w, h) {
       const file = str(j);
       const p = picture(file);
       if (p.ok && n[j + 4] > 0 && n[j + 5] > 0) c.drawImage(p.img, n[j + 2], n[j + 3], n[j + 4], n[j + 5]);
+      else if (!p.ok) test.drawnWithout++;
       j += 6;
     } else if (kind === 2) {
       const style = styleAt(n, j);
@@ -210,11 +213,74 @@ function groupLayer(depth, w, h) {
   return l;
 }
 
+// A picture of the stage is shown only whole: while a picture or a face it
+// draws is on its way, the canvas keeps what it showed (the loading screen
+// before the first frame) and the frame is drawn again when it arrives. One
+// that has not come within ASSETS_WAIT_MS is drawn without.
+const ASSETS_WAIT_MS = 10000;
+
+function pictureReady(file, now) {
+  const p = picture(file);
+  if (p.settled) return true;
+  if (now - p.since < ASSETS_WAIT_MS) return false;
+  if (!p.late) log(`art: ${file}: the picture is not here after ${ASSETS_WAIT_MS / 1000} s; the page shows without it until it comes`);
+  p.late = true;
+  return true;
+}
+
+// Whether every picture and font face the list draws is here (or has
+// failed and is left out); asking starts loading those that are not.
+function listReady(n, count, bytes, now) {
+  const str = (i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
+  let ready = true;
+  for (let i = 3; i < count; ) {
+    const kind = n[i];
+    const j = i + 13;
+    if (kind === 1 || kind === 3) {
+      if (!pictureReady(str(j), now)) ready = false;
+      i = j + 6;
+    } else if (kind === 2) {
+      if (!textReady(styleAt(n, j), str(j + 21), now)) ready = false;
+      i = j + 23;
+    } else {
+      i = j + (kind === 0 ? 11 : kind === 4 ? 8 : 0);
+    }
+  }
+  return ready;
+}
+
+let shown = false;
+let held = false;
+let recheck = 0;
+export const hasShown = () => shown;
+// Whether the last frame was kept back (the page is not at rest then).
+export const holding = () => held;
+
 export function draw(numbersPtr, count, bytesPtr, length) {
   const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
   const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
+  held = !listReady(n, count, bytes, performance.now());
+  if (held) {
+    test.heldDraws++;
+    // Drawn again as each arrives; and at the latest when the wait is over.
+    if (!recheck) {
+      recheck = setTimeout(() => {
+        recheck = 0;
+        redraw();
+        wake();
+      }, ASSETS_WAIT_MS);
+    }
+    return;
+  }
   test.draws++;
   drawList(ctx, n, count, bytes, pixelW, pixelH);
+  shown = true;
+}
+
+// The pictures of the book (from the list beside the index) and every font
+// face, loaded once the book shows, so that a page opened later finds them.
+export function loadAll(art) {
+  for (const file of art) picture(file);
 }
 
 export function snapshot(numbersPtr, count, bytesPtr, length, w, h, pixelsPtr) {

@@ -3,9 +3,10 @@
 
 import { pixelH, pixelW, redraw, resize, takeRedraw } from './canvas.js';
 import { keepAwake, wantAwake } from './device.js';
+import { hasShown, holding } from './draw.js';
 import { trackPlace } from './input.js';
 import { registerWorker } from './offline.js';
-import { Module, running, setWaker, test } from './page.js';
+import { Module, afterFirstFrame, running, setWaker, test } from './page.js';
 import { audio } from './sound.js';
 
 let frameRequested = false;
@@ -31,16 +32,20 @@ function frame(now) {
   const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
   trackPlace();
   test.frames++;
-  test.idle = sleep < 0;
+  test.idle = sleep < 0 && !holding();
   test.frameMs.push(performance.now() - t0);
   if (test.frameMs.length > 2000) test.frameMs.splice(0, 1000);
-  if (test.firstFrameMs < 0) {
+  if (test.firstFrameMs < 0 && hasShown()) {
     test.firstFrameMs = performance.now();
     test.ready = true;
     if (window.vostrelLoading) window.vostrelLoading.done();
-    // The offline copy is stored once the book shows, from what the page
-    // has fetched by then where it can, not in competition with it.
-    setTimeout(registerWorker, 0);
+    // The rest of the book's pictures and fonts load once it shows, and the
+    // offline copy is stored from what the page has fetched by then where
+    // it can, not in competition with the first picture.
+    setTimeout(() => {
+      for (const fn of afterFirstFrame) fn();
+      registerWorker();
+    }, 0);
   }
   // Sleeps when nothing moves: the next frame only when the runtime has
   // something to do then, or on input.

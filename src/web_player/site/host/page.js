@@ -14,6 +14,8 @@ export const test = {
   offlineReady: false,
   frameMs: [],
   draws: 0,
+  heldDraws: 0, // frames kept back until their pictures and fonts arrived
+  drawnWithout: 0, // pictures left out of a frame drawn (failed, or too late)
   fieldShown: false,
   idle: false,
   phases: { script: performance.now() },
@@ -36,6 +38,10 @@ export let running = false;
 export function startRunning() {
   running = true;
 }
+
+// What waits for the book's first picture (the rest of its pictures and
+// fonts), run just after it.
+export const afterFirstFrame = [];
 
 // Asks the loop for a frame (loop.js answers it); anything that changes what
 // the app sees or knows calls it.

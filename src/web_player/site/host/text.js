@@ -1,8 +1,11 @@
 // Text on the canvas: the book's fonts, lines laid out and measured for
 // the module, and text items drawn with their marks, fields and carets.
 
-import { css, measureCtx, roundRect } from './canvas.js';
-import { Module, log } from './page.js';
+import { css, measureCtx, redraw, roundRect } from './canvas.js';
+import { Module, log, wake } from './page.js';
+
+// A face not here within this is drawn around with a system face.
+const FACE_WAIT_MS = 10000;
 
 const STAGE_FONTS = {
   0: '"Vostrel Naskh", "Noto Naskh Arabic", serif', // Arabic
@@ -12,6 +15,8 @@ const STAGE_FONTS = {
 // The "Marks" faces hold only the vowel marks of their Arabic face (see
 // make_fonts.py): drawn over a line, they colour its marks. Vostrel Naskh
 // is the book's Arabic face, made by the content build from Amiri.
+// Each is loaded when a text first needs it (the first picture waits only
+// for the faces it draws), and all of them once the book shows.
 const FONT_FILES = [
   ['Vostrel Naskh', 'fonts/VostrelNaskh-Regular.woff2', 'normal'],
   ['Vostrel Naskh Marks', 'fonts/VostrelNaskh-Regular-Marks.woff2', 'normal'],
@@ -21,7 +26,9 @@ const FONT_FILES = [
   ['Noto Sans Devanagari', 'fonts/NotoSansDevanagari-Bold.woff2', 'bold'],
   ['Noto Sans', 'fonts/NotoSans-Regular.woff2', 'normal'],
   ['Noto Sans', 'fonts/NotoSans-Bold.woff2', 'bold'],
-];
+].map(([family, file, weight]) => ({ family, file, weight, state: 'idle', since: 0, late: false }));
+const faceOf = (family, weight) => FONT_FILES.find((f) => f.family === family && f.weight === weight);
+const LATIN = /[A-Za-z]/;
 const MARKS_FONT = '"Vostrel Naskh Marks", "Noto Naskh Arabic Marks"';
 const INPUT_BACKGROUND = 0xffffff;
 const INPUT_BORDER = 0x9ca3af;
@@ -225,25 +232,69 @@ export function drawText(c, style, text, focused, selected) {
 }
 
 let marksFaces = false;
-export async function loadFonts() {
-  if (!('fonts' in document) || typeof FontFace !== 'function') {
-    log('fonts: this browser cannot load web fonts; the text uses a system face');
+const webFonts = 'fonts' in document && typeof FontFace === 'function';
+let noWebFontsLogged = false;
+
+function loadFace(f) {
+  if (f.state !== 'idle') return;
+  if (!webFonts) {
+    f.state = 'failed';
+    if (!noWebFontsLogged) log('fonts: this browser cannot load web fonts; the text uses a system face');
+    noWebFontsLogged = true;
     return;
   }
-  const loaded = await Promise.all(
-    FONT_FILES.map(([family, file, weight]) =>
-      new FontFace(family, `url(${file})`, { weight }).load().then(
-        (face) => {
-          document.fonts.add(face);
-          return family;
-        },
-        () => {
-          log(`fonts: ${file} failed to load; the text uses a system face`);
-          return null;
-        },
-      ),
-    ),
+  f.state = 'loading';
+  f.since = performance.now();
+  new FontFace(f.family, `url(${f.file})`, { weight: f.weight }).load().then(
+    (face) => {
+      document.fonts.add(face);
+      f.state = 'loaded';
+      // The marks face is of use only with the face it was made from.
+      marksFaces = faceOf('Vostrel Naskh', 'normal').state === 'loaded' && faceOf('Vostrel Naskh Marks', 'normal').state === 'loaded';
+      // Lines measured in a stand-in face are measured again.
+      layouts.clear();
+      redraw();
+      wake();
+    },
+    () => {
+      f.state = 'failed';
+      log(`fonts: ${f.file} failed to load; the text uses a system face`);
+      redraw();
+      wake();
+    },
   );
-  // The marks face is of use only with the face it was made from.
-  marksFaces = loaded.includes('Vostrel Naskh') && loaded.includes('Vostrel Naskh Marks');
+}
+
+// The faces `text` in `style` is drawn in: the Arabic face with its marks
+// face, the Devanagari face (with the Latin one for Latin letters in it), or
+// the Latin face, in the style's weight. The fallbacks behind them (Noto
+// Naskh Arabic) draw only what the book's faces lack.
+function facesFor(style, text) {
+  const weight = style.bold ? 'bold' : 'normal';
+  if (style.face === 0) return [faceOf('Vostrel Naskh', 'normal'), faceOf('Vostrel Naskh Marks', 'normal')];
+  if (style.face === 1) return LATIN.test(text) ? [faceOf('Noto Sans Devanagari', weight), faceOf('Noto Sans', weight)] : [faceOf('Noto Sans Devanagari', weight)];
+  return [faceOf('Noto Sans', weight)];
+}
+
+// Whether the faces of `text` are here (or have failed, and a system face
+// stands in); the first ask starts loading them.
+export function textReady(style, text, now) {
+  if (text === '' || style.size <= 0) return true;
+  let ready = true;
+  for (const f of facesFor(style, text)) {
+    loadFace(f);
+    if (f.state !== 'loading') continue;
+    if (now - f.since < FACE_WAIT_MS) {
+      ready = false;
+    } else if (!f.late) {
+      f.late = true;
+      log(`fonts: ${f.file} is not here after ${FACE_WAIT_MS / 1000} s; the text uses a system face until it comes`);
+    }
+  }
+  return ready;
+}
+
+// The faces not yet asked for, loaded once the book shows.
+export function loadAllFonts() {
+  for (const f of FONT_FILES) loadFace(f);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "vostrel/app/app.h"
+#include "vostrel/cairo/letterbox.h"
 #include "vostrel/png/png.h"
 #include "vostrel/sdl/assets.h"
 
@@ -278,6 +279,7 @@ bool Player::draw(bool shoot) {
     renderer_->forgetFrame();
     damage = {0, 0, pw, ph};
   }
+  render::fillLetterbox(surface_, fit_, list.stageWidth, list.stageHeight, damage);
   if (!damage.empty()) {
     const int stride = cairo_image_surface_get_stride(surface_);
     const SDL_Rect rect{damage.x, damage.y, damage.w, damage.h};
@@ -355,7 +357,9 @@ bool Player::drawIntoWindow(bool shoot) {
         cairo_status_to_string(cairo_surface_status(surface_)));
     renderer_->forgetFrame();
     presentAll_ = true;
+    damage = {0, 0, pw, ph};
   }
+  render::fillLetterbox(surface_, fit_, list.stageWidth, list.stageHeight, damage);
   // Only the changed rectangle goes to the screen, unless the window asked
   // for all of it (shown, exposed, resized).
   const SDL_Rect rect =

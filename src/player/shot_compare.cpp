@@ -1,11 +1,13 @@
 // vostrel-shot-compare SHOT REFERENCE: checks a screenshot of the player's
 // window against the headless renderer's picture of the same state (one
 // pixel per stage unit). The reference is scaled into the shot's letterbox;
-// the shot passes when its bars are black, its stage is not blank and the
+// the shot passes when its bars carry on the stage's edges (each bar pixel
+// the colour of the stage pixel nearest to it), its stage is not blank and the
 // two pictures agree within a tolerance that allows for text and artwork
 // drawn at another resolution.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   const unsigned char* scaled = cairo_image_surface_get_data(dst);
   int stride = cairo_image_surface_get_stride(dst);
 
-  long bars = 0, barsLit = 0, inside = 0, far = 0;
+  long bars = 0, barsOff = 0, inside = 0, far = 0;
   double sum = 0;
   std::set<std::uint32_t> colours;
   for (int y = 0; y < shot.height; ++y) {
@@ -74,8 +76,12 @@ int main(int argc, char** argv) {
       std::uint32_t s = shot.pixels[static_cast<size_t>(y) * shot.width + x];
       bool inStage = x >= x0 && x < x1 && y >= y0 && y < y1;
       if (!inStage) {
+        // The stage's pixel nearest to this one, a pixel in from its edge.
+        const int nx = std::clamp(x, x0 + 1, x1 - 2), ny = std::clamp(y, y0 + 1, y1 - 2);
+        const auto* edge = reinterpret_cast<const std::uint32_t*>(
+            scaled + static_cast<std::ptrdiff_t>(ny) * stride);
         ++bars;
-        barsLit += (s & 0xFFFFFF) != 0;
+        barsOff += maxDiff(s, edge[nx]) > 64;
         continue;
       }
       // Stay off the stage's edge pixels, which blend with the bars.
@@ -92,15 +98,16 @@ int main(int argc, char** argv) {
 
   double mean = inside ? sum / inside : 255;
   double farShare = inside ? static_cast<double>(far) / inside : 1;
-  double litShare = bars ? static_cast<double>(barsLit) / bars : 0;
+  double offShare = bars ? static_cast<double>(barsOff) / bars : 0;
   std::printf(
       "shot %dx%d, stage at %d,%d-%d,%d; mean difference %.2f, far %.2f%%, "
-      "colours %zu, lit bar pixels %.2f%%\n",
+      "colours %zu, bar pixels off the edge %.2f%%\n",
       shot.width, shot.height, x0, y0, x1, y1, mean, farShare * 100, colours.size(),
-      litShare * 100);
+      offShare * 100);
   bool ok = true;
   if (colours.size() < 8) ok = false, std::printf("FAIL: the stage is blank\n");
-  if (litShare > 0.01) ok = false, std::printf("FAIL: the letterbox bars are not black\n");
+  if (offShare > 0.04)
+    ok = false, std::printf("FAIL: the letterbox bars do not carry on the stage's edges\n");
   if (mean > 10 || farShare > 0.04)
     ok = false, std::printf("FAIL: the shot differs from the reference\n");
   return ok ? 0 : 1;

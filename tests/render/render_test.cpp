@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vostrel/cairo/cairo_renderer.h"
+#include "vostrel/cairo/letterbox.h"
 #include "vostrel/png/png.h"
 
 namespace vostrel::render {
@@ -310,6 +311,54 @@ TEST(Stage, FitsShowAllCentredWithBlackBars) {
   EXPECT_TRUE(near(pixelAt(bmp, 782, 500), 0x000000, 0));
   EXPECT_TRUE(near(pixelAt(bmp, 500, 0), 0x0F766E, 0));
   EXPECT_TRUE(near(pixelAt(bmp, 500, 999), 0x0F766E, 0));
+}
+
+// A window's bars carry on the page's edges: above and below a tall window
+// the page's top and bottom rows, beside a wide one its side columns. A frame
+// that redraws only a change at an edge repaints that edge's bar, and ends
+// as a frame drawn whole does.
+TEST(Stage, LetterboxBarsCarryThePageEdges) {
+  // Draw items point at their shapes: these outlive the lists.
+  const ShapeDef teal{ShapeType::Rect, {0, 0, 750, 100}, 0, Colour{0x0F766E, 1}, {}, 0};
+  const ShapeDef blue{ShapeType::Rect, {0, 0, 750, 100}, 0, Colour{0x2563EB, 1}, {}, 0};
+  const ShapeDef left{ShapeType::Rect, {0, 600, 60, 200}, 0, Colour{0xB45309, 1}, {}, 0};
+  auto frameWith = [&](std::uint32_t topColour) {
+    DrawList list;
+    list.items.push_back(shapeItem(topColour == 0x0F766E ? teal : blue, at(0, 0)));
+    list.items.push_back(shapeItem(left, at(0, 0)));
+    return list;
+  };
+  auto fill = [](Bitmap& bmp, const DrawList& list, PixelBox& damage) {
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(bmp.pixels.data()), CAIRO_FORMAT_ARGB32, bmp.width,
+        bmp.height, bmp.width * 4);
+    fillLetterbox(s, fitStage(list.stageWidth, list.stageHeight, bmp.width, bmp.height),
+                  list.stageWidth, list.stageHeight, damage);
+    cairo_surface_destroy(s);
+  };
+  for (const auto& [w, h] : {std::pair{750, 2000}, std::pair{1001, 667}}) {
+    CairoRenderer kept(""), fresh("");
+    Bitmap frame, whole;
+    PixelBox damage;
+    ASSERT_TRUE(kept.renderFrame(frameWith(0x0F766E), w, h, frame, damage));
+    fill(frame, frameWith(0x0F766E), damage);
+    EXPECT_EQ(damage.w * damage.h, w * h);
+    if (w == 750) {
+      EXPECT_TRUE(near(pixelAt(frame, 300, 0), 0x0F766E, 0));  // the top bar: the page's top
+      EXPECT_TRUE(near(pixelAt(frame, 300, 1999), kCream, 0));
+    } else {
+      EXPECT_TRUE(near(pixelAt(frame, 0, 350), 0xB45309, 0));  // beside the amber block
+      EXPECT_TRUE(near(pixelAt(frame, 0, 100), kCream, 0));
+      EXPECT_TRUE(near(pixelAt(frame, 1000, 350), kCream, 0));
+    }
+    // The top changes colour alone: its bar follows, as in a frame drawn whole.
+    ASSERT_TRUE(kept.renderFrame(frameWith(0x2563EB), w, h, frame, damage));
+    EXPECT_LT(damage.w * damage.h, w * h);
+    fill(frame, frameWith(0x2563EB), damage);
+    ASSERT_TRUE(fresh.renderFrame(frameWith(0x2563EB), w, h, whole, damage));
+    fill(whole, frameWith(0x2563EB), damage);
+    EXPECT_EQ(frame.pixels, whole.pixels) << w << "x" << h;
+  }
 }
 
 // A picture drawn again is painted over entirely, bars and partly covered

@@ -1,7 +1,8 @@
 // Draws a runtime draw list with cairo: shapes as cairo paths, artwork SVG
 // through librsvg, text through Pango, PNG images and code-drawn bitmaps.
 // The stage is fitted "show all" into the target: uniform scale, centred,
-// black bars where the proportions differ.
+// black bars where the proportions differ (a window fills them with the
+// page's edges through fillLetterbox, vostrel/cairo/letterbox.h).
 #pragma once
 
 #include <cairo.h>

@@ -227,6 +227,38 @@ void BM_FirstPageFrameWhileScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPageFrameWhileScrolling)->Unit(benchmark::kMillisecond);
 
+// The first page scrolled 2.5 units a frame, back and forth, drawn as the
+// player draws its frames (what changed since the last one); range(0) and
+// range(1) are the frame's size.
+void BM_FirstPageScrollFrames(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  App app;
+  if (!app.start()) {
+    state.SkipWithError("the book did not load");
+    return;
+  }
+  app.toFirstPage();
+  auto* content = runtime::findPath(app.rt->root(), "mcCon.clip");
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  render::PixelBox damage;
+  app.renderer->renderFrame(app.rt->drawList(), target, damage);
+  int step = 0;
+  double drawn = 0;
+  for (auto _ : state) {
+    const int phase = step++ % 320;
+    content->setY(-2.5 * (phase < 160 ? phase : 320 - phase));
+    app.renderer->renderFrame(app.rt->drawList(), target, damage);
+    drawn += static_cast<double>(damage.w) * damage.h / (static_cast<double>(w) * h);
+  }
+  cairo_surface_destroy(target);
+  state.counters["drawn%"] = 100 * drawn / static_cast<double>(step);
+}
+BENCHMARK(BM_FirstPageScrollFrames)
+    ->ArgNames({"w", "h"})
+    ->Args({750, 1334})
+    ->Args({1080, 1920})
+    ->Unit(benchmark::kMillisecond);
+
 // A full frame (draw list and drawing) of book page `page` with the book at
 // opacity alpha/100, into a picture of w x h. Page 0 stands for the page
 // that draws the most items.
@@ -263,6 +295,65 @@ BENCHMARK(BM_BookFrame)
 double msSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
+
+// Page turns as the player makes them: the next page tapped, then that
+// frame and five more of 16.7 ms, each advanced, listed and drawn as what
+// changed. range(0) 1 prepares the pages a turn away while idle first, as
+// the player does (not timed); range(1) and range(2) are the frame's size.
+// Counters: the frames' p50, p95 and max in ms (the turn's own frame is one
+// in six).
+void BM_BookPageTurnFrames(benchmark::State& state) {
+  const bool prepare = state.range(0) == 1;
+  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  App app;
+  if (!app.start()) {
+    state.SkipWithError("the book did not load");
+    return;
+  }
+  app.toFirstPage();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  render::PixelBox damage;
+  app.renderer->renderFrame(app.rt->drawList(), target, damage);
+  std::vector<double> frames;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (app.book()->currentFrame() >= app.book()->totalFrames() - 1) {
+      app.book()->gotoAndStop(2);
+      app.rt->advance(100);
+      app.renderer->renderFrame(app.rt->drawList(), target, damage);
+    }
+    if (prepare) {
+      app.renderer->prepare(app::nearbyPages(*app.rt), w, h);
+      while (app.renderer->prepareSome(12)) {
+      }
+    }
+    state.ResumeTiming();
+    for (int f = 0; f < 6; ++f) {
+      const auto t = std::chrono::steady_clock::now();
+      if (f == 0) app.tap("btnNext");
+      app.rt->advance(1000.0 / 60);
+      app.renderer->renderFrame(app.rt->drawList(), target, damage);
+      frames.push_back(msSince(t));
+    }
+  }
+  cairo_surface_destroy(target);
+  std::sort(frames.begin(), frames.end());
+  const auto at = [&](double q) {
+    return frames.empty() ? 0.0
+                          : frames[static_cast<size_t>(q * static_cast<double>(frames.size() - 1))];
+  };
+  state.counters["p50_ms"] = at(0.5);
+  state.counters["p95_ms"] = at(0.95);
+  state.counters["max_ms"] = at(1);
+}
+BENCHMARK(BM_BookPageTurnFrames)
+    ->ArgNames({"prepared", "w", "h"})
+    ->Args({0, 750, 1334})
+    ->Args({1, 750, 1334})
+    ->Args({0, 1080, 1920})
+    ->Args({1, 1080, 1920})
+    ->Iterations(54)
+    ->Unit(benchmark::kMillisecond);
 
 // One cold start as the driver does it, each step timed once: read the
 // library, make the renderer (which finds the fonts), start the app and draw

@@ -110,6 +110,21 @@ bool goToPlace(runtime::Runtime&, int place) {
   return root && root->goToPlace(place);
 }
 
+runtime::DrawList nearbyPages(runtime::Runtime& rt) {
+  runtime::DrawList list;
+  Brimlet* root = Brimlet::getInstance();
+  runtime::MovieClip* con = root && root->place() >= 1 ? root->clip("mcCon") : nullptr;
+  if (con == nullptr) return list;
+  for (const int page : {con->currentFrame() + 1, con->currentFrame() - 1}) {
+    if (page < 1 || page > con->totalFrames()) continue;
+    runtime::DrawList one = rt.previewFrame(*con, page);
+    list.stageWidth = one.stageWidth;
+    list.stageHeight = one.stageHeight;
+    list.items.insert(list.items.end(), one.items.begin(), one.items.end());
+  }
+  return list;
+}
+
 bool pressKey(runtime::Runtime& rt, Key key) {
   switch (key) {
     case Key::PrevPage:

@@ -178,7 +178,7 @@ int Player::run() {
     // scheduled at all; sounds still to decode keep the loop turning.
     int timeout = -1;
     double wake = rt_->nextWakeMs();
-    if (!platform_->tasks().empty() || preloading_) {
+    if (!platform_->tasks().empty() || preloading_ || preparing_) {
       timeout = 0;
     } else if (std::isfinite(wake)) {
       timeout = std::max(0, static_cast<int>(std::ceil(wake - wallMs())));
@@ -218,12 +218,16 @@ int Player::run() {
         frameMs_.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
     } else {
-      // Idle moments decode the stage's voices ahead, one file at a time.
+      // Idle moments decode the stage's voices ahead, one file at a time,
+      // and make the pictures and text layouts of the pages a turn away, a
+      // few items at a time, so that a page turn's frame mostly copies.
       if (rt_->revision() != plannedRevision_) {
         rt_->prepareStageSounds();
+        renderer_->prepare(app::nearbyPages(*rt_), pixelW_, pixelH_);
         plannedRevision_ = rt_->revision();
       }
       preloading_ = sound_->decodeAhead();
+      preparing_ = renderer_->prepareSome(kPrepareItemsAtOnce);
     }
     if (double l = sound_->takeLatencyMs(); l >= 0 && options_.stats) latencyMs_.push_back(l);
     reportLogs();

@@ -103,7 +103,11 @@ class Player {
   std::vector<double> frameMs_;    // advance + draw + present of frames that changed
   std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound
   std::uint64_t wakeups_ = 0;
-  bool preloading_ = true;                             // sounds may still wait to be decoded ahead
+  bool preloading_ = true;  // sounds may still wait to be decoded ahead
+  bool preparing_ = false;  // the nearby pages' pictures are still being made ahead
+  // Items of the nearby pages prepared in one idle moment (about a
+  // millisecond's work where the layouts and pictures are new).
+  static constexpr size_t kPrepareItemsAtOnce = 12;
   std::uint64_t plannedRevision_ = ~std::uint64_t{0};  // stage revision the plan was made for
   std::optional<double> inputAtMs_;                    // wall time the probe's input was handled
 };

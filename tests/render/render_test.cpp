@@ -896,5 +896,65 @@ TEST(Frames, ARingMovingOverStillTilesMatchesWholeFrames) {
   }
 }
 
+// A page about to be shown, prepared while idle from its preview (items
+// without ids): its first frame takes the layouts and pictures made ahead
+// and is the frame drawn without them; the next frame of the still page
+// draws nothing. What is prepared stays bounded, and a round that no
+// longer asks for it drops it.
+TEST(Prepare, APreparedPageDrawsAsItWouldAndTakesWhatWasMade) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 200, 160},    24,
+                Colour{0xFFFFFF, 1},  Colour{0xD6CFC2, 1}, 2};
+  const std::vector<std::string> words = {"بَ", "تِ", "ثُ", "جَ", "حِ", "خُ"};
+  std::vector<TextDef> styles(words.size());
+  DrawList page, preview;
+  page.background = preview.background = kCream;
+  for (size_t i = 0; i < words.size(); ++i) {
+    styles[i].box = {0, 0, 200, 160};
+    styles[i].text = words[i];
+    styles[i].face = FontFace::Arabic;
+    styles[i].size = 80;
+    const double column = static_cast<double>(i % 3), row = static_cast<double>(i / 3);
+    const Matrix m = at(40.5 + column * 230, 100.25 + row * 190);
+    page.items.push_back(shapeItem(tile, m));
+    page.items.back().id = 10 + i;
+    page.items.push_back(textItem(styles[i], m, 30 + i));
+  }
+  for (DrawItem item : page.items) {
+    item.id = 0;
+    preview.items.push_back(item);
+  }
+  CairoRenderer fresh(""), prepared("");
+  prepared.prepare(preview, 750, 1334);
+  int rounds = 0;
+  while (prepared.prepareSome(3)) ++rounds;
+  EXPECT_EQ(rounds, 3) << "twelve items, three at a time";
+  EXPECT_EQ(prepared.preparedCount(), words.size() + 1)
+      << "six layouts, one picture of the tiles (all at one fraction of a pixel)";
+  Bitmap want, got;
+  PixelBox damage;
+  ASSERT_TRUE(fresh.render(page, 750, 1334, want));
+  ASSERT_TRUE(prepared.renderFrame(page, 750, 1334, got, damage));
+  EXPECT_TRUE(want.pixels == got.pixels);
+  EXPECT_EQ(prepared.preparedCount(), 1u) << "the layouts were taken; the picture is shared";
+  ASSERT_TRUE(prepared.renderFrame(page, 750, 1334, got, damage));
+  EXPECT_TRUE(damage.empty()) << "new shapes were pictured at once, not again in the next frame";
+
+  prepared.prepare(DrawList{}, 750, 1334);
+  EXPECT_FALSE(prepared.prepareSome(3));
+  EXPECT_EQ(prepared.preparedCount(), 0u);
+
+  // Many texts: no more layouts than the bound.
+  std::vector<TextDef> many(CairoRenderer::kMaxPreparedLayouts + 40, styles[0]);
+  DrawList crowd;
+  for (size_t i = 0; i < many.size(); ++i) {
+    many[i].text = std::to_string(i);
+    crowd.items.push_back(textItem(many[i], at(10, 10), 0));
+  }
+  prepared.prepare(crowd, 750, 1334);
+  while (prepared.prepareSome(100)) {
+  }
+  EXPECT_EQ(prepared.preparedCount(), CairoRenderer::kMaxPreparedLayouts);
+}
+
 }  // namespace
 }  // namespace vostrel::render

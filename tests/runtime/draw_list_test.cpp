@@ -107,5 +107,50 @@ TEST(DrawListGroups, AGroupOverlappingItsSiblingNestsInTheOuterGroup) {
   EXPECT_DOUBLE_EQ(list.items[0].clip.w, 220);
 }
 
+// A page not yet shown, as its timeline places things: the book's second
+// frame holds a scaled text, a clip of two squares (at its first frame) and
+// a square far off the stage.
+constexpr const char* kBook = R"({
+  "symbols": {
+    "sq": {"kind": "shape", "box": [0, 0, 100, 100], "fill": "#336699"},
+    "word": {"kind": "text", "box": [0, 0, 200, 60], "text": "بَ"},
+    "pair": {"kind": "clip", "frames": 2, "children": [
+      {"name": "a", "symbol": "sq", "from": 1, "to": 2},
+      {"name": "b", "symbol": "sq", "x": 120, "from": 1, "to": 1},
+      {"name": "c", "symbol": "word", "from": 2, "to": 2}]},
+    "book": {"kind": "clip", "frames": 2, "children": [
+      {"name": "first", "symbol": "sq", "from": 1, "to": 1},
+      {"name": "word", "symbol": "word", "x": 100, "y": 50, "scale": 2, "from": 2, "to": 2},
+      {"name": "pair", "symbol": "pair", "x": 10, "y": 300, "from": 2, "to": 2},
+      {"name": "far", "symbol": "sq", "x": 2000, "from": 2, "to": 2}]},
+    "scene": {"kind": "clip", "children": [{"name": "book", "symbol": "book", "y": 7}]}
+  }
+})";
+
+TEST(PreviewFrame, ListsWhatAFrameWouldDrawWithoutMakingIt) {
+  runtime::Runtime rt{makeLibrary(kBook)};
+  runtime::MovieClip* root = rt.start("scene");
+  auto* book = dynamic_cast<runtime::MovieClip*>(runtime::findPath(root, "book"));
+  ASSERT_NE(book, nullptr);
+  book->stop();
+  const int children = book->numChildren();
+  const DrawList list = rt.previewFrame(*book, 2);
+  ASSERT_EQ(list.items.size(), 3u) << "the text and the pair's two squares; not the far square";
+  const auto& word = list.items[0];
+  EXPECT_EQ(word.kind, DrawKind::Text);
+  EXPECT_EQ(word.content, "بَ");
+  EXPECT_DOUBLE_EQ(word.m.a, 2);
+  EXPECT_DOUBLE_EQ(word.m.tx, 100);
+  EXPECT_DOUBLE_EQ(word.m.ty, 57) << "under the book's own place";
+  EXPECT_EQ(list.items[1].kind, DrawKind::Shape);
+  EXPECT_DOUBLE_EQ(list.items[2].m.tx, 130);
+  EXPECT_DOUBLE_EQ(list.items[2].m.ty, 307);
+  for (const auto& item : list.items) EXPECT_EQ(item.id, 0u);
+  EXPECT_EQ(book->currentFrame(), 1) << "nothing was entered";
+  EXPECT_EQ(book->numChildren(), children) << "nothing was made";
+  EXPECT_TRUE(rt.previewFrame(*book, 0).items.empty());
+  EXPECT_TRUE(rt.previewFrame(*book, 3).items.empty());
+}
+
 }  // namespace
 }  // namespace vostrel::testing

@@ -155,4 +155,66 @@ DrawList Runtime::drawList() {
   return list;
 }
 
+namespace {
+
+// Deeper than this, a preview stops: a library's clips nest a few levels.
+constexpr int kMaxPreviewDepth = 16;
+
+}  // namespace
+
+void Runtime::previewPlacements(const format::ClipDef& clip, int frame, const Matrix& parent,
+                                int depth, DrawList& out) const {
+  if (depth > kMaxPreviewDepth) return;
+  const format::Rect stage{0, 0, out.stageWidth, out.stageHeight};
+  for (const format::Placement& p : clip.children) {
+    if (out.items.size() >= kMaxPreviewItems) return;
+    if (frame < p.from || frame > p.to || !p.visible || p.alpha <= 0) continue;
+    const format::SymbolDef* sd = lib_->find(p.symbol);
+    if (sd == nullptr) continue;
+    const Matrix m = parent * Matrix::fromProps(p.x, p.y, p.scaleX, p.scaleY, p.rotation);
+    DrawItem item;
+    item.m = m;
+    format::Rect box;
+    switch (sd->kind) {
+      case format::SymbolKind::Clip:
+        previewPlacements(sd->clip, 1, m, depth + 1, out);
+        continue;
+      case format::SymbolKind::Shape:
+        item.kind = DrawKind::Shape;
+        item.shape = &sd->shape;
+        box = sd->shape.box;
+        break;
+      case format::SymbolKind::Art:
+        item.kind = DrawKind::Art;
+        item.art = &sd->art;
+        box = sd->art.box;
+        break;
+      case format::SymbolKind::Text:
+        item.kind = DrawKind::Text;
+        item.text = &sd->text;
+        item.content = sd->text.text;
+        box = sd->text.box;
+        break;
+      case format::SymbolKind::Image:
+        item.kind = DrawKind::Image;
+        item.image = &sd->image;
+        box = sd->image.box;
+        break;
+      case format::SymbolKind::Sound:
+        continue;
+    }
+    if (!platform::overlaps(transformed(m, box), stage)) continue;
+    out.items.push_back(std::move(item));
+  }
+}
+
+DrawList Runtime::previewFrame(const MovieClip& clip, int frame) const {
+  DrawList list;
+  list.stageWidth = stage_->stageWidth;
+  list.stageHeight = stage_->stageHeight;
+  if (clip.symbol() == nullptr || frame < 1 || frame > clip.totalFrames()) return list;
+  previewPlacements(clip.def(), frame, clip.stageMatrix(), 0, list);
+  return list;
+}
+
 }  // namespace vostrel::runtime

@@ -107,6 +107,20 @@ cairo_surface_t* ArtCache::rasterFor(RsvgHandle* handle, const std::string& file
   return it->second.surface;
 }
 
+void ArtCache::prepare(const format::ArtDef& art, const cairo_matrix_t& ctm) {
+  if (art.box.empty()) return;
+  RsvgHandle* handle = svgFor(art.file);
+  if (handle == nullptr || !isAxisAligned(ctm)) return;
+  // The size drawArt copies the raster at.
+  const double x0 = std::round(ctm.xx * art.box.x + ctm.x0);
+  const double y0 = std::round(ctm.yy * art.box.y + ctm.y0);
+  const double x1 = std::round(ctm.xx * (art.box.x + art.box.w) + ctm.x0);
+  const double y1 = std::round(ctm.yy * (art.box.y + art.box.h) + ctm.y0);
+  const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+  if (w > 0 && h > 0 && static_cast<double>(w) * h <= kMaxRasterPixels)
+    rasterFor(handle, art.file, w, h);
+}
+
 // Raster art is copied at `alpha`; art drawn as vectors goes into a layer
 // over its box when it is faded.
 void ArtCache::drawArt(cairo_t* cr, const format::ArtDef& art, double alpha) {

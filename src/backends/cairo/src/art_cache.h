@@ -33,6 +33,9 @@ class ArtCache {
   // raster at whole pixels where the transform is axis-aligned, as vectors
   // otherwise.
   void drawArt(cairo_t* cr, const format::ArtDef& art, double alpha);
+  // Makes ahead what drawArt will need to draw `art` with device transform
+  // `ctm`: the file read and, where it would be copied, its raster.
+  void prepare(const format::ArtDef& art, const cairo_matrix_t& ctm);
   // The picture of a PNG file; null when it cannot be read.
   cairo_surface_t* pngFor(const std::string& file);
   static void drawSurfaceInto(cairo_t* cr, cairo_surface_t* surface, const format::Rect& box,

@@ -202,6 +202,8 @@ TextDef lookOf(const TextDef& t) {
 
 // Drawn keeps and compares every field of a draw item: one added there must
 // be added here too, or frames redrawn by what changed would miss it.
+static_assert(TextLayouts::kMaxPrepared == CairoRenderer::kMaxPreparedLayouts);
+
 static_assert(sizeof(void*) != 8 || sizeof(DrawItem) == 232,
               "a draw item's fields changed: keep and compare the new ones in Drawn");
 
@@ -284,6 +286,18 @@ struct Drawn {
 
 bool touches(const PixelBox& a, const PixelBox& b) { return !intersect(a, b).empty(); }
 
+// A shape's picture made ahead, for items of a page about to be shown: an
+// item new to the renderer that draws the same shape at the same scale and
+// fraction of a pixel shares it.
+struct PreparedShape {
+  format::ShapeDef shape;
+  double xx = 0, yy = 0, fx = 0, fy = 0;
+  cairo_surface_t* surface = nullptr;
+  int left = 0, top = 0;
+  size_t bytes = 0;
+  std::uint64_t round = 0;  // the round of preparing that last asked for it
+};
+
 // The picture of a faded group's items, kept while they stay as they are,
 // so that a fade composites it at each frame's opacity instead of drawing
 // the items again.
@@ -313,6 +327,20 @@ struct CairoRenderer::Impl {
   // only pay for themselves when the next frame copies them, are neither
   // made nor replaced, so the frames drawn around it keep theirs.
   bool oneOff = false;
+
+  // What prepare was given, worked through by prepareSome, and the shapes'
+  // pictures it made (at most kMaxPreparedShapeBytes of them).
+  struct Preparing {
+    std::vector<DrawItem> items;
+    size_t next = 0;
+    cairo_matrix_t stage{};
+    bool usable = false;
+    bool finished = true;
+    std::uint64_t round = 0;
+  } preparing;
+  std::vector<PreparedShape> preparedShapes;
+  size_t preparedShapeBytes = 0;
+  static constexpr size_t kMaxPreparedShapeBytes = size_t{8} << 20;
 
   // The frame last drawn by renderFrame, and where.
   struct Kept {
@@ -356,6 +384,7 @@ struct CairoRenderer::Impl {
       if (layer.pattern != nullptr) cairo_pattern_destroy(layer.pattern);
     for (auto& [key, entry] : shapeRasters)
       if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
+    for (PreparedShape& p : preparedShapes) cairo_surface_destroy(p.surface);
   }
 
   void report(const std::string& message) {
@@ -748,6 +777,130 @@ struct CairoRenderer::Impl {
     return s;
   }
 
+  // A picture of shape `s` at scale (xx, yy) with its origin at fraction
+  // (fx, fy) of a pixel; `left` and `top` are set to its corner from the
+  // origin's whole pixel. Null when cairo fails.
+  static cairo_surface_t* makeShapePicture(const format::ShapeDef& s, double xx, double yy,
+                                           double fx, double fy, int& left, int& top) {
+    const double pad = (s.stroke ? s.strokeWidth / 2 : 0) + 1;
+    left = static_cast<int>(std::floor(fx + (s.box.x - pad) * xx));
+    top = static_cast<int>(std::floor(fy + (s.box.y - pad) * yy));
+    const int pw = static_cast<int>(std::ceil(fx + (s.box.x + s.box.w + pad) * xx)) - left;
+    const int ph = static_cast<int>(std::ceil(fy + (s.box.y + s.box.h + pad) * yy)) - top;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* rcr = cairo_create(surface);
+    const cairo_matrix_t at{xx, 0, 0, yy, fx - left, fy - top};
+    cairo_set_matrix(rcr, &at);
+    shapePath(rcr, s);
+    paintPath(rcr, s.fill, s.stroke, s.strokeWidth);
+    cairo_destroy(rcr);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return nullptr;
+    }
+    return surface;
+  }
+
+  // Whether shape `s` drawn with device transform `full` is copied from a
+  // picture (see drawPicture), and at which fraction of a pixel.
+  static bool pictured(const format::ShapeDef& s, const cairo_matrix_t& full) {
+    if ((s.type == ShapeType::Rect && !(s.stroke && s.strokeWidth > 0)) || !isAxisAligned(full))
+      return false;
+    const double pad = (s.stroke ? s.strokeWidth / 2 : 0) + 1;
+    const double w = (s.box.w + 2 * pad) * full.xx, h = (s.box.h + 2 * pad) * full.yy;
+    return w * h <= kMaxShapeRasterPixels && !s.box.empty();
+  }
+
+  const PreparedShape* preparedShapeLike(const format::ShapeDef& s, double xx, double yy, double fx,
+                                         double fy) const {
+    for (const PreparedShape& p : preparedShapes)
+      if (p.xx == xx && p.yy == yy && p.fx == fx && p.fy == fy && sameShape(p.shape, s)) return &p;
+    return nullptr;
+  }
+
+  // ---- preparing ahead ----------------------------------------------------
+
+  void prepare(const DrawList& list, int width, int height) {
+    preparing.items = list.items;
+    preparing.next = 0;
+    ++preparing.round;
+    const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
+    preparing.stage = {fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
+    preparing.usable = width > 0 && height > 0;
+    preparing.finished = false;
+  }
+
+  bool prepareSome(size_t count) {
+    if (preparing.finished) return false;
+    const auto& items = preparing.items;
+    for (; preparing.usable && count > 0 && preparing.next < items.size(); --count) {
+      const DrawItem& item = items[preparing.next++];
+      const cairo_matrix_t local{item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty};
+      cairo_matrix_t check = local;
+      if (cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) continue;
+      cairo_matrix_t full;
+      cairo_matrix_multiply(&full, &local, &preparing.stage);
+      switch (item.kind) {
+        case DrawKind::Shape:
+          if (item.shape != nullptr) prepareShape(*item.shape, full);
+          break;
+        case DrawKind::Text:
+          if (item.text == nullptr) break;
+          if (const auto field = fieldShape(item)) prepareShape(*field, full);
+          text->prepare(*item.text, item.content, full, preparing.round);
+          break;
+        case DrawKind::Art:
+          if (item.art != nullptr) art.prepare(*item.art, full);
+          break;
+        case DrawKind::Image:
+          if (item.image != nullptr) art.pngFor(item.image->file);
+          break;
+        default:
+          break;
+      }
+    }
+    if (preparing.next < items.size() && preparing.usable) return true;
+    // Done: what this round did not ask for goes.
+    text->dropPreparedBefore(preparing.round);
+    std::erase_if(preparedShapes, [&](const PreparedShape& p) {
+      if (p.round == preparing.round) return false;
+      preparedShapeBytes -= p.bytes;
+      cairo_surface_destroy(p.surface);
+      return true;
+    });
+    preparing.items.clear();
+    preparing.finished = true;
+    return false;
+  }
+
+  void prepareShape(const format::ShapeDef& s, const cairo_matrix_t& full) {
+    if (!pictured(s, full)) return;
+    const double fx = full.x0 - std::floor(full.x0), fy = full.y0 - std::floor(full.y0);
+    for (PreparedShape& p : preparedShapes) {
+      if (p.xx == full.xx && p.yy == full.yy && p.fx == fx && p.fy == fy && sameShape(p.shape, s)) {
+        p.round = preparing.round;
+        return;
+      }
+    }
+    PreparedShape p;
+    p.shape = s;
+    p.xx = full.xx;
+    p.yy = full.yy;
+    p.fx = fx;
+    p.fy = fy;
+    p.round = preparing.round;
+    p.surface = makeShapePicture(s, full.xx, full.yy, fx, fy, p.left, p.top);
+    if (p.surface == nullptr) return;
+    p.bytes = static_cast<size_t>(cairo_image_surface_get_stride(p.surface)) *
+              cairo_image_surface_get_height(p.surface);
+    if (preparedShapeBytes + p.bytes > kMaxPreparedShapeBytes) {
+      cairo_surface_destroy(p.surface);
+      return;
+    }
+    preparedShapeBytes += p.bytes;
+    preparedShapes.push_back(p);
+  }
+
   // Shape `s`, kept in `slot`, copied from its picture when it held still
   // since the last frame (making the picture if need be): a path's edges
   // come out a little different where a frame's damaged rectangle cuts it,
@@ -755,15 +908,27 @@ struct CairoRenderer::Impl {
   bool drawPicture(cairo_t* cr, const cairo_matrix_t& full, const LayoutSlot& slot,
                    const format::ShapeDef& s, double alpha) {
     if (oneOff) return false;
-    // Plain rectangles fill fast without one; turned shapes are drawn as paths.
-    if ((s.type == ShapeType::Rect && !(s.stroke && s.strokeWidth > 0)) || !isAxisAligned(full))
-      return false;
-    const double pad = (s.stroke ? s.strokeWidth / 2 : 0) + 1;
-    const double w = (s.box.w + 2 * pad) * full.xx, h = (s.box.h + 2 * pad) * full.yy;
-    if (w * h > kMaxShapeRasterPixels || s.box.empty()) return false;
+    // Plain rectangles fill fast without one; turned and large shapes are drawn as paths.
+    if (!pictured(s, full)) return false;
     const double wholeX = std::floor(full.x0), wholeY = std::floor(full.y0);
     const double fx = full.x0 - wholeX, fy = full.y0 - wholeY;
     ShapeRaster& r = shapeRasters[slot];
+    // A shape new to the renderer gets its picture at once (one made ahead
+    // when there is one), as if it held still: most do, and one drawn as a
+    // path now would be drawn again from its picture in the next frame.
+    const bool fresh = r.lastFrame == 0 && r.surface == nullptr;
+    if (fresh) {
+      r.shape = s;
+      r.xx = full.xx;
+      r.yy = full.yy;
+      r.fx = fx;
+      r.fy = fy;
+      if (const PreparedShape* p = preparedShapeLike(s, full.xx, full.yy, fx, fy)) {
+        r.surface = cairo_surface_reference(p->surface);
+        r.left = p->left;
+        r.top = p->top;
+      }
+    }
     const bool sameLook = sameShape(r.shape, s) && r.xx == full.xx && r.yy == full.yy;
     const bool samePlace = r.fx == fx && r.fy == fy;
     const bool still = r.lastFrame + 1 == frame && sameLook && samePlace;
@@ -774,7 +939,7 @@ struct CairoRenderer::Impl {
     // by less than a pixel, it is drawn exactly where it is.
     const bool moving = r.lastFrame + 1 == frame && sameLook && !samePlace &&
                         (std::abs(r.x0 - full.x0) >= 1 || std::abs(r.y0 - full.y0) >= 1);
-    const bool known = still || moving || (r.surface != nullptr && sameLook && samePlace);
+    const bool known = fresh || still || moving || (r.surface != nullptr && sameLook && samePlace);
     r.lastFrame = frame;
     r.direct = !known;
     r.x0 = full.x0;
@@ -795,24 +960,8 @@ struct CairoRenderer::Impl {
       return false;
     }
     if (r.surface == nullptr) {
-      r.left = static_cast<int>(std::floor(r.fx + (s.box.x - pad) * full.xx));
-      r.top = static_cast<int>(std::floor(r.fy + (s.box.y - pad) * full.yy));
-      const int pw =
-          static_cast<int>(std::ceil(r.fx + (s.box.x + s.box.w + pad) * full.xx)) - r.left;
-      const int ph =
-          static_cast<int>(std::ceil(r.fy + (s.box.y + s.box.h + pad) * full.yy)) - r.top;
-      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
-      cairo_t* rcr = cairo_create(surface);
-      const cairo_matrix_t at{full.xx, 0, 0, full.yy, r.fx - r.left, r.fy - r.top};
-      cairo_set_matrix(rcr, &at);
-      shapePath(rcr, s);
-      paintPath(rcr, s.fill, s.stroke, s.strokeWidth);
-      cairo_destroy(rcr);
-      if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return false;
-      }
-      r.surface = surface;
+      r.surface = makeShapePicture(s, full.xx, full.yy, r.fx, r.fy, r.left, r.top);
+      if (r.surface == nullptr) return false;
     }
     if (cr == nullptr) return true;  // only kept up to date
     cairo_save(cr);
@@ -1147,6 +1296,16 @@ bool CairoRenderer::renderFrame(const DrawList& list, int pixelWidth, int pixelH
 }
 
 void CairoRenderer::forgetFrame() { impl_->forgetFrame(); }
+
+void CairoRenderer::prepare(const DrawList& list, int pixelWidth, int pixelHeight) {
+  impl_->prepare(list, pixelWidth, pixelHeight);
+}
+
+bool CairoRenderer::prepareSome(size_t count) { return impl_->prepareSome(count); }
+
+size_t CairoRenderer::preparedCount() const {
+  return impl_->text->preparedCount() + impl_->preparedShapes.size();
+}
 
 void CairoRenderer::setRetainLayers(bool on) { impl_->retainLayers = on; }
 

@@ -130,9 +130,48 @@ TextLayouts::TextLayouts(FcConfig* config) {
 
 TextLayouts::~TextLayouts() {
   for (auto& [key, entry] : layouts_) g_object_unref(entry.layout);
+  for (auto& [text, p] : prepared_) g_object_unref(p.entry.layout);
   g_object_unref(ltr_);
   g_object_unref(rtl_);
   g_object_unref(fontMap_);
+}
+
+double TextLayouts::layoutScale(const cairo_matrix_t& ctm) {
+  const double scale = areaScale(ctm);
+  if (scale <= 0) return 0;
+  return std::max(kScaleStep, std::round(scale / kScaleStep) * kScaleStep);
+}
+
+bool TextLayouts::prepare(const TextDef& style, const std::string& text, const cairo_matrix_t& ctm,
+                          std::uint64_t round) {
+  const double scale = layoutScale(ctm);
+  if (scale <= 0 || style.size <= 0 || text.empty()) return true;
+  const LayoutStyle look(style);
+  const auto [from, to] = prepared_.equal_range(text);
+  for (auto p = from; p != to; ++p) {
+    if (p->second.entry.scale == scale && p->second.entry.style == look) {
+      p->second.round = round;
+      return true;
+    }
+  }
+  if (prepared_.size() >= kMaxPrepared) return false;
+  Prepared made;
+  made.round = round;
+  made.entry.layout = makeLayout(style, text, scale);
+  pango_layout_get_extents(made.entry.layout, nullptr, &made.entry.logical);
+  made.entry.text = text;
+  made.entry.style = look;
+  made.entry.scale = scale;
+  prepared_.emplace(text, std::move(made));
+  return true;
+}
+
+void TextLayouts::dropPreparedBefore(std::uint64_t round) {
+  std::erase_if(prepared_, [&](const auto& p) {
+    if (p.second.round >= round) return false;
+    g_object_unref(p.second.entry.layout);
+    return true;
+  });
 }
 
 void TextLayouts::evict(std::uint64_t olderThan) {
@@ -219,6 +258,14 @@ TextLayouts::LayoutEntry& TextLayouts::layoutFor(const DrawItem& item, double sc
   auto it = layouts_.find(LayoutSlot{item.id, item.text});
   if (it == layouts_.end()) {
     it = layouts_.emplace(LayoutSlot{item.id, item.text}, LayoutEntry{}).first;
+    // An item new to the renderer takes over a layout made ahead for it.
+    const auto [from, to] = prepared_.equal_range(item.content);
+    for (auto p = from; p != to; ++p) {
+      if (p->second.entry.scale != scale || !(p->second.entry.style == style)) continue;
+      it->second = p->second.entry;
+      prepared_.erase(p);
+      break;
+    }
   }
   LayoutEntry& entry = it->second;
   if (entry.layout == nullptr || entry.scale != scale || !(entry.style == style) ||
@@ -262,9 +309,8 @@ void TextLayouts::drawText(cairo_t* cr, const DrawItem& item, double alpha, std:
   const Rect& box = style.box;
   cairo_matrix_t ctm;
   cairo_get_matrix(cr, &ctm);
-  double scale = areaScale(ctm);
+  const double scale = layoutScale(ctm);
   if (scale <= 0 || style.size <= 0) return;
-  scale = std::max(kScaleStep, std::round(scale / kScaleStep) * kScaleStep);
   const bool caret = style.input && item.focused;
   if (item.content.empty() && !caret) return;
   LayoutEntry& entry = layoutFor(item, scale, frame);

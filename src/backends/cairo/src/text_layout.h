@@ -35,6 +35,18 @@ class TextLayouts {
   // Drops the layouts last used before frame `olderThan`.
   void evict(std::uint64_t olderThan);
 
+  // Makes ahead the layout a text item of `style` showing `text` will need
+  // when drawn with device transform `ctm`, kept apart until an item new to
+  // the renderer asks for one like it (which then takes it over). `round`
+  // marks it as asked for by this round of preparing. False when there are
+  // kMaxPrepared of them already.
+  bool prepare(const format::TextDef& style, const std::string& text, const cairo_matrix_t& ctm,
+               std::uint64_t round);
+  // Drops the prepared layouts not asked for by `round`.
+  void dropPreparedBefore(std::uint64_t round);
+  size_t preparedCount() const { return prepared_.size(); }
+  static constexpr size_t kMaxPrepared = 600;
+
  private:
   // What of a style shapes its layout (not its colours: the main colour is
   // the cairo source when the layout is shown, marks are drawn over it).
@@ -73,11 +85,20 @@ class TextLayouts {
   PangoLayout* makeLayout(const format::TextDef& style, const std::string& text, double scale);
   LayoutEntry& layoutFor(const runtime::DrawItem& item, double scale, std::uint64_t frame);
 
+  // The scale a layout is made at for an item drawn with `ctm`; 0: none.
+  static double layoutScale(const cairo_matrix_t& ctm);
+
+  struct Prepared {
+    LayoutEntry entry;
+    std::uint64_t round = 0;
+  };
+
   PangoFontMap* fontMap_ = nullptr;
   PangoContext* ltr_ = nullptr;
   PangoContext* rtl_ = nullptr;
   std::unordered_map<LayoutSlot, LayoutEntry, LayoutSlotHash> layouts_;
   std::unordered_map<std::string, runtime::TextSize> measured_;  // measure's results
+  std::unordered_multimap<std::string, Prepared> prepared_;      // by text
 };
 
 }  // namespace vostrel::render

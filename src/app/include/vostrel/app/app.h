@@ -52,6 +52,10 @@ bool closeDialog(runtime::Runtime& rt);
 // Goes to a place of the history: 0 the title, else that page (from the
 // title the reader opens there). False when the book has no such page.
 bool goToPlace(runtime::Runtime& rt, int place);
+// What the pages a turn from the one shown would draw first, the next page
+// before the previous one (as Runtime::previewFrame sees them), for a host
+// to prepare their pictures while idle; empty outside the reader.
+runtime::DrawList nearbyPages(runtime::Runtime& rt);
 
 // Keys of a keyboard, as the reader's buttons: the pages run right to left,
 // so the left arrow is the next page.

@@ -237,6 +237,15 @@ class Runtime {
 
   // Drawing.
   DrawList drawList();
+  // What `clip` would draw at `frame` as its timeline places things, read
+  // from the library alone: nothing is made, no script runs, and what code
+  // adds or changes once the frame is entered is not in it. Clips placed
+  // there show their first frame; items wholly off the stage are left out,
+  // and so are those past kMaxPreviewItems. Ids are 0 (no object is behind
+  // an item), masks and opacity are not applied. For a renderer to prepare
+  // the pictures and layouts of a frame about to be shown.
+  DrawList previewFrame(const MovieClip& clip, int frame) const;
+  static constexpr std::size_t kMaxPreviewItems = 2000;
   std::uint64_t revision() const { return revision_; }
 
   RuntimeCounts counts() const;
@@ -291,6 +300,8 @@ class Runtime {
   void buildDrawList(DisplayObject* o, const Matrix& parent, double alpha, bool hasClip,
                      format::Rect clip, DrawList& out);
   void closeGroup(size_t begin, DrawList& out);
+  void previewPlacements(const format::ClipDef& clip, int frame, const Matrix& parent, int depth,
+                         DrawList& out) const;
   double frameInterval() const { return 1000.0 / lib_->frameRate; }
   TimerId schedule(DisplayObject* owner, double due, double interval, std::function<void()> fn);
   void dirty() { ++revision_; }

@@ -65,6 +65,20 @@ class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
   // The next renderFrame draws the whole frame.
   void forgetFrame();
 
+  // Makes ahead, a few items at a time with prepareSome, the text layouts
+  // and pictures the items of `list` need when drawn at pixelWidth x
+  // pixelHeight: a page about to be shown (see Runtime::previewFrame), so
+  // that its first frame copies what was made while the app was idle. They
+  // are kept apart, bounded in number and in bytes, until items new to the
+  // renderer draw the same; what a round of preparing does not ask for again
+  // is dropped when it ends.
+  void prepare(const runtime::DrawList& list, int pixelWidth, int pixelHeight);
+  // Prepares up to `count` more items; false once nothing is left to do.
+  bool prepareSome(size_t count);
+  // Layouts and shapes' pictures made ahead and not yet taken.
+  size_t preparedCount() const;
+  static constexpr size_t kMaxPreparedLayouts = 600;
+
   // Whether a faded group's picture is kept while its items stay as they
   // are (on by default); off, every group is drawn anew each frame.
   void setRetainLayers(bool on);

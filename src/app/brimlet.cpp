@@ -72,7 +72,7 @@ void Brimlet::onConstruct() {
   ROOT = this;
   if (Constants::resume) readProgress();
   // Every change of the progress is a moment of activity, and is kept.
-  progress_.onChange([this] {
+  keepProgress_ = progress_.onChange([this] {
     noteActivity();
     scheduleProgressWrite();
   });
@@ -86,7 +86,7 @@ void Brimlet::onConstruct() {
   on(
       Constants::GO_TO_CREDITS, [this](Event& e) { gotoCreditsHandler(e); }, this);
   // One listener for the whole run: whatever earns a star, it shows at once.
-  progress_.onChange([this] { showStars(); });
+  showStars_ = progress_.onChange([this] { showStars(); });
   // Show-all scaling is how every host fits the stage, so nothing is set here.
   if (auto* awake = rt.services().keepAwake) awake->request();
 }

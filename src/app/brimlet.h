@@ -163,6 +163,10 @@ class Brimlet : public runtime::MovieClip {
   static inline std::vector<BookPart*> parts_;
   static inline unsigned stopCount_ = 0;
   Progress progress_;
+  // The app's own listeners, for the whole run: keeping the progress, and
+  // showing the stars of the reader's controls.
+  ProgressListener keepProgress_;
+  ProgressListener showStars_;
   std::unique_ptr<AdManager> adManager_;
   std::unique_ptr<RateApplication> rate_;
   std::optional<ResumeState> continueAt_;  // the state "continue" opens the reader at

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +25,7 @@ namespace {
 TEST(Progress, CountsWithinItsLimitsAndTellsListeners) {
   Progress p;
   int changes = 0;
-  p.onChange([&] { ++changes; });
+  auto listening = p.onChange([&] { ++changes; });
   p.pageOpened(12);
   p.pageOpened(12);
   p.pageOpened(0);    // out of range: ignored
@@ -63,6 +64,47 @@ TEST(Progress, CountsWithinItsLimitsAndTellsListeners) {
   p.reset();
   EXPECT_TRUE(p.empty());
   EXPECT_EQ(changes, before + 2);
+}
+
+TEST(Progress, ARemovedListenerIsNeverCalledAgain) {
+  std::vector<std::string> calls;
+  auto p = std::make_unique<Progress>();
+  app::ProgressListener a = p->onChange([&] { calls.push_back("a"); });
+  app::ProgressListener b;
+  app::ProgressListener c = p->onChange([&] {
+    calls.push_back("c");
+    b.remove();  // a listener taking another away before its turn
+  });
+  b = p->onChange([&] { calls.push_back("b"); });
+  auto selfRemoving = std::make_unique<app::ProgressListener>();
+  *selfRemoving = p->onChange([&] {
+    calls.push_back("d");
+    selfRemoving.reset();  // and one taking itself away while it runs
+  });
+  p->pageOpened(3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_FALSE(b.listening());
+
+  calls.clear();
+  {
+    // A handle that goes takes its listener with it; a moved one keeps it.
+    app::ProgressListener gone = p->onChange([&] { calls.push_back("gone"); });
+    app::ProgressListener moved = std::move(a);
+    p->pageOpened(3);
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "c", "gone"}));
+  EXPECT_FALSE(a.listening());
+
+  // A copy of the progress has none of its listeners.
+  calls.clear();
+  Progress copy = *p;
+  copy.pageOpened(4);
+  EXPECT_TRUE(calls.empty());
+
+  // A handle outliving its progress is harmless.
+  p.reset();
+  EXPECT_FALSE(c.listening());
+  c.remove();
 }
 
 TEST(Progress, TimeIsBucketedByDayAndOnlyTheWeekIsKept) {
@@ -106,7 +148,7 @@ TEST(Progress, KeptTextReadsBackAsItWasWritten) {
   // Adopting keeps the listeners of the store that adopts.
   Progress live;
   int changes = 0;
-  live.onChange([&] { ++changes; });
+  auto listening = live.onChange([&] { ++changes; });
   live.adopt(*back);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(live.format(), p.format());

@@ -4,8 +4,47 @@
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace vostrel::app {
+
+namespace detail {
+struct ProgressListeners {
+  std::uint64_t next = 1;
+  std::vector<std::pair<std::uint64_t, std::function<void()>>> entries;
+  void erase(std::uint64_t id) {
+    std::erase_if(entries, [id](const auto& e) { return e.first == id; });
+  }
+};
+}  // namespace detail
+
+ProgressListener::ProgressListener(ProgressListener&& other) noexcept
+    : list_(std::move(other.list_)), id_(std::exchange(other.id_, 0)) {}
+
+ProgressListener& ProgressListener::operator=(ProgressListener&& other) noexcept {
+  if (this != &other) {
+    remove();
+    list_ = std::move(other.list_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+ProgressListener::~ProgressListener() { remove(); }
+
+void ProgressListener::remove() {
+  if (auto list = list_.lock()) list->erase(id_);
+  list_.reset();
+  id_ = 0;
+}
+
+bool ProgressListener::listening() const {
+  auto list = list_.lock();
+  return list && std::any_of(list->entries.begin(), list->entries.end(),
+                             [this](const auto& e) { return e.first == id_; });
+}
+
+Progress::Listeners::Listeners() : list(std::make_shared<detail::ProgressListeners>()) {}
 
 namespace {
 
@@ -195,9 +234,15 @@ void Progress::reset() {
   changed();
 }
 
-void Progress::onChange(std::function<void()> listener) {
-  if (listener) listeners_.push_back(std::move(listener));
+ProgressListener Progress::onChange(std::function<void()> listener) {
+  if (!listener) return {};
+  detail::ProgressListeners& list = *listeners_.list;
+  const std::uint64_t id = list.next++;
+  list.entries.emplace_back(id, std::move(listener));
+  return ProgressListener(listeners_.list, id);
 }
+
+std::size_t Progress::listenerCount() const { return listeners_.list->entries.size(); }
 
 void Progress::adopt(const Progress& other) {
   opens_ = other.opens_;
@@ -211,9 +256,21 @@ void Progress::adopt(const Progress& other) {
 }
 
 void Progress::changed() {
-  // A listener may add another; the ones present now are called.
-  const std::size_t count = listeners_.size();
-  for (std::size_t i = 0; i < count; ++i) listeners_[i]();
+  // A listener may add another or remove any: the ones present now are
+  // called, each only if it is still there when its turn comes. The list is
+  // held alive, and each listener called from a copy, so that one removing
+  // itself (or the progress going) while it runs frees nothing in use.
+  std::shared_ptr<detail::ProgressListeners> list = listeners_.list;
+  std::vector<std::uint64_t> ids;
+  ids.reserve(list->entries.size());
+  for (const auto& e : list->entries) ids.push_back(e.first);
+  for (std::uint64_t id : ids) {
+    auto it = std::find_if(list->entries.begin(), list->entries.end(),
+                           [id](const auto& e) { return e.first == id; });
+    if (it == list->entries.end()) continue;
+    std::function<void()> call = it->second;
+    call();
+  }
 }
 
 std::string Progress::format() const {

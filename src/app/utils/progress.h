@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,34 @@ inline constexpr std::size_t kMaxProgressBytes = 32768;
 struct QuizBest {
   int score = 0;
   int rounds = 0;
+};
+
+namespace detail {
+struct ProgressListeners;
+}
+
+// A listener's place among the progress's listeners: while it is held the
+// listener is called after every change; remove() or the handle's end takes
+// it away, so a screen that holds one is never called once it has gone. The
+// handle may outlive the progress it listens to.
+class ProgressListener {
+ public:
+  ProgressListener() = default;
+  ProgressListener(ProgressListener&& other) noexcept;
+  ProgressListener& operator=(ProgressListener&& other) noexcept;
+  ProgressListener(const ProgressListener&) = delete;
+  ProgressListener& operator=(const ProgressListener&) = delete;
+  ~ProgressListener();
+
+  void remove();
+  bool listening() const;
+
+ private:
+  friend class Progress;
+  ProgressListener(std::weak_ptr<detail::ProgressListeners> list, std::uint64_t id)
+      : list_(std::move(list)), id_(id) {}
+  std::weak_ptr<detail::ProgressListeners> list_;
+  std::uint64_t id_ = 0;
 };
 
 class Progress {
@@ -74,8 +103,11 @@ class Progress {
 
   // Everything counted is forgotten (the day stays); listeners are told.
   void reset();
-  // Called after every change that alters what is counted.
-  void onChange(std::function<void()> listener);
+  // `listener` is called after every change that alters what is counted,
+  // for as long as the returned handle is held.
+  [[nodiscard]] ProgressListener onChange(std::function<void()> listener);
+  // How many listeners are held now.
+  std::size_t listenerCount() const;
 
   // Takes over what `other` counted; the listeners and today stay as they are.
   void adopt(const Progress& other);
@@ -95,7 +127,14 @@ class Progress {
   std::set<int> stars_[3];
   std::map<std::int64_t, double> days_;  // day -> milliseconds
   std::int64_t today_ = 0;
-  std::vector<std::function<void()>> listeners_;
+  // The listeners belong to this progress alone: a copy starts with none,
+  // and an assignment leaves the ones present.
+  struct Listeners {
+    Listeners();
+    Listeners(const Listeners&) : Listeners() {}
+    Listeners& operator=(const Listeners&) { return *this; }
+    std::shared_ptr<detail::ProgressListeners> list;
+  } listeners_;
 };
 
 // The progress in `text`; nothing, with the reason (naming the field) in

@@ -297,6 +297,55 @@ def network_notice(lib):
                                          bold=True), 95, 750, frm=2, to=notice_frames)]})
 
 
+def page_star_pages(ctx, chapters):
+    """The pages of each chapter that can earn a star: those where every item
+    of the page's recitation clips can be heard, and the game's page."""
+    import _catalogue as cat
+    reciting = {cat.PLAIN, cat.SILENT, cat.SILENT_STOP_LAST}
+    game = cat.ACTIVITY_PAGES.get(cat.GAME_ACTIVITY)
+    out = {}
+    for c in chapters:
+        pages = []
+        for f in range(c["firstPage"], c["lastPage"] + 1):
+            clips = [p for p in ctx.page_children.get(f, [])
+                     if p.get("name") in ("mcSound1", "mcSound2")
+                     and ctx.lib.symbols.get(p["symbol"], {}).get("class") in reciting]
+            if clips or f == game:
+                pages.append(f)
+        out[c["number"]] = pages
+    return out
+
+
+def chapter_row_face(ctx, h):
+    """A chapter's row, h units tall: a white card with a soft shadow, its
+    number's disc at the right."""
+    cy = h / 2 - 3
+    svg = (f'<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="680" height="{h}" '
+           f'viewBox="0 0 680 {h}">\n'
+           f'<rect y="6" width="680" height="{h - 6}" rx="28" fill="#5B4B2F" fill-opacity=".14"/>\n'
+           f'<rect x="1" y="1" width="678" height="{h - 8}" rx="27" fill="#fff" stroke="#D6CFC2" '
+           f'stroke-width="2"/>\n'
+           f'<circle cx="604" cy="{cy:g}" r="50" fill="#CCFBF1"/>'
+           f'<circle cx="604" cy="{cy:g}" r="42" fill="{TEAL}"/>\n</svg>\n')
+    art_dir = os.path.join(ctx.out, "art")
+    os.makedirs(art_dir, exist_ok=True)
+    with open(os.path.join(art_dir, "chapter_row.svg"), "w", encoding="utf-8") as f:
+        f.write(svg)
+    return ctx.lib.add("art_chapter_row", {"kind": "art", "svg": "art/chapter_row.svg",
+                                           "box": [0, 0, 680, h]})
+
+
+def page_stars(lib, n, pages):
+    """Chapter n's page stars, from its right end (x 0) leftwards in the
+    order of the pages, as the child reads; y 0 is their centre line."""
+    step = 46
+    kids = [place("PageStar", -20 - k * step, 0, name=f"star{p}")
+            for k, p in enumerate(pages)]
+    return lib.add(f"ChapterStars{n}", {"kind": "clip", "class": "PageStars",
+                                        "data": {"pages": ",".join(map(str, pages))},
+                                        "children": kids})
+
+
 def book_clip(ctx, book_path, pages, total, chap_of):
     """The book mcCon: the contents page, the alphabet page, the lesson pages
     with their headings, chapter lines and help texts, and the support page."""
@@ -331,9 +380,14 @@ def book_clip(ctx, book_path, pages, total, chap_of):
     labels[cat.GAME_LABEL] = cat.ACTIVITY_PAGES[cat.GAME_ACTIVITY]
 
     # contents page: the chapter list scrolls inside `clip`
-    row_h, row_gap = 184, 14
+    star_pages = page_star_pages(ctx, chapters) if "PageStar" in lib.symbols else {}
+    # with page stars, each row has a strip of them under its sample
+    strip_h = 44 if any(star_pages.values()) else 0
+    row_h, row_gap = 184 + strip_h, 14
+    row_face = chapter_row_face(ctx, row_h)
     chapter_buttons = []
     row_side = []
+    row_stars = []
     from lessons import Ink
     ink = Ink(ctx.inkbox)
     sample_size = 56
@@ -342,29 +396,36 @@ def book_clip(ctx, book_path, pages, total, chap_of):
         check_text(f"chapter {n} sampleArabic", c["sampleArabic"], True)
         # the sample's ink, marks and all, centred in the band under the title
         _, iy, _, ih, _, lh = ink.one("arabic", sample_size, c["sampleArabic"])
-        band_top, band_bottom = 66, row_h - 12
+        band_top, band_bottom = 66, row_h - strip_h - 12
         sample_y = (band_top + band_bottom) / 2 - (iy + ih / 2)
         btn = button(lib, f"ChapterBtn{n}", [
-            place("art_chapter_btn"),
+            place(row_face),
             place(lib.text(str(n), [0, 0, 84, 84], face="latin", size=40, colour=WHITE,
-                           bold=True), 562, 47),
+                           bold=True), 562, (row_h - 84) / 2 - 2),
             place(lib.text(c["titleHindi"], [0, 0, 520, 56], size=34, bold=True, align="right"),
                   24, 8),
             place(lib.text(c["sampleArabic"], [0, round(sample_y, 1), 520, round(lh)],
                            face="arabic", size=sample_size, align="right", valign="top",
                            marks=True), 24, 0),
         ], [0, 0, 680, row_h])
-        chapter_buttons.append(place(btn, 35, i * (row_h + row_gap), name=f"btn{n}"))
+        row_y = i * (row_h + row_gap)
+        chapter_buttons.append(place(btn, 35, row_y, name=f"btn{n}"))
         side = ctx.quiz_buttons.get(n)
         if side:
             # at the row's left end, clear of its right-aligned title and sample
             sw, sh = lib.symbols[side]["hit"][2:]
-            row_side.append(place(side, 35 + 16, i * (row_h + row_gap) + (row_h - sh) / 2,
-                                  name=f"btnQuiz{n}"))
+            row_side.append(place(side, 35 + 16, row_y + (row_h - sh) / 2, name=f"btnQuiz{n}"))
+        if star_pages.get(n):
+            row_stars.append(place(page_stars(lib, n, star_pages[n]), 35 + 544,
+                                   row_y + row_h - strip_h / 2 - 10, name=f"mcStars{n}"))
     lib.add("ChapterButtons", {"kind": "clip", "children": chapter_buttons})
     list_top = 130
     list_h = len(chapters) * (row_h + row_gap) + list_top + 180
     extras = []
+    if row_stars:
+        # over the rows; they take no tap, so a tap on them opens the chapter
+        lib.add("ChapterStars", {"kind": "clip", "children": row_stars})
+        extras.append(place("ChapterStars", 0, list_top, name="mcChapterStars"))
     if row_side:
         # over the rows, apart from them: a tap here opens no chapter
         lib.add("ChapterSideButtons", {"kind": "clip", "children": row_side})

@@ -23,6 +23,7 @@
 #include "named_children.h"
 #include "tracing/tracing_screen.h"
 #include "ui/credits_screen.h"
+#include "ui/page_stars.h"
 #include "ui/parent_gate.h"
 #include "ui/parents_page.h"
 #include "ui/praise.h"
@@ -82,6 +83,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<CheckTile>("SayTile"),
         entry<QuizScreen>("QuizScreen"),
         entry<QuizButton>("QuizButton"),
+        entry<PageStars>("PageStars"),
         entry<TracingScreen>("TracingScreen"),
         entry<mcAppWithMask>("mcAppWithMask"),
         entry<mcApps>("mcApps"),

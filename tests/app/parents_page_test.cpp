@@ -167,7 +167,13 @@ TEST_F(Parents, ChoicesApplyAtOnceAndAreKept) {
 TEST_F(Parents, ResetAsksFirstAndForgetsTheProgressOnlyWhenConfirmed) {
   progress().pageOpened(12);
   progress().letterTraced(4);
+  progress().earnStar(app::StarKind::Page, 17);
   enterReader();
+  // The contents under the page show the star, and lose it with the reset.
+  auto star17 = [this] {
+    return get<runtime::MovieClip>("mcCon.clip.mcChapterStars.mcStars3.star17").currentFrame();
+  };
+  EXPECT_EQ(star17(), 2);
   openFrom("mcCon.btnParents");
   tap("ParentsPage.btnReset");
   EXPECT_TRUE(at("ParentsPage.mcConfirm")->visible());
@@ -178,6 +184,7 @@ TEST_F(Parents, ResetAsksFirstAndForgetsTheProgressOnlyWhenConfirmed) {
   tap("ParentsPage.mcConfirm.btnYes");
   EXPECT_EQ(progress().timesOpened(12), 0);
   EXPECT_TRUE(progress().lettersTraced().empty());
+  EXPECT_EQ(star17(), 1);
   EXPECT_NE(summary().find("0/30"), std::string::npos) << summary();
   rt->advance(app::Brimlet::kProgressWriteDelayMs + 50);
   ASSERT_TRUE(platform->progress().text());

@@ -15,6 +15,7 @@
 #include "app_fixture.h"
 #include "brimlet.h"
 #include "clips/reading_along.h"
+#include "ui/page_stars.h"
 
 using namespace vostrel;
 using app::Progress;
@@ -231,6 +232,47 @@ TEST_F(ProgressInApp, PagesOpenedAndItemsPlayedToTheirEndAreCounted) {
   tap("btnPrev");
   EXPECT_EQ(progress().timesOpened(page), 2);
   EXPECT_EQ(progress().timesOpened(page + 1), 1);
+}
+
+TEST_F(ProgressInApp, ContentsRowsShowPageStarsAndStopListeningOnceLeft) {
+  // Every chapter row holds the stars of its pages that can earn one: the
+  // pages whose items can all be heard, and the game's page.
+  const std::size_t shown = progress().listenerCount();  // the app's own and the rows'
+  auto& stars = get<runtime::Container>("mcCon.clip.mcChapterStars");
+  ASSERT_EQ(stars.numChildren(), 14u);
+  auto* first = dynamic_cast<app::PageStars*>(stars.getChildByName("mcStars1"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->pages(), (std::vector<int>{2, 5}));
+  auto* last = dynamic_cast<app::PageStars*>(stars.getChildByName("mcStars14"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->pages().size(), 9u);  // 49 to 57, each with its recitation
+  auto frameOf = [&](app::PageStars* row, int page) {
+    return dynamic_cast<runtime::MovieClip&>(*row->getChildByName("star" + std::to_string(page)))
+        .currentFrame();
+  };
+  EXPECT_EQ(frameOf(first, 5), 1);
+  progress().earnStar(StarKind::Page, 5);
+  EXPECT_EQ(frameOf(first, 5), 2);
+  EXPECT_EQ(frameOf(first, 2), 1);
+
+  // A chapter opened: the rows are gone, and so are their listeners; a star
+  // earned now calls none of them.
+  std::weak_ptr<runtime::DisplayObject> gone = first->self();
+  tap("mcCon.clip.mcChaptersBtn.btn1");
+  rt->advance(200);
+  ASSERT_GT(book()->currentFrame(), 1);
+  EXPECT_TRUE(gone.expired() || gone.lock()->destroyed());
+  EXPECT_EQ(progress().listenerCount(), shown - 14);
+  progress().earnStar(StarKind::Page, 2);
+
+  // Back on the contents, new rows show both stars.
+  tap("btnBack");
+  rt->advance(200);
+  auto* again = dynamic_cast<app::PageStars*>(at("mcCon.clip.mcChapterStars.mcStars1"));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(frameOf(again, 2), 2);
+  EXPECT_EQ(frameOf(again, 5), 2);
+  EXPECT_EQ(progress().listenerCount(), shown);
 }
 
 // With resume on: progress and the parents' choices kept across a restart.

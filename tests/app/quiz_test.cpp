@@ -109,6 +109,26 @@ TEST_F(QuizTest, WrongTapsAreNeverCountedAndRightTapsEndTheRoundOnce) {
       << "no star before the last round";
 }
 
+// The close in the corner stays above the finish panel: a tap there after the
+// tenth round closes the quiz (and "फिर से" under the panel is not reached).
+TEST_F(QuizTest, CloseAboveTheFinishPanelClosesTheQuiz) {
+  QuizScreen* q = open(1);
+  ASSERT_NE(q, nullptr);
+  for (int r = 0; r < 10 && !q->finished(); ++r) {
+    rt->advance(8000);
+    tapTile(rightSlot(*q));
+  }
+  rt->advance(3000);
+  ASSERT_TRUE(q->finished());
+  ASSERT_TRUE(at("mcQuiz.mcDone")->visible());
+  EXPECT_TRUE(app::Brimlet::getInstance()->progress().hasStar(app::StarKind::Quiz, 1));
+  tap("mcQuiz.btnClose");
+  rt->advance(100);
+  EXPECT_EQ(at("mcQuiz"), nullptr);
+  EXPECT_FALSE(app::Brimlet::getInstance()->quizOpen());
+  EXPECT_TRUE(rt->faults().empty());
+}
+
 TEST_F(QuizTest, OneQuizAtATimeAndNoneForAChapterWithout) {
   QuizScreen* q = open(1);
   ASSERT_NE(q, nullptr);

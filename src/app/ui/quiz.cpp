@@ -273,6 +273,9 @@ void QuizScreen::finish() {
     setChildIndex(done, numChildren() - 1);
     done->setVisible(true);
   }
+  // The close stays above the panel and its shade: it still closes the quiz,
+  // as the panel's own way back to the book does.
+  if (auto* closer = getChildByName("btnClose")) setChildIndex(closer, numChildren() - 1);
   runtime()->devlog("quiz " + std::to_string(chapter_) + ": finished, " + std::to_string(score_) +
                     " of " + std::to_string(rounds_) + " at the first tap");
   if (auto* root = Brimlet::getInstance()) {

@@ -534,14 +534,15 @@ def hamza_sized(ink, size, texts, boxes):
     return sizes, boxes
 
 
-def lane(cols):
+def lane(cols, controls=True):
     """The room the row controls take beside rows of cols tiles: none beside a
-    single column, whose every tile reads its row alone."""
-    return ROW_LANE if cols > 1 else 0
+    single column, whose every tile reads its row alone, and none beside a
+    set that has no row controls (tiles shown still or to check)."""
+    return ROW_LANE if controls and cols > 1 else 0
 
 
-def tile_width(cols):
-    return (W - 48 - lane(cols) - (cols - 1) * GAP) / cols
+def tile_width(cols, controls=True):
+    return (W - 48 - lane(cols, controls) - (cols - 1) * GAP) / cols
 
 
 class SetStyle:
@@ -554,6 +555,7 @@ class SetStyle:
         self.lengths = rows
         self.n = len(items)
         self.still = still
+        self.controls = not still  # only a recited set has the rows' play controls
         self.size = KIND_TEXT[kind]
         self.captions = any(it.get("hi") for it in items)
         self.ar = ink.measure([("arabic", self.size, it["ar"]) for it in items])
@@ -570,7 +572,8 @@ class SetStyle:
         # the columns suit most items, and a wider one spans two or more of
         # them; when one column fewer holds every item, the grid stays even
         def cols_for(need):
-            fits = [c for c in range(1, KIND_MAX_COLS[kind] + 1) if tile_width(c) >= need]
+            fits = [c for c in range(1, KIND_MAX_COLS[kind] + 1)
+                    if tile_width(c, self.controls) >= need]
             return max(1, min(max(fits, default=1), max(1, self.n)))
         usual = sorted(self.needs)[(len(self.needs) - 1) * 4 // 5] if self.needs else MIN_TARGET
         self.cols = cols_for(usual)
@@ -585,9 +588,10 @@ class SetStyle:
                 lines = lines_of(self.spans_at(self.cols), self.cols, rows)
                 if max(len(g) for g in lines) <= n_lines:
                     break
-        self.tw = tile_width(self.cols)
+        self.tw = tile_width(self.cols, self.controls)
         self.spans = self.spans_at(self.cols)
-        self.too_wide = [k for k, need in enumerate(self.needs) if need > tile_width(1)]
+        self.too_wide = [k for k, need in enumerate(self.needs)
+                         if need > tile_width(1, self.controls)]
         self.cap_h = max((b[5] for b in self.hi), default=0.0)
         ink_h = max((b[3] for b in self.ar), default=self.size)
         self.band = ink_h + 2 * INK_MARGIN
@@ -597,7 +601,7 @@ class SetStyle:
         self.group_gap = ROW_GROUP_GAP if any(len(g) > 1 for g in self.lines) else 0
 
     def spans_at(self, cols):
-        tw = tile_width(cols)
+        tw = tile_width(cols, self.controls)
         return [min(cols, math.ceil((need + GAP) / (tw + GAP))) for need in self.needs]
 
     def hamza_sized(self, ink, items):
@@ -608,7 +612,8 @@ class SetStyle:
                 max(0, len(self.lines) - 1) * self.group_gap)
 
     def rects(self, top):
-        return grid(self.spans, self.cols, self.tw, self.th, top, self.lines, self.group_gap)
+        return grid(self.spans, self.cols, self.tw, self.th, top, self.lines, self.group_gap,
+                    self.controls)
 
     def groups(self):
         """The items of each row the row controls read: a given row wrapped
@@ -644,10 +649,11 @@ def lines_of(spans, cols, lengths=None):
     return groups
 
 
-def grid(spans, cols, tw, th, top, lines, group_gap=0):
+def grid(spans, cols, tw, th, top, lines, group_gap=0, controls=True):
     """Tile rectangles for items spanning spans[k] columns, on the given lines
-    (lines_of), right to left, top to bottom, a short line centred; a wider
-    gap parts one row of lines from the next."""
+    (lines_of), right to left, top to bottom, a short line centred (beside the
+    row controls' lane, when the set has them); a wider gap parts one row of
+    lines from the next."""
     rects = [None] * len(spans)
     y = top
     for g, group in enumerate(lines):
@@ -656,7 +662,8 @@ def grid(spans, cols, tw, th, top, lines, group_gap=0):
         for row in group:
             widths = [spans[k] * tw + (spans[k] - 1) * GAP for k in row]
             row_w = sum(widths) + (len(row) - 1) * GAP
-            x = W - 24 - lane(cols) - (W - 48 - lane(cols) - row_w) / 2
+            side = lane(cols, controls)
+            x = W - 24 - side - (W - 48 - side - row_w) / 2
             for k, w in zip(row, widths):
                 x -= w
                 rects[k] = (x, y, w, th)

@@ -75,6 +75,43 @@ TEST_F(Recitation, GuardedLoopRestsOnTheGamePageOnly) {
   }
 }
 
+// The alphabet clip reads on the reader, over whatever page is open (the
+// game's cards, the letter boards): its items are never the page's, so they
+// neither stand in for a page item nor earn a page its star.
+TEST_F(Recitation, AlphabetClipItemsNeverEarnThePageItsStar) {
+  app::Progress& progress = app::Brimlet::getInstance()->progress();
+  app::Brimlet::LOOPING = false;
+  // Page 15 with every item heard but the first clip's eleventh; page 16 and
+  // the game's page 5 have no recitation clip of their own.
+  book()->gotoAndStop(15);
+  auto* first = book()->clip("mcSound1");
+  auto* second = book()->clip("mcSound2");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(first->def().endFrames.size(), 11u);
+  for (int k = 1; k <= 10; ++k) progress.itemHeard(15, "_" + std::to_string(k), 0);
+  for (size_t k = 1; k <= second->def().endFrames.size(); ++k)
+    progress.itemHeard(15, "_" + std::to_string(k), 1);
+  for (int page : {15, 16, 5}) {
+    book()->gotoAndStop(page);
+    for (int k : {11, 1, 30}) {
+      alif()->gotoAndPlay("_" + std::to_string(k));
+      runToEndOf(alif(), k);
+      rt->advance(1000.0 / 60);
+    }
+    EXPECT_FALSE(progress.hasStar(app::StarKind::Page, page)) << page;
+    EXPECT_TRUE(progress.heard(page).contains(2 * app::kProgressMaxSegment + 11)) << page;
+  }
+  EXPECT_FALSE(progress.heard(15).contains(11));
+  // The page's own item, heard to its end, earns it.
+  book()->gotoAndStop(15);
+  first = book()->clip("mcSound1");
+  first->gotoAndPlay("_11");
+  runToEndOf(first, 11);
+  rt->advance(1000.0 / 60);
+  EXPECT_TRUE(progress.hasStar(app::StarKind::Page, 15));
+}
+
 TEST_F(Recitation, SilencingLoopRepeatsFromFrameStrAndPauseStopsTheRepeat) {
   tap("mcCon.clip.mcChaptersBtn.btn1");
   rt->advance(200);

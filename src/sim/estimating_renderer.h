@@ -15,9 +15,7 @@ class EstimatingRenderer : public runtime::Renderer, public runtime::Snapshotter
  public:
   explicit EstimatingRenderer(std::string /*libraryDir*/) {}
 
-  // Each character that takes space (not a combining mark) is half the font
-  // size wide, a line 1.25 times the size high; multiline styles wrap at
-  // spaces to their box width.
+  // The runtime's estimate (vostrel/runtime/text_estimate.h).
   runtime::TextSize measureText(const format::TextDef& style, const std::string& text) override;
 
   // A picture of the background colour alone.

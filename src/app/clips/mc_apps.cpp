@@ -10,6 +10,7 @@
 #include "named_children.h"
 #include "ui/parent_gate.h"
 #include "vostrel/platform/services.h"
+#include "vostrel/runtime/text_estimate.h"
 
 namespace vostrel::app {
 
@@ -117,14 +118,6 @@ std::optional<std::string> textProblem(std::string_view s) {
   if (!wellFormedUtf8(s)) return "is not valid UTF-8";
   if (s.find("\xEF\xBB\xBF") != std::string_view::npos) return "holds a byte order mark";
   return std::nullopt;
-}
-
-// Pixel width of a text run when no text engine is at hand: an average
-// glyph of half the font size.
-double estimatedWidth(const format::TextDef& style, const std::string& text) {
-  size_t glyphs = 0;
-  for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
-  return static_cast<double>(glyphs) * style.size * 0.5;
 }
 
 }  // namespace
@@ -322,7 +315,8 @@ void mcApps::frame1() {
 double mcApps::labelWidth(runtime::TextField& label) const {
   if (runtime::Renderer* r = runtime()->renderer())
     return r->measureText(label.style(), label.text()).width;
-  return estimatedWidth(label.style(), label.text());
+  // No text engine at hand: the runtime's estimate.
+  return runtime::estimateText(label.style(), label.text()).width;
 }
 
 double mcApps::itemGap(const std::vector<double>& widths, double window) {

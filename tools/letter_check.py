@@ -10,9 +10,10 @@ renderer's own shaping (the inkbox tool's --glyphs answers):
 - a tile's lone hamza, a small glyph in the face, is not drawn much smaller
   than the book's other lone letters.
 
-And the type floors where a letter stands alone: the boards and the match
-game's cards draw their letters at 120 units at least and the cards' names
-at 34, at the size the child sees them (a card's smallest scale counted in).
+And the type floors where a letter stands alone: the boards, the letter
+forms and the match game's cards draw their letters at 120 units at least
+and the cards' names at 34, at the size the child sees them (a card's
+smallest scale counted in).
 """
 
 import subprocess
@@ -25,9 +26,10 @@ TOUCH = 1.0  # ink closer than this counts as touching, in stage units
 # A lone hamza's ink at less than this share of the lone letters' (their
 # median height) is too small to read beside them.
 HAMZA, SMALL_BESIDE = "ء", 0.6
-# Where a letter stands alone: the boards (by their classes) and the match
-# game's card picture, drawn at the floors of such letters and their names.
-BOARDS, CARD_PICTURE = ("m4", "m4matra"), "AlifBox"
+# Where a letter stands alone: the boards and the letter forms (by their
+# classes) and the match game's card picture, drawn at the floors of such
+# letters and their names.
+BOARDS, FORMS, CARD_PICTURE = ("m4", "m4matra"), "mcCharsForms", "AlifBox"
 LETTER_FLOOR, NAME_FLOOR = 120, 34
 # A final ye sweeps back under the letter before it, as Naskh writes it, and
 # lam and alef cross in their ligature: neither is a stack.
@@ -219,9 +221,9 @@ def check_floors(path, library):
     seen = {}
 
     boards = {name: sym.get("class") for name, sym in symbols.items()
-              if isinstance(sym, dict) and sym.get("class") in BOARDS}
+              if isinstance(sym, dict) and sym.get("class") in BOARDS + (FORMS,)}
     for name, cls in sorted(boards.items()):
-        where = f"the board {name}"
+        where = "the letter forms" if cls == FORMS else f"the board {name}"
         for t, scale in _texts(symbols, name):
             floor(where, t, scale, "arabic", LETTER_FLOOR)
     for name, sym in sorted(symbols.items()):

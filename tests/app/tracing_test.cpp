@@ -103,15 +103,15 @@ TEST_F(Tracing, EveryLetterIsTracedFromItsOwnDataToItsNameAndStar) {
 TEST_F(Tracing, EachRowOfTheFormsOpensItsOwnLetter) {
   auto* forms = book()->clip("mcCharsForms");
   ASSERT_NE(forms, nullptr);
-  tap("mcCon.mcCharsForms.btnNext");  // the second forms page: letters 4 to 6
-  tap("mcCon.mcCharsForms.btnTrace3");
+  tap("mcCon.mcCharsForms.btnNext");  // the second forms page: letters 3 and 4
+  tap("mcCon.mcCharsForms.btnTrace2");
   rt->advance(50);
   ASSERT_NE(screen(), nullptr);
-  EXPECT_EQ(screen()->letter(), 6);
+  EXPECT_EQ(screen()->letter(), 4);
   // One page at a time: another row does nothing while it is open.
   TracingScreen::open(2);
   rt->advance(50);
-  EXPECT_EQ(screen()->letter(), 6);
+  EXPECT_EQ(screen()->letter(), 4);
 }
 
 TEST_F(Tracing, AWrongStrokeFadesAndTheHandShowsItAgain) {

@@ -197,10 +197,15 @@ class Checks(unittest.TestCase):
                     self.assertNamed(got, "page 2: btn6", f"{text!r} is 30 high", "90 high")
 
     def test_letters_that_stand_alone_at_their_floors(self):
-        def library(board_size, card_scale):
+        def library(board_size, card_scale, form_size=120):
             def text(t, face, size):
                 return {"kind": "text", "text": t, "face": face, "size": size}
             return {"symbols": {
+                "forms": {"kind": "clip", "class": "mcCharsForms",
+                          "children": [{"symbol": "FormsPages"}]},
+                "FormsPages": {"kind": "clip", "children": [{"symbol": "cell"}, {"symbol": "t6"}]},
+                "cell": {"kind": "clip", "children": [{"symbol": "t5"}]},
+                "t5": text("ـبـ", "arabic", form_size), "t6": text("बे", "hindi", 34),
                 "m4": {"kind": "clip", "class": "m4", "children": [{"symbol": "m4Tile"}]},
                 "m4Tile": {"kind": "clip", "children": [{"symbol": "t1"}, {"symbol": "t2"}]},
                 "t1": text("ب", "arabic", board_size), "t2": text("ت", "arabic", board_size),
@@ -218,6 +223,8 @@ class Checks(unittest.TestCase):
                          "(at least 120)")
         self.assertNamed(problems, "the match game's cards: 'ب' drawn at 78 (at least 120)")
         self.assertNamed(problems, "the match game's cards: 'बे' drawn at 22 (at least 34)")
+        self.assertNamed(lc.check_floors("app.json", library(120, 1.0, form_size=96)),
+                         "app.json: the letter forms: 'ـبـ' drawn at 96 (at least 120)")
 
     def test_marks_and_letters_placed_wrong_on_purpose(self):
         def letter(i, x, y, w, h):

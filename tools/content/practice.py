@@ -470,40 +470,53 @@ def letter_forms(ctx):
     from lessons import Ink, INK_MARGIN, hamza_sized
     lib = ctx.lib
     ink = Ink(getattr(ctx, "inkbox", None))
-    per_page = 3
+    # Each letter takes a strip with its name (and, with tracing, its "लिखो"
+    # control) above a row of its four forms: the forms, at the floor of
+    # letters that stand alone, need the page's whole width.
+    per_page = 2
     pages = math.ceil(len(LETTERS) / per_page)
-    name_w, gap = 120, 10
-    cell_w = (702 - name_w - 4 * gap) / 4
-    size = 96  # a letter's forms at the floor of single letters
+    gap, strip_h, name_w = 10, 60, 150
+    under_strip, between = 6, 14  # the strip's gap to its forms, and the letters' gap
+    size = STANDS_ALONE
     forms = [f for ar, _ in LETTERS for f in forms_of(ar) if f]
     sizes, measured = hamza_sized(ink, size, forms,
                                   ink.measure([("arabic", size, f) for f in forms]))
     boxes, size_of = dict(zip(forms, measured)), dict(zip(forms, sizes))
+    # each column as wide as its widest form needs, the room left shared out
+    needs = [max(boxes[forms_of(ar)[ci]][2] + 2 * INK_MARGIN
+                 for ar, _ in LETTERS if forms_of(ar)[ci]) for ci in range(4)]
+    spare = 702 - 3 * gap - sum(needs)
+    if spare < 0:
+        raise SystemExit(f"letter forms: forms at {size} need {702 - spare:.0f} units across, "
+                         "more than the page's 702")
+    cell_ws = [n + spare / 4 for n in needs]
+    # column ci (isolated first) counted from the right, as the book reads
+    cell_xs = [W - 24 - sum(cell_ws[:ci + 1]) - ci * gap for ci in range(4)]
     row_h = max(math.ceil(max(b[3] for b in boxes.values()) + 2 * INK_MARGIN), 88)
+    block_h = strip_h + under_strip + row_h
     head_y, row_y = TOP, TOP + 56
-    # With tracing the name stands in the top of its column and the row's
-    # "लिखो" control takes the rest (tools/content/tracing.py places it).
-    tracing = ctx.settings.get("tracing", False)
-    ctx.forms_rows = {"x": W - 24 - name_w, "w": name_w, "h": row_h, "per_page": per_page,
-                      "ys": [row_y + ri * (row_h + 8) for ri in range(per_page)]}
+    ys = [row_y + ri * (block_h + between) for ri in range(per_page)]
+    # With tracing the row's "लिखो" control stands in the strip beside the
+    # name (tools/content/tracing.py places it).
+    ctx.forms_rows = {"right": W - 24, "name_w": name_w, "h": strip_h, "per_page": per_page,
+                      "ys": ys}
     heads = ["अकेला", "शुरू में", "बीच में", "आख़िर में"]
     kids = []
     for pg in range(1, pages + 1):
         for ci, h in enumerate(heads):
-            x = W - 24 - name_w - gap - (ci + 1) * cell_w - ci * gap
-            kids.append(place(lib.text(h, [0, 0, cell_w, 50], size=32, bold=True, colour=TEAL),
-                              x, head_y, frm=pg))
+            kids.append(place(lib.text(h, [0, 0, cell_ws[ci], 50], size=32, bold=True,
+                                       colour=TEAL), cell_xs[ci], head_y, frm=pg))
         for ri, (ar, hi) in enumerate(LETTERS[(pg - 1) * per_page:pg * per_page]):
-            y = row_y + ri * (row_h + 8)
-            name_h = 56 if tracing else row_h
-            kids.append(place(lib.text(hi, [0, 0, name_w, name_h], size=34, bold=True,
+            y = ys[ri]
+            kids.append(place(lib.text(hi, [0, 0, name_w, strip_h], size=34, bold=True,
                                        colour=INK, align="right"), W - 24 - name_w, y, frm=pg))
+            y += strip_h + under_strip
             missing = [ci for ci, form in enumerate(forms_of(ar)) if form is None]
             if missing:
                 # one cell over the forms it lacks, saying why they are not there
                 a, b = missing[0], missing[-1]
-                span_w = (b - a + 1) * cell_w + (b - a) * gap
-                x = W - 24 - name_w - gap - (b + 1) * cell_w - b * gap
+                x = cell_xs[b]
+                span_w = cell_xs[a] + cell_ws[a] - x
                 cell = f"FormNone_{ord(ar):04X}"
                 lib.add(cell, {"kind": "clip", "children": [
                     place(lib.shape([0, 0, span_w, row_h], fill=CREAM, stroke=BORDER,
@@ -514,7 +527,7 @@ def letter_forms(ctx):
             for ci, form in enumerate(forms_of(ar)):
                 if form is None:
                     continue
-                x = W - 24 - name_w - gap - (ci + 1) * cell_w - ci * gap
+                cell_w = cell_ws[ci]
                 ix, iy, iw, ih, lw, lh = boxes[form]
                 # a cell of its own: the form's ink centred in it
                 cell = f"FormCell_{ord(ar):04X}_{ci}"
@@ -527,15 +540,14 @@ def letter_forms(ctx):
                                               math.ceil(lh)],
                                        face="arabic", size=size_of[form], colour=INK,
                                        valign="top"))]})
-                kids.append(place(cell, x, y, frm=pg))
-        # the page number stands above the names' column
-        kids.append(place(lib.text(f"पन्ना {pg} / {pages}", [0, 0, name_w, 50], size=28,
-                                   colour=GREY, align="right"), W - 24 - name_w, head_y,
-                          frm=pg))
+                kids.append(place(cell, cell_xs[ci], y, frm=pg))
+        # the page number at the start of the first strip, clear of the controls
+        kids.append(place(lib.text(f"पन्ना {pg} / {pages}", [0, 0, 200, strip_h], size=28,
+                                   colour=GREY, align="left"), 24, ys[0], frm=pg))
     lib.add("FormsPages", {"kind": "clip", "class": "StopClip", "frames": pages,
                            "data": {"stops": "1"}, "children": kids})
 
-    ctl_y = row_y + per_page * (row_h + 8) + 4
+    ctl_y = ys[-1] + block_h + 4
     size = 104
     prev = button(lib, "FormsPrev", [place("art_btn_prev", scale=size / 112)], size, size)
     nxt = button(lib, "FormsNext", [place("art_btn_next", scale=size / 112)], size, size)

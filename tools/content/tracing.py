@@ -11,7 +11,7 @@ Symbols:
                   writing order, parted by "|", each a run of "x,y" points
                   from its start; "dots" the dots' centres; "number" and "name"
   TraceHand       the demonstrating hand, its fingertip at (0, 0)
-  mcCharsForms    gains btnTrace1..3, one a row, over the row's name
+  mcCharsForms    gains btnTrace1..N, one a letter, in the letter's strip beside its name
 
 The strokes come from the build's stroke data (tools/strokes.py: the skeleton
 of the book face with the hand-written order of content/strokes/), placed
@@ -169,14 +169,14 @@ def screen(ctx):
 
 
 def forms_controls(ctx):
-    """A "लिखो" control in the name column of each row of the letter forms."""
+    """A "लिखो" control in each letter's strip of the letter forms, beside its name."""
     lib = ctx.lib
     rows = getattr(ctx, "forms_rows", None)
     forms = lib.symbols.get("mcCharsForms")
     if not rows or not forms:
         raise SystemExit("tracing: the letter forms were not built before their controls")
-    w, h = rows["w"], rows["h"] - 56
-    if w < 88 or h < 60:
+    w, h, name_w, gap = 170, rows["h"], rows["name_w"], 12
+    if h < 60:
         raise SystemExit(f"tracing: the row's control would be {w} x {h}, too small to tap")
     # The pill: the word, and at its start the letter's star, an outline
     # until the letter is traced and gold after.
@@ -186,13 +186,14 @@ def forms_controls(ctx):
         place(lib.shape([0, 0, w, h], fill=TEAL, shape="roundrect", radius=28)),
         place(lib.text("लिखो", [36, 0, w - 40, h], size=34, colour=WHITE, bold=True)),
         place(outline, 22, h / 2)]})
+    target_w = w + gap + name_w
     for i, y in enumerate(rows["ys"], start=1):
-        # The whole row's name column is the target: the name and the pill below it.
-        kids = [place(pill, 0, 56),
-                place(star, 22, 56 + h / 2, name="mcStar", scale=0.22, visible=False)]
+        # The pill and the name beside it are the target.
+        kids = [place(pill, 0, 0),
+                place(star, 22, h / 2, name="mcStar", scale=0.22, visible=False)]
         target = lib.add(f"FormsTraceRow{i}", {"kind": "clip", "button": True,
-                                               "hit": [0, 0, w, rows["h"]], "children": kids})
-        forms["children"].append(place(target, rows["x"], y, name=f"btnTrace{i}"))
+                                               "hit": [0, 0, target_w, h], "children": kids})
+        forms["children"].append(place(target, rows["right"] - target_w, y, name=f"btnTrace{i}"))
 
 
 def contribute(ctx):

@@ -53,7 +53,8 @@ SWITCHES = ["isLive", "isTopAlign", "isGooglePlayStore", "familyMode", "playOffl
 #   hiddenCaptions  read, then check: practice tiles hide their captions until tapped
 #   pageVoices  page 11's forms, page 48's words and page 57's sign names are said
 #   instructions  the game and the boards say what to do when they appear
-PRACTICE = ["praise", "quiz", "hiddenCaptions", "pageVoices", "instructions"]
+#   spelling  syllable and word tiles can be spelled out, letter by letter
+PRACTICE = ["praise", "quiz", "hiddenCaptions", "pageVoices", "instructions", "spelling"]
 
 
 class Problems:

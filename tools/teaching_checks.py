@@ -203,28 +203,35 @@ def check_order(teaching, lessons, extra=()):
 NO_DEVANAGARI = set("\u0639\u0621\u0623")
 
 
-def sounded_parts(word):
-    """How many parts the reading aid of an Arabic word has: one for each
-    letter sounded with its vowel or its jazm, two for a doubled letter; a
-    letter that only lengthens the vowel before it (a long vowel, a soft ai or
-    au, the alif of two zabars) or that is not read adds none."""
-    cl = clusters(word)
-    n = 0
+def part_counts(cl):
+    """How many parts of the reading aid each (letter, marks) of a word's
+    clusters sounds: one for a letter sounded with its vowel or its jazm, two
+    for a doubled letter, none for a letter that only lengthens the vowel
+    before it (a long vowel, a soft ai or au, the alif of two zabars) or that
+    is not read."""
+    out = []
     for i, (c, m) in enumerate(cl):
         prev = cl[i - 1] if i else None
         if c in ALIFS + "\u0649" and not m:
-            continue  # a long aa, the alif of two zabars, a silent alif
-        if prev and c in "\u064A\u0648" and not m and prev[1] & {KASRA, DAMMA, FATHA}:
-            continue  # a long ee or oo
-        if prev and c in "\u064A\u0648" and m == {SUKUN} and FATHA in prev[1]:
-            continue  # a soft ai or au
-        if prev and c in NO_DEVANAGARI and m == {SUKUN}:
-            continue
-        if (c == "\u0644" and not m and prev and prev[0] in ALIFS and i + 1 < len(cl)
+            n = 0  # a long aa, the alif of two zabars, a silent alif
+        elif prev and c in "\u064A\u0648" and not m and prev[1] & {KASRA, DAMMA, FATHA}:
+            n = 0  # a long ee or oo
+        elif prev and c in "\u064A\u0648" and m == {SUKUN} and FATHA in prev[1]:
+            n = 0  # a soft ai or au
+        elif prev and c in NO_DEVANAGARI and m == {SUKUN}:
+            n = 0
+        elif (c == "\u0644" and not m and prev and prev[0] in ALIFS and i + 1 < len(cl)
                 and SHADDA in cl[i + 1][1]):
-            continue  # the article's lam before a sun letter is not read
-        n += 2 if SHADDA in m else 1
-    return n
+            n = 0  # the article's lam before a sun letter is not read
+        else:
+            n = 2 if SHADDA in m else 1
+        out.append(n)
+    return out
+
+
+def sounded_parts(word):
+    """How many parts the reading aid of an Arabic word has (part_counts)."""
+    return sum(part_counts(clusters(word)))
 
 
 def check_captions(lessons, extra=()):

@@ -25,6 +25,7 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "content"))
 import _catalogue as cat  # noqa: E402
 import _levels as levels  # noqa: E402
+import _spelling as spelling  # noqa: E402
 import lessons as lesson_schema  # noqa: E402
 import teaching_checks  # noqa: E402
 
@@ -493,6 +494,10 @@ class LibraryCheck:
                     self.add(where, item, "clip", f"names '{source_clip}', the library places "
                                                   f"'{clip}' as {target}")
                 self.buttons(where, si, cname, containers[cname], clip)
+                s = sets[si] if si < len(sets) and isinstance(sets[si], dict) else {}
+                if (lesson_schema.SPELLING and target == targets[-1]
+                        and s.get("kind", "syllable") in lesson_schema.SPELL_KINDS):
+                    self.spellings(where, si, cname, psym, containers[cname], clip, s)
             for c in _placements(psym):
                 if c.get("name") == "mcIndicator":
                     self.buttons(where, si, cname, containers[cname], c.get("symbol"),
@@ -528,6 +533,80 @@ class LibraryCheck:
         for n in sorted(segments - have):
             self.add(where, f"sets[{si}].items[{n - 1}] (segment '_{n}' of '{clip}')", "name",
                      f"no button btn{n} in '{cname}' plays this segment")
+
+    # spell it out: every syllable and word tile names its own letters and
+    # marks, with a ring on the tile for each group of letters
+    def spellings(self, where, si, cname, psym, container_sym, clip, src_set):
+        speller = next((c.get("symbol") for c in _placements(psym)
+                        if c.get("name") == f"spell_{cname}"), None)
+        sym = self.symbols.get(speller) if speller else None
+        tiles = {b.get("name"): b for b in _placements(self.symbols.get(container_sym))}
+        voices = {}
+        csym = self.symbols.get(clip) or {}
+        for v in csym.get("voices") or []:
+            for label, f in (csym.get("labels") or {}).items():
+                if isinstance(v, dict) and f == v.get("from") and _segment(label):
+                    voices[_segment(label)] = v.get("sound")
+        for k, it in enumerate(src_set.get("items") or []):
+            if not isinstance(it, dict) or it.get("voice", "ar") != "ar":
+                continue
+            item = f"sets[{si}].items[{k}] ({cname}.btn{k + 1})"
+            tile = tiles.get(f"btn{k + 1}")
+            tsym = self.symbols.get(tile.get("symbol")) if tile else None
+            texts = [self.symbols.get(c.get("symbol"), {}) for c in _placements(tsym or {})]
+            ar = next((t.get("text") for t in texts if t.get("face") == "arabic"), None)
+            if not isinstance(ar, str) or not spelling.clusters(ar, 0):
+                continue  # a mark shown alone, or a tile the button check names
+            if not isinstance(sym, dict) or sym.get("class") != "SpellClip":
+                self.add(where, item, "spelling", f"pad holds no SpellClip 'spell_{cname}' "
+                                                  "to spell its tiles")
+                return
+            data = (sym.get("data") or {}).get(f"_{k + 1}")
+            if not isinstance(data, str) or "|" not in data:
+                self.add(where, item, "spelling", f"'{speller}' has no spelling of {ar!r}")
+                continue
+            said, _, whole = data.partition("|")
+            groups = [g.split() for g in said.split(";")]
+            named = []  # (letter, {signs}) in the order they are named
+            for g in groups:
+                for piece in g:
+                    kind, _, rest = piece.partition(".")
+                    what, _, sound = rest.partition("=")
+                    if sound not in self.symbols:
+                        self.add(where, item, "spelling", f"'{speller}' says {sound!r}, which "
+                                                          "is not in the library")
+                    if kind == "l":
+                        named.append((what, set()))
+                    elif kind == "m" and named:
+                        named[-1][1].add(what)
+            want = [(c, {spelling.MARKS[m] for m in marks if m in spelling.MARKS})
+                    for w in ar.split() for _, c, _, marks in spelling.clusters(w, 0)]
+            got_letters, want_letters = [c for c, _ in named], [c for c, _ in want]
+            if got_letters != want_letters:
+                self.add(where, item, "spelling",
+                         f"'{speller}' names the letters {''.join(got_letters)!r}, the tile "
+                         f"shows {ar!r} ({''.join(want_letters)!r})")
+            else:
+                for (c, got), (_, signs) in zip(named, want):
+                    if not signs <= got:
+                        self.add(where, item, "spelling",
+                                 f"'{speller}' names {c!r} without its "
+                                 f"{', '.join(sorted(signs - got))} ({ar!r})")
+            if whole != voices.get(k + 1):
+                self.add(where, item, "spelling", f"'{speller}' ends with {whole!r}, not the "
+                                                  f"tile's own voice {voices.get(k + 1)!r}")
+            rings = {c.get("name"): c for c in _placements(sym)}
+            hit = (tsym or {}).get("hit") or [0, 0, 0, 0]
+            tx, ty = tile.get("x", 0) + hit[0], tile.get("y", 0) + hit[1]
+            for g in range(len(groups) + 1):
+                r = rings.get(f"r{k + 1}_{g}")
+                if r is None:
+                    self.add(where, item, "spelling", f"'{speller}' has no ring r{k + 1}_{g}")
+                elif not (tx <= r.get("x", 0) <= tx + hit[2]
+                          and ty <= r.get("y", 0) <= ty + hit[3]):
+                    self.add(where, item, "spelling",
+                             f"'{speller}' ring r{k + 1}_{g} stands at ({r.get('x', 0):.0f}, "
+                             f"{r.get('y', 0):.0f}), off its tile {_fmt((tx, ty, hit[2], hit[3]))}")
 
     # a clip's segments against the catalogue; voices inside their segments
     def clip_timeline(self, clip):
@@ -827,7 +906,9 @@ class InkCheck:
             csym = self.symbols.get(c.get("symbol"), {})
             cbox = self.tile_box(csym) if isinstance(csym, dict) else None
             cpath = f"{path}.{c.get('name') or c.get('symbol')}"
-            if cbox:
+            if cbox and (hidden or c.get("visible") is not False):
+                # a hidden child (a ring shown while its item is spelled) is
+                # walked only where hidden ones are
                 kids.append((cpath, (c.get("x", 0) + cbox[0], c.get("y", 0) + cbox[1],
                                      cbox[2], cbox[3])))
             elif hidden and (e := self.text_entry(c)):
@@ -1012,6 +1093,105 @@ def check_sounds(lessons):
     return problems
 
 
+# ---- the spelling's Hindi voices: each letter's name and each part it sounds
+
+# espeak-ng's Hindi consonant (-x) that a letter is said with, in its name and
+# in the parts it sounds; None for a letter said with its vowel alone.
+HINDI_CONSONANT = {
+    "ا": None, "أ": None, "إ": None, "آ": None, "ع": None, "ء": None, "ؤ": None,
+    "ب": "b", "ت": "t", "ث": "s", "ج": "J", "ح": "H", "خ": "x", "د": "d", "ذ": "z",
+    "ر": "r", "ز": "z", "س": "s", "ش": "S", "ص": "s", "ض": "z", "ط": "t", "ظ": "z",
+    "غ": "Q", "ف": "f", "ق": "q", "ك": "k", "ل": "l", "م": "m", "ن": "n", "و": "v",
+    "ه": "H", "ي": "j", "ى": "j", "ة": "t", "ے": "j",
+}
+# What the Hindi voice's first vowel of a part is, by the mark of its letter
+# (and a long or soft letter after it).
+HINDI_VOWELS = {"fatha": "[@V]", "kasra": "I", "damma": "U", "fathatan": "[@V]n",
+                "kasratan": "In", "dammatan": "Un", "standing_fatha": "a:",
+                "standing_kasra": "i:?", "inverted_damma": "u:", "madda": "a:"}
+HINDI_STRESS = re.compile(r"[',_|#]")
+
+
+def part_rule(group):
+    """(consonant, vowel pattern) the part of a spelled group starts with; None
+    where the group sounds no vowel of its own (a jazm closing a syllable)."""
+    said = group["said"]
+    letter = said[0][1]
+    signs = [w for k, w in said[1:] if k == "mark"]
+    later = [w for k, w in said[1:] if k == "letter"]
+    vowel = next((HINDI_VOWELS[s] for s in signs if s in HINDI_VOWELS), None)
+    if vowel is None:
+        return None
+    if later and "fatha" in signs:
+        vowel = {"ا": "a:", "ى": "a:", "ي": "E:", "و": "O:"}.get(later[0], vowel)
+    elif later and "kasra" in signs and later[0] == "ي":
+        vowel = "i:?"
+    elif later and "damma" in signs and later[0] == "و":
+        vowel = "u:"
+    elif later and "fathatan" in signs:
+        vowel = "[@V]n"
+    return HINDI_CONSONANT.get(letter, ""), vowel
+
+
+def check_spelling_sounds(lessons):
+    """Every spelled letter's name is said with the letter's own consonant
+    (ज़ाल with z, not जाल), and the part each letter sounds with its consonant
+    and the vowel its mark gives (the part कु of كُ with k and u): so a
+    reading aid that spells a letter with a Devanagari letter of another
+    sound, or a mark with another vowel, is named."""
+    where, queries = [], []
+    for path, src in lessons:
+        if not isinstance(src, dict) or not lesson_schema.SPELLING:
+            continue
+        pg = page_of(path, src)
+        for si, s in enumerate(src.get("sets") or []):
+            kind = s.get("kind", "syllable") if isinstance(s, dict) else None
+            if kind not in lesson_schema.SPELL_KINDS:
+                continue
+            for k, it in enumerate(s.get("items") or []):
+                if (not isinstance(it, dict) or not isinstance(it.get("ar"), str)
+                        or it.get("voice", "ar") != "ar"):
+                    continue
+                try:
+                    groups = spelling.spell(it["ar"], it.get("hi"))
+                except spelling.SpellError as e:
+                    where.append((path, pg, f"sets[{si}].items[{k}]", it["ar"], str(e), None))
+                    queries.append(None)
+                    continue
+                for g in groups:
+                    for kind, what in g["said"]:
+                        if kind == "letter" and what not in "اأإآعءؤ":
+                            where.append((path, pg, f"sets[{si}].items[{k}]", it["ar"],
+                                          spelling.letter_name(what), ("name", what)))
+                            queries.append(("hi", spelling.letter_name(what)))
+                    rule = part_rule(g)
+                    if rule and g.get("part"):
+                        where.append((path, pg, f"sets[{si}].items[{k}]", it["ar"], g["part"],
+                                      ("part", rule)))
+                        queries.append(("hi", g["part"]))
+    got = iter(phonemes_of([q for q in queries if q]))
+    problems = []
+    for (path, pg, name, ar, text, rule), q in zip(where, queries):
+        if q is None:
+            problems.append(f"{path}: {pg}: {name}: field 'ar' {ar!r}: cannot be spelled: {text}")
+            continue
+        ph = HINDI_STRESS.sub("", next(got)).strip()
+        if rule[0] == "name":
+            want = HINDI_CONSONANT.get(rule[1])
+            if want and not any(w.startswith(want) for w in ph.split()):
+                problems.append(f"{path}: {pg}: {name}: {ar!r}: the name {text!r} of "
+                                f"{rule[1]!r} is voiced [{ph}], without its {want}")
+            continue
+        consonant, vowel = rule[1]
+        # a doubled letter is voiced long (d:) or twice (qq)
+        pattern = (re.escape(consonant) + "+:?" if consonant else "") + vowel
+        if consonant is not None and not re.match(pattern, ph):
+            problems.append(f"{path}: {pg}: {name}: field 'hi' {ar!r}: the part {text!r} is "
+                            f"voiced [{ph}]; its letter and mark give the consonant "
+                            f"{consonant} and the vowel {vowel}")
+    return problems
+
+
 # ---- running it
 
 def load(path):
@@ -1059,7 +1239,7 @@ def validate(book_path, lesson_paths, library_path=None, inkbox=None, sounds=Fal
         problems += check_lesson(path, src)
     problems += check_teaching(book_path, lessons)
     if sounds:
-        problems += check_sounds(lessons)
+        problems += check_sounds(lessons) + check_spelling_sounds(lessons)
     if library_path:
         library, err = load(library_path)
         if err:

@@ -17,6 +17,7 @@
 #include "clips/pads.h"
 #include "clips/reading_along.h"
 #include "clips/recitation.h"
+#include "clips/spelling.h"
 #include "clips/stop_clip.h"
 #include "clips/support_clips.h"
 #include "constants.h"
@@ -81,6 +82,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<PraiseBurst>("PraiseBurst"),
         entry<CheckTile>("CheckTile"),
         entry<CheckTile>("SayTile"),
+        entry<SpellClip>("SpellClip"),
         entry<QuizScreen>("QuizScreen"),
         entry<QuizButton>("QuizButton"),
         entry<PageStars>("PageStars"),

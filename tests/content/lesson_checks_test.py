@@ -104,6 +104,21 @@ class Checks(unittest.TestCase):
         self.assertFalse([p for p in problems if "items[5]" in p or "sets[1].items[1]" in p],
                          problems)
 
+    def test_spelling_voices_that_say_another_sound(self):
+        path = os.path.join(FIXTURES, "spelling_broken_page.json")
+        problems = vc.check_spelling_sounds([(path, read("spelling_broken_page.json"))])
+        cases = [
+            ("sets[0].items[0]", "the part 'ज' is voiced [J@]", "consonant z and the vowel [@V]"),
+            ("sets[0].items[1]", "the part 'क' is voiced [k@]", "consonant k and the vowel U"),
+            ("sets[0].items[2]", "the part 'बा' is voiced [ba:]", "consonant b and the vowel E:"),
+            ("sets[0].items[3]", "cannot be spelled", "U+067E"),
+        ]
+        for item, shown, rule in cases:
+            with self.subTest(item=item):
+                self.assertNamed(problems, "page 50", item, shown, rule)
+        # a long vowel and a doubled letter voiced as they are written pass
+        self.assertFalse([p for p in problems if "items[4]" in p or "items[5]" in p], problems)
+
     def test_items_taught_out_of_order(self):
         teaching = tc.load_teaching(os.path.join(ROOT, "content", "book", "teaching.json"))
         path = "order_broken_page.json"

@@ -235,6 +235,35 @@ class BrokenLibrary(unittest.TestCase):
             box = s[mask["symbol"]]["box"]
             s[mask["symbol"]]["box"] = [box[0], 110, box[2], box[3] + box[1] - 110]
 
+        p17 = os.path.join(LESSONS, "p17.json")
+
+        def spell_other_letter(s):
+            d = s["bababa_snd3_spell"]["data"]
+            d["_1"] = d["_1"].replace("l.ت=v_xcxc_3", "l.ث=v_xcxc_4")
+
+        def spell_without_mark(s):
+            d = s["bababa_snd3_spell"]["data"]
+            d["_1"] = d["_1"].replace("m.kasra=v_spell_mark_kasra ", "")
+
+        def spell_other_voice(s):
+            d = s["bababa_snd3_spell"]["data"]
+            d["_1"] = d["_1"].replace("|v_bababa_snd3_1", "|v_bababa_snd3_2")
+
+        def drop_spelling(s):
+            del s["bababa_snd3_spell"]["data"]["_2"]
+
+        def drop_speller(s):
+            s["pad_p17"]["children"] = [c for c in s["pad_p17"]["children"]
+                                        if not c.get("name", "").startswith("spell_")]
+
+        def ring_off_tile(s):
+            ring = next(c for c in s["bababa_snd3_spell"]["children"] if c["name"] == "r1_2")
+            ring["x"] += 400
+
+        def drop_ring(s):
+            s["bababa_snd3_spell"]["children"] = [
+                c for c in s["bababa_snd3_spell"]["children"] if c["name"] != "r1_3"]
+
         seg = "(segment '_{}' of 'bababa_snd')"
         # (edit, what the problem must name)
         cases = [
@@ -266,6 +295,14 @@ class BrokenLibrary(unittest.TestCase):
                             "no child 'btn_takhtino11'"]),
             (other_test, [p15, "page 15 (", "pad 'pad_p15'", "field 'data'", "catalogue gives"]),
             (drop_heading_text, ["page 15:", "heading", "field 'headingHindi'", "not shown"]),
+            (spell_other_letter, [p17, "sets[0].items[0] (mcBtnCon.btn1)", "field 'spelling'",
+                                  "names the letters 'كثب'", "('كتب')"]),
+            (spell_without_mark, [p17, "sets[0].items[0]", "names 'ت' without its kasra"]),
+            (spell_other_voice, [p17, "sets[0].items[0]", "not the tile's own voice"]),
+            (drop_spelling, [p17, "sets[0].items[1] (mcBtnCon.btn2)", "has no spelling"]),
+            (drop_speller, [p17, "sets[0].items[0]", "pad holds no SpellClip"]),
+            (ring_off_tile, [p17, "sets[0].items[0]", "ring r1_2", "off its tile"]),
+            (drop_ring, [p17, "sets[0].items[0]", "has no ring r1_3"]),
             (mask_over_chapter_line, ["page 2:", "mcMask", "field 'box'", "from y 110",
                                       "over the chapter line (116 to 172)"]),
         ]

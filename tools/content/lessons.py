@@ -53,6 +53,7 @@ import _catalogue as cat
 import _levels as levels
 import _reading as reading
 import _recordings as recs
+import _spelling as spelling
 
 W = 750
 TOP, BOTTOM = 184, 994  # the page area between the chapter line and the help text box (y 994)
@@ -72,6 +73,11 @@ ROW_LANE = 0             # kept free at the right of the tiles for the row contr
 SLOW_VOICES = True       # each voice also has a slow variant
 HIDDEN_CAPTIONS = True   # a page's check tiles hide their captions until tapped
 PAGE_VOICES = True       # a show marked "voiced" reads each of its tiles when tapped
+SPELLING = True          # syllable and word tiles can be spelled out, letter by letter
+SPELL_KINDS = ("syllable", "word")
+SPELL_RING = 6           # the stroke of the ring round the letter being named
+SPELL_MARGIN = 8         # between that ring and the letter's ink
+SPELL_LEAST = 36         # the narrowest ring: a thin letter's is not a line
 
 
 
@@ -688,6 +694,8 @@ class Builder:
         self.used_clips = {}
         self.used_pads = set()
         self.ink = Ink(getattr(ctx, "inkbox", None))
+        self.name_voices = {}  # a letter's Hindi name -> the book's voice of it
+        self.glyph_cache = {}
 
     def tile_button(self, sym, item, style, k, w, h, button=True):
         """A white tile: the Arabic with its ink centred in the band above the
@@ -920,6 +928,7 @@ class Builder:
                                  indicator=f"{s['clip']}_indicator" if highlight else None,
                                  kind=s.get("kind", "syllable"),
                                  recordings=(f"p{page:02d}", first_item), end=s.get("end"))
+            self.note_names(s["clip"], items, s.get("kind", "syllable"))
             first_item += len(items)
             if highlight:
                 # under the tiles, as the rings of the other pages' clips are:
@@ -931,6 +940,10 @@ class Builder:
                     lib, place, page, si, rects, target, W - 24, indicator=highlight,
                     network=entry["test"] == "network", groups=st.groups())
             self.ctx.on_page(page, place(s["clip"], name=target))
+            if SPELLING and s.get("kind", "syllable") in SPELL_KINDS:
+                speller = self.spelling_clip(f"{path} sets[{si}]", s["clip"], items, st, rects)
+                if speller:
+                    pad_children.append(place(speller, name=f"spell_{container}"))
             y += st.height() + SET_GAP
         if still:
             y = self.still_tiles(page, show, still, y, page_children) + SET_GAP
@@ -1005,6 +1018,134 @@ class Builder:
             for p in page_children:
                 self.ctx.on_page(page, p)
             self.ctx.on_page(page, place(psym, name="pad"))
+
+    def letter_ring(self, w, h):
+        w, h = max(w, SPELL_LEAST), max(h, SPELL_LEAST)
+        name = f"SpellRing_{int(w)}x{int(h)}"
+        if name not in self.lib.symbols:
+            m = SPELL_MARGIN
+            shape = self.lib.shape([-w / 2 - m, -h / 2 - m, w + 2 * m, h + 2 * m],
+                                   fill="#F59E0B22", stroke=RING, shape="roundrect",
+                                   radius=min(20, h / 2 + m), stroke_width=SPELL_RING)
+            self.lib.add(name, {"kind": "clip", "children": [place(shape)]})
+        return name
+
+    def spell_voice(self, key, text):
+        """A piece of a spelling, said by the Hindi voice at a letter's pace;
+        one voice however many items say it."""
+        sname = f"v_{key}"
+        if sname not in self.lib.symbols:
+            f, ms = make_voice(self.ctx, key, text, "hi", SLOW_RATE["hi"])
+            self.lib.add(sname, {"kind": "sound", "file": f, "duration": round(ms)})
+            if SLOW_VOICES:
+                f, sms = slow_voice(self.ctx, key, text, "hi", ms, ms / reading.SLOW,
+                                    SLOW_RATE["hi"])
+                self.lib.add(sname + "_slow", {"kind": "sound", "file": f,
+                                               "duration": round(sms)})
+        return sname
+
+    def letter_voice(self, letter):
+        """The voice of a letter's name: the book's own (the alphabet page's
+        item that says it), else one of the spelling's."""
+        name = spelling.letter_name(letter)
+        if name in self.name_voices:
+            return self.name_voices[name]
+        return self.spell_voice(f"spell_name_{ord(letter):04x}", name)
+
+    def note_names(self, clip, items, kind):
+        """Keeps the voices of a set of letter names, for the spellings."""
+        if kind != "letter":
+            return
+        for k, it in enumerate(items):
+            say = it.get("say")
+            if it.get("voice") == "hi" and say and spelling.letter_name(it.get("ar")) == say:
+                self.name_voices.setdefault(say, f"v_{clip}_{k + 1}")
+
+    def letter_boxes(self, text, size):
+        """The ink of each character of a line of Arabic, by its index (its
+        glyphs united; a mark's own), relative to its line box: measured
+        with the renderer's shaping, else estimated from the line's ink."""
+        if self.ink.tool:
+            import letter_check  # beside the content modules' folder (_spelling finds it)
+            if (size, text) not in self.glyph_cache:
+                recs = letter_check.glyphs(self.ink.tool, [(size, text)])[0]
+                boxes = {}
+                for r in recs:
+                    box = (r["x"], r["y"], r["x"] + r["w"], r["y"] + r["h"])
+                    old = boxes.get(r["index"])
+                    boxes[r["index"]] = box if old is None else (
+                        min(old[0], box[0]), min(old[1], box[1]),
+                        max(old[2], box[2]), max(old[3], box[3]))
+                self.glyph_cache[(size, text)] = boxes
+            return self.glyph_cache[(size, text)]
+        # estimated: the line's ink shared among its letters from the right
+        ix, iy, iw, ih, _, _ = self.ink.one("arabic", size, text)
+        letters = [i for i, c in enumerate(text) if ord(c) not in AR_MARKS and c != " "]
+        step = iw / max(1, len(letters))
+        return {i: (ix + iw - (n + 1) * step, iy, ix + iw - n * step, iy + ih)
+                for n, i in enumerate(letters)}
+
+    def spelling_clip(self, where, clip, items, style, rects):
+        """Spell it out: for the tiles of one set, what each spelling says
+        and the rings it shows (SpellClip). Item k's data "_k" lists its
+        groups, parted by ";", each the pieces said while the group's ring
+        r{k}_{g} shows, "KIND.WHAT=SOUND" separated by blanks (KIND l for a
+        letter's name, m for a mark's, p for the part the group sounds);
+        after "|" the item's own voice, said with r{k}_0 round the tile.
+        "text_k" is the spelling as Hindi text."""
+        data, children = {}, []
+        for k, (it, (x, ty, w, h)) in enumerate(zip(items, rects)):
+            ar = it.get("ar") or ""
+            if it.get("voice", "ar") != "ar" or not spelling.clusters(ar, 0):
+                continue  # a mark shown alone is named, not spelled
+            try:
+                groups = spelling.spell(ar, it.get("hi"))
+            except spelling.SpellError as e:
+                fail(where, f"items[{k}].ar", str(e))
+            if not groups:
+                continue
+            size = style.sizes[k]
+            ix, iy, iw, ih, lw, lh = style.ar[k]
+            band_bottom = h - (style.cap_h + CAPTION_PAD if style.captions else 0)
+            # where tile_button puts the line box, centred in its text box
+            line_x = round(4 + (lw - iw) / 2 - ix, 1) + (w - 8 - lw) / 2
+            line_y = round(band_bottom / 2 - (iy + ih / 2), 1)
+            boxes = self.letter_boxes(ar, size)
+            said = []
+            for g, group in enumerate(groups, start=1):
+                inks = [boxes[i] for i in group["chars"] if i in boxes]
+                if not inks:
+                    fail(where, f"items[{k}].ar", f"the letters of group {g} of {ar!r} "
+                                                  "draw no ink")
+                x0, y0 = min(b[0] for b in inks), min(b[1] for b in inks)
+                x1, y1 = max(b[2] for b in inks), max(b[3] for b in inks)
+                cx = x + line_x + (x0 + x1) / 2
+                cy = ty + line_y + (y0 + y1) / 2
+                children.append(place(self.letter_ring(x1 - x0, y1 - y0), round(cx, 1),
+                                      round(cy, 1), name=f"r{k + 1}_{g}", visible=False))
+                pieces = []
+                for kind, what in group["said"]:
+                    if kind == "letter":
+                        pieces.append(f"l.{what}={self.letter_voice(what)}")
+                    else:
+                        pieces.append(f"m.{what}=" + self.spell_voice(
+                            f"spell_mark_{what}", spelling.MARK_NAMES[what]))
+                if group.get("part"):
+                    part = group["part"]
+                    key = "spell_part_" + hashlib.sha1(part.encode()).hexdigest()[:10]
+                    pieces.append(f"p.{part}={self.spell_voice(key, part)}")
+                said.append(" ".join(pieces))
+            children.append(place(self.ring(w, h), round(x + w / 2, 1), round(ty + h / 2, 1),
+                                  name=f"r{k + 1}_0", visible=False))
+            data[f"_{k + 1}"] = ";".join(said) + f"|v_{clip}_{k + 1}"
+            whole = (it.get("hi") or "").replace("-", "")
+            data[f"text_{k + 1}"] = spelling.text_of(groups, whole)
+        if not data:
+            return None
+        sym = f"{clip}_spell"
+        self.lib.add(sym, {"kind": "clip", "class": "SpellClip", "data": data,
+                           "children": children})
+        return sym
 
     def set_style(self, path, where, s, default_kind, still=False):
         """The tiles of the set `s` (a pad's set, the still examples or the
@@ -1181,12 +1322,13 @@ class Builder:
 
 
 def contribute(ctx):
-    global ROW_LANE, SLOW_VOICES, HIDDEN_CAPTIONS, PAGE_VOICES
+    global ROW_LANE, SLOW_VOICES, HIDDEN_CAPTIONS, PAGE_VOICES, SPELLING
     settings = getattr(ctx, "settings", None) or {}
     ROW_LANE = reading.lane(settings)
     SLOW_VOICES = settings.get("tortoise", True)
     HIDDEN_CAPTIONS = settings.get("practice_hiddenCaptions", True)
     PAGE_VOICES = settings.get("practice_pageVoices", True)
+    SPELLING = settings.get("practice_spelling", True)
     folder = os.path.join(ctx.src, "lessons")
     if not hasattr(ctx, "scroll_children"):
         ctx.scroll_children = []

@@ -31,6 +31,7 @@ const LEGACY = /^vostrel-[0-9a-z]+$/;
 // Entries of the cache that are not files of the site.
 const LIST_KEY = '.vostrel/precache.json';
 const ENCODING_KEY = '.vostrel/voices'; // the encoding of voices this browser plays
+const COMPLETE_KEY = '.vostrel/complete'; // the encoding of the voices once all are stored
 const ENCODINGS = ['opus', 'm4a'];
 
 async function tell(message) {
@@ -187,12 +188,23 @@ self.addEventListener('message', (event) => {
   event.waitUntil(
     (async () => {
       try {
+        // Every start of the page asks; a copy already whole answers at
+        // once rather than look up each of its thousand files again while
+        // the page loads through this worker.
+        const complete = await caches.match(COMPLETE_KEY, { cacheName: CACHE });
+        if (complete && (await complete.text()) === encoding) {
+          await tell({ type: 'precached' });
+          return;
+        }
         const m = await readList();
         const cache = await caches.open(CACHE);
         await cache.put(ENCODING_KEY, new Response(encoding));
         const failed = await store(cache, m.core.concat(m.voices[encoding] || []));
         await keepList(cache, m);
-        if (failed === 0) await tell({ type: 'precached' });
+        if (failed === 0) {
+          await cache.put(COMPLETE_KEY, new Response(encoding));
+          await tell({ type: 'precached' });
+        }
       } catch (e) {
         await tell({ type: 'log', line: `offline: the offline copy could not be stored (${e.message})` });
       }

@@ -85,13 +85,25 @@ def csp_hash(text):
     return "sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
 
 
-def fill_page(template, start_bytes):
+def preload_links(fetched, modules):
+    """Link elements that start, from the page's first bytes, what the
+    first picture needs: `fetched` files are read with fetch() (the library,
+    the wasm), `modules` are the host's ES modules, which the browser would
+    otherwise find one import after another."""
+    links = [f'<link rel="preload" href="{f}" as="fetch" crossorigin>' for f in fetched]
+    links += [f'<link rel="modulepreload" href="{m}">' for m in modules]
+    return "\n".join(links)
+
+
+def fill_page(template, start_bytes, preloads=""):
     """index.html as served: the size of what the first picture needs, for
-    the loading screen's progress, and the hashes of the inline style and
-    script, which the Content-Security-Policy allows by them alone."""
-    if "@START_BYTES@" not in template:
-        raise SiteError("index.html has no @START_BYTES@ to fill in")
-    page = template.replace("@START_BYTES@", str(start_bytes))
+    the loading screen's progress, what it preloads, and the hashes of the
+    inline style and script, which the Content-Security-Policy allows by
+    them alone."""
+    for key in ("@START_BYTES@", "@PRELOADS@"):
+        if key not in template:
+            raise SiteError(f"index.html has no {key} to fill in")
+    page = template.replace("@START_BYTES@", str(start_bytes)).replace("@PRELOADS@", preloads)
     for tag, key in (("style", "@STYLE_HASH@"), ("script", "@SCRIPT_HASH@")):
         # The inline element is the one without attributes.
         blocks = re.findall(rf"<{tag}>(.*?)</{tag}>", page, flags=re.S)
@@ -336,7 +348,11 @@ def main():
     start += sorted((out / "fonts").glob("*.woff2"))
     start_bytes = sum(p.stat().st_size for p in start if p.is_file())
     try:
-        page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes)
+        preloads = preload_links(
+            ["vostrel-web.wasm", "content/app.json", "content/library.index", "content/art.json"],
+            [r.as_posix() for r in scripts])
+        page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes,
+                         preloads)
     except SiteError as e:
         fail(str(e))
     write_if_changed(out / "index.html", page)

@@ -623,6 +623,15 @@ async function lateArt(browser, url, site) {
   await settled(page);
   const after = await page.evaluate(() => [window.vostrelTest.draws, window.vostrelTest.drawnWithout]);
   check(!whileHeld[1] && after[0] > whileHeld[0] && after[1] === 0, `loading: the contents wait for their bar's picture and then show whole (${JSON.stringify({ whileHeld, after })})`);
+  // The next start asks for the title's pictures and fonts with the code,
+  // before the app has started and named them.
+  await page.reload();
+  await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
+  const early = await page.evaluate(() => {
+    const t = window.vostrelTest.phases.started;
+    return performance.getEntriesByType('resource').filter((e) => /\/(art|fonts)\//.test(e.name) && e.startTime < t).length;
+  });
+  check(early >= before.art + before.fonts, `loading: the next start asks for the ${early} pictures and fonts the first picture drew before the app has started`);
   await context.close();
 }
 

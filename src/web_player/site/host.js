@@ -6,7 +6,7 @@
 
 import { canvas, resize } from './host/canvas.js';
 import { keepAwake, stateRead, stateWrite } from './host/device.js';
-import { draw, loadAll, snapshot } from './host/draw.js';
+import { draw, loadAll, loadFirstNeeds, snapshot } from './host/draw.js';
 import { field } from './host/field.js';
 import { loadImage, loadText } from './host/files.js';
 import './host/input.js';
@@ -43,6 +43,7 @@ function fail(message) {
 
 async function start() {
   resize();
+  loadFirstNeeds();
   const library = fetch('content/app.json').then((r) => {
     if (!r.ok) throw new Error(`HTTP ${r.status}`);
     return r.text();

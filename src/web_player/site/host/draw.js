@@ -4,7 +4,7 @@
 
 import { css, ctx, fitStage, pixelH, pixelW, redraw, roundRect } from './canvas.js';
 import { Module, log, test, wake } from './page.js';
-import { decoder, drawText, styleAt, textReady } from './text.js';
+import { decoder, drawText, loadFontFile, styleAt, textReady } from './text.js';
 
 // A picture is loaded when a draw first names it (the first frame waits only
 // for the title's), and every picture of the book once it shows.
@@ -229,18 +229,21 @@ function pictureReady(file, now) {
 }
 
 // Whether every picture and font face the list draws is here (or has
-// failed and is left out); asking starts loading those that are not.
-function listReady(n, count, bytes, now) {
+// failed and is left out); asking starts loading those that are not. The
+// files it draws are added to `needs`.
+function listReady(n, count, bytes, now, needs) {
   const str = (i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
   let ready = true;
   for (let i = 3; i < count; ) {
     const kind = n[i];
     const j = i + 13;
     if (kind === 1 || kind === 3) {
-      if (!pictureReady(str(j), now)) ready = false;
+      const file = str(j);
+      needs.add(file);
+      if (!pictureReady(file, now)) ready = false;
       i = j + 6;
     } else if (kind === 2) {
-      if (!textReady(styleAt(n, j), str(j + 21), now)) ready = false;
+      if (!textReady(styleAt(n, j), str(j + 21), now, needs)) ready = false;
       i = j + 23;
     } else {
       i = j + (kind === 0 ? 11 : kind === 4 ? 8 : 0);
@@ -259,7 +262,8 @@ export const holding = () => held;
 export function draw(numbersPtr, count, bytesPtr, length) {
   const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
   const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
-  held = !listReady(n, count, bytes, performance.now());
+  const needs = new Set();
+  held = !listReady(n, count, bytes, performance.now(), needs);
   if (held) {
     test.heldDraws++;
     // Drawn again as each arrives; and at the latest when the wait is over.
@@ -274,7 +278,36 @@ export function draw(numbersPtr, count, bytesPtr, length) {
   }
   test.draws++;
   drawList(ctx, n, count, bytes, pixelW, pixelH);
+  if (!shown) keepFirstNeeds(needs);
   shown = true;
+}
+
+// The pictures and font files the first picture drew, kept for the next
+// start, which loads them at once, beside the code, rather than when the
+// first frame asks for them. Only a hint: a wrong or stale list costs a
+// fetch, never a picture (the frame still waits for what it draws).
+const FIRST_KEY = 'vostrel-first-picture';
+const HINT = /^(art\/[\w.-]+\.svg|fonts\/[\w.-]+\.woff2)$/;
+function keepFirstNeeds(needs) {
+  try {
+    window.localStorage.setItem(FIRST_KEY, JSON.stringify([...needs].filter((f) => HINT.test(f))));
+  } catch (e) {
+    /* storage refused or full: the next start finds the files itself */
+  }
+}
+export function loadFirstNeeds() {
+  let files = [];
+  try {
+    files = JSON.parse(window.localStorage.getItem(FIRST_KEY) || '[]');
+  } catch (e) {
+    return;
+  }
+  if (!Array.isArray(files)) return;
+  for (const f of files.slice(0, 64)) {
+    if (typeof f !== 'string' || !HINT.test(f)) continue;
+    if (f.startsWith('fonts/')) loadFontFile(f);
+    else picture(f);
+  }
 }
 
 // The pictures of the book (from the list beside the index) and every font

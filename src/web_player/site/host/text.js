@@ -278,10 +278,11 @@ function facesFor(style, text) {
 
 // Whether the faces of `text` are here (or have failed, and a system face
 // stands in); the first ask starts loading them.
-export function textReady(style, text, now) {
+export function textReady(style, text, now, needs) {
   if (text === '' || style.size <= 0) return true;
   let ready = true;
   for (const f of facesFor(style, text)) {
+    needs.add(f.file);
     loadFace(f);
     if (f.state !== 'loading') continue;
     if (now - f.since < FACE_WAIT_MS) {
@@ -292,6 +293,12 @@ export function textReady(style, text, now) {
     }
   }
   return ready;
+}
+
+// Starts loading the face of `file` (one of FONT_FILES), if it is one.
+export function loadFontFile(file) {
+  const f = FONT_FILES.find((x) => x.file === file);
+  if (f) loadFace(f);
 }
 
 // The faces not yet asked for, loaded once the book shows.

@@ -83,6 +83,7 @@ const std::vector<ClassEntry>& classTable() {
         entry<CheckTile>("CheckTile"),
         entry<CheckTile>("SayTile"),
         entry<SpellClip>("SpellClip"),
+        entry<SpellButton>("SpellButton"),
         entry<QuizScreen>("QuizScreen"),
         entry<QuizButton>("QuizButton"),
         entry<PageStars>("PageStars"),
@@ -144,6 +145,7 @@ std::vector<std::string> checkNamedChildren(const format::Library& lib) {
 
 runtime::MovieClip* startApp(runtime::Runtime& rt) {
   Brimlet::addPart(ReadingAlong::part());
+  Brimlet::addPart(SpellClip::part());
   Brimlet::classLoad(rt);
   if (!rt.library().find(kRootSymbol)) return nullptr;
   // A voice that cannot sound ends its reading as the pause button does:

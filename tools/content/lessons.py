@@ -1354,3 +1354,20 @@ def contribute(ctx):
             b.page(path, src)
     ctx.used_clips = b.used_clips
     ctx.used_pads = b.used_pads
+    if SPELLING:
+        ctx.overlay_children.append(place(spell_button(ctx.lib), *SPELL_BUTTON[:2],
+                                          name="mcSpell"))
+
+
+# The reader's spelling control: above the bar's right end, shown while a
+# tile that can be spelled is ringed.
+SPELL_BUTTON = (506, 1076, 220, 96)
+
+
+def spell_button(lib):
+    _, _, w, h = SPELL_BUTTON
+    kids = [place(lib.shape([0, 0, w, h], fill=TEAL, stroke="#FFFFFF", shape="roundrect",
+                            radius=28, stroke_width=4)),
+            place(lib.text("हिज्जे", [8, 0, w - 16, h], size=40, colour="#FFFFFF", bold=True))]
+    return lib.add("SpellButton", {"kind": "clip", "class": "SpellButton", "button": True,
+                                   "hit": [0, 0, w, h], "children": kids})

@@ -6,6 +6,7 @@
 #include "brimlet.h"
 #include "catalogue_values.h"
 #include "clips/mc_con.h"
+#include "clips/spelling.h"
 #include "named_children.h"
 
 namespace vostrel::app {
@@ -192,8 +193,10 @@ void PadClip::tap(runtime::DisplayObject* button, const PadSet& set) {
   if (config_.test == PadTest::Network && !Brimlet::mayPlayVoice()) return;
   if (destroyed()) return;
   std::string label = segmentLabel(button->name());
-  if (parents)
-    if (auto* clip = parents->clip(set.target)) clip->gotoAndPlay(label);
+  runtime::MovieClip* target = parents ? parents->clip(set.target) : nullptr;
+  if (target) target->gotoAndPlay(label);
+  // While it is ringed, the tile can be spelled out.
+  SpellButton::offer(*this, set.container, target, label);
   if (!config_.highlight.empty())
     if (auto* highlight = clip(config_.highlight)) highlight->gotoAndPlay(label);
   Brimlet::showPauseButton();

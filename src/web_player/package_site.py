@@ -85,13 +85,66 @@ def csp_hash(text):
     return "sha256-" + base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
 
 
-def preload_links(fetched, modules):
+# The font files a text is drawn in, by its face (as host/text.js loads
+# them): the book's Arabic face with its marks twin, the Devanagari face
+# (with the Latin one for Latin letters in it), the Latin face.
+def text_fonts(face, bold, text):
+    weight = "Bold" if bold else "Regular"
+    if face == "arabic":
+        return ["fonts/VostrelNaskh-Regular.woff2", "fonts/VostrelNaskh-Regular-Marks.woff2"]
+    if face == "hindi":
+        latin = [f"fonts/NotoSans-{weight}.woff2"] if re.search("[A-Za-z]", text) else []
+        return [f"fonts/NotoSansDevanagari-{weight}.woff2"] + latin
+    return [f"fonts/NotoSans-{weight}.woff2"]
+
+
+def first_picture_files(symbols, root):
+    """The pictures and font files the root clip shows before its first
+    label (the title, for the app), found from the library alone: what the
+    page preloads for its first picture. Hidden children and those of later
+    frames are left out; a clip placed there counts with everything it
+    holds on its first frame. A hint only: the page waits for what it
+    draws, whatever this finds."""
+    art, fonts = set(), set()
+
+    def visit(name, depth):
+        s = symbols.get(name)
+        if not isinstance(s, dict) or depth > 32:
+            return
+        kind = s.get("kind")
+        if kind == "art" and isinstance(s.get("svg"), str):
+            art.add(s["svg"])
+        elif kind == "text" and isinstance(s.get("text"), str) and s["text"]:
+            fonts.update(text_fonts(s.get("face", "latin"), s.get("bold") is True, s["text"]))
+        elif kind == "clip":
+            shown_children(s, 1, depth)
+
+    def shown_children(clip, last, depth):
+        for c in clip.get("children") or []:
+            if not isinstance(c, dict) or c.get("visible") is False:
+                continue
+            if not isinstance(c.get("from", 1), (int, float)) or c.get("from", 1) > last:
+                continue
+            if not isinstance(c.get("to", last), (int, float)) or c.get("to", last) < 1:
+                continue
+            visit(c.get("symbol"), depth + 1)
+
+    top = symbols.get(root)
+    if isinstance(top, dict) and top.get("kind") == "clip":
+        labels = [f for f in (top.get("labels") or {}).values() if isinstance(f, int) and f >= 1]
+        shown_children(top, min(labels) if labels else 1, 0)
+    return sorted(art), sorted(fonts)
+
+
+def preload_links(fetched, modules, pictures=(), fonts=()):
     """Link elements that start, from the page's first bytes, what the
     first picture needs: `fetched` files are read with fetch() (the library,
     the wasm), `modules` are the host's ES modules, which the browser would
     otherwise find one import after another."""
     links = [f'<link rel="preload" href="{f}" as="fetch" crossorigin>' for f in fetched]
     links += [f'<link rel="modulepreload" href="{m}">' for m in modules]
+    links += [f'<link rel="preload" href="{f}" as="font" type="font/woff2" crossorigin>' for f in fonts]
+    links += [f'<link rel="preload" href="content/{a}" as="image">' for a in pictures]
     return "\n".join(links)
 
 
@@ -227,6 +280,8 @@ def main():
     # The installed app's identity: the book and the children's book are two
     # apps even when one origin serves both.
     ap.add_argument("--app-id", default="vostrel-arabic-1")
+    # The library's root clip, whose first frames the page preloads.
+    ap.add_argument("--root", default="Brimlet")
     args = ap.parse_args()
     out = args.out
     out.mkdir(parents=True, exist_ok=True)
@@ -340,17 +395,19 @@ def main():
     art = sorted(n for n in named if isinstance(n, str) and n.startswith("art/"))
     write_if_changed(content / "art.json", json.dumps(art) + "\n")
 
-    # What the first picture waits for, at most: the code, the library and
-    # its index, the art list and the fonts (it loads only the faces and
-    # the few pictures the title draws).
+    # What the first picture waits for: the code, the library and its
+    # index, the art list, and the font faces and pictures the title draws.
+    first_art, first_fonts = first_picture_files(symbols, args.root)
+    first_art = [a for a in first_art if (content / a).is_file()]
+    first_fonts = [f for f in first_fonts if (out / f).is_file()]
     start = [out / n for n in ["vostrel-web.js", "vostrel-web.wasm"]] + [out / r for r in scripts]
     start += [content / "app.json", content / "library.index", content / "art.json"]
-    start += sorted((out / "fonts").glob("*.woff2"))
+    start += [out / f for f in first_fonts] + [content / a for a in first_art]
     start_bytes = sum(p.stat().st_size for p in start if p.is_file())
     try:
         preloads = preload_links(
             ["vostrel-web.wasm", "content/app.json", "content/library.index", "content/art.json"],
-            [r.as_posix() for r in scripts])
+            [r.as_posix() for r in scripts], first_art, first_fonts)
         page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes,
                          preloads)
     except SiteError as e:

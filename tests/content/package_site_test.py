@@ -83,5 +83,39 @@ class VariantFiles(unittest.TestCase):
         self.assertEqual(package_site.variant_files(symbols), {"voices/a_slow.opus"})
 
 
+class FirstPicture(unittest.TestCase):
+    def test_what_the_root_shows_before_its_first_label_is_preloaded(self):
+        text = lambda face, t, bold=False: {"kind": "text", "face": face, "text": t, "bold": bold}  # noqa: E731
+        symbols = {
+            "Root": {"kind": "clip", "labels": {"title": 2, "main": 12}, "children": [
+                {"symbol": "art_bg", "from": 2, "to": 2},
+                {"symbol": "t_title", "from": 2, "to": 2},
+                {"symbol": "Button", "from": 2, "to": 2},
+                {"symbol": "Hidden", "from": 2, "to": 2, "visible": False},
+                {"symbol": "art_bar", "from": 12, "to": 12},  # after the title
+                {"symbol": "t_status", "from": 1, "to": 12},  # empty: draws nothing
+                {"symbol": "missing", "from": 1},
+            ]},
+            "art_bg": {"kind": "art", "svg": "art/bg.svg"},
+            "art_bar": {"kind": "art", "svg": "art/bar.svg"},
+            "art_play": {"kind": "art", "svg": "art/play.svg"},
+            "t_title": text("hindi", "भाग 1 Part", bold=True),
+            "t_status": text("latin", ""),
+            "Button": {"kind": "clip", "children": [
+                {"symbol": "art_play"}, {"symbol": "t_label"},
+                {"symbol": "t_later", "from": 2, "to": 2}]},
+            "t_label": text("arabic", "هَيَّا"),
+            "t_later": text("latin", "later", bold=True),
+            "Hidden": {"kind": "clip", "children": [{"symbol": "t_hidden"}]},
+            "t_hidden": text("latin", "x"),
+        }
+        art, fonts = package_site.first_picture_files(symbols, "Root")
+        self.assertEqual(art, ["art/bg.svg", "art/play.svg"])
+        self.assertEqual(fonts, ["fonts/NotoSans-Bold.woff2", "fonts/NotoSansDevanagari-Bold.woff2",
+                                 "fonts/VostrelNaskh-Regular-Marks.woff2",
+                                 "fonts/VostrelNaskh-Regular.woff2"])
+        self.assertEqual(package_site.first_picture_files(symbols, "NoSuchRoot"), ([], []))
+
+
 if __name__ == "__main__":
     unittest.main()

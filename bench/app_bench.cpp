@@ -228,16 +228,18 @@ void BM_FirstPageFrameWhileScrolling(benchmark::State& state) {
 BENCHMARK(BM_FirstPageFrameWhileScrolling)->Unit(benchmark::kMillisecond);
 
 // The first page scrolled 2.5 units a frame, back and forth, drawn as the
-// player draws its frames (what changed since the last one); range(0) and
-// range(1) are the frame's size.
+// player draws its frames (what changed since the last one); range(0) 1
+// copies the moving page from its kept picture, 0 draws it again; range(1)
+// and range(2) are the frame's size.
 void BM_FirstPageScrollFrames(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
   App app;
   if (!app.start()) {
     state.SkipWithError("the book did not load");
     return;
   }
   app.toFirstPage();
+  app.renderer->setMotionLayers(state.range(0) == 1);
   auto* content = runtime::findPath(app.rt->root(), "mcCon.clip");
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   render::PixelBox damage;
@@ -252,11 +254,14 @@ void BM_FirstPageScrollFrames(benchmark::State& state) {
   }
   cairo_surface_destroy(target);
   state.counters["drawn%"] = 100 * drawn / static_cast<double>(step);
+  state.counters["layered"] = app.renderer->showedMotionLayer();
 }
 BENCHMARK(BM_FirstPageScrollFrames)
-    ->ArgNames({"w", "h"})
-    ->Args({750, 1334})
-    ->Args({1080, 1920})
+    ->ArgNames({"layer", "w", "h"})
+    ->Args({0, 750, 1334})
+    ->Args({1, 750, 1334})
+    ->Args({0, 1080, 1920})
+    ->Args({1, 1080, 1920})
     ->Unit(benchmark::kMillisecond);
 
 // A full frame (draw list and drawing) of book page `page` with the book at

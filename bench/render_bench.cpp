@@ -1,8 +1,9 @@
 // Frame times of the cairo renderer on a busy page: 40 white tiles, each
 // with a vowelled Arabic syllable (marks coloured apart) and a Hindi caption;
 // steady, scrolling, turning, and with a ring pulsing over one tile, drawn
-// whole or as what changed since the last frame; beside them, the scroll
-// drawn by plain cairo and Pango.
+// whole, as what changed since the last frame, or with a moving page copied
+// from its kept picture; beside them, the scroll drawn by plain cairo and
+// Pango.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -145,14 +146,16 @@ void drawNext(vostrel::render::CairoRenderer& renderer, const TilePage& page, bo
 }
 
 // Moves the page frame after frame, `layoutAt(page, step)` laying out each
-// step, and draws each frame; range(0) 1 draws only what changed since the
-// last frame, 0 the whole frame; range(1) and range(2) are the frame's size.
+// step, and draws each frame; range(0) 0 draws the whole frame, 1 only what
+// changed since the last frame, 2 the same with the moving page copied from
+// its kept picture; range(1) and range(2) are the frame's size.
 template <typename LayoutAt>
 void runMotion(benchmark::State& state, LayoutAt layoutAt) {
   TilePage page;
   vostrel::render::CairoRenderer renderer("");
+  renderer.setMotionLayers(state.range(0) == 2);
   Bitmap frame;
-  const bool changedOnly = state.range(0) == 1;
+  const bool changedOnly = state.range(0) >= 1;
   const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
   double drawn = 0;
   drawNext(renderer, page, changedOnly, w, h, frame, drawn);
@@ -176,8 +179,10 @@ BENCHMARK(BM_TilePageScrolling)
     ->ArgNames({"changed", "w", "h"})
     ->Args({0, 750, 1334})
     ->Args({1, 750, 1334})
+    ->Args({2, 750, 1334})
     ->Args({0, 1080, 1920})
     ->Args({1, 1080, 1920})
+    ->Args({2, 1080, 1920})
     ->Unit(benchmark::kMillisecond);
 
 // A page turn: the tiles slide out to the left over 12 frames along an
@@ -195,8 +200,10 @@ BENCHMARK(BM_TilePageTurn)
     ->ArgNames({"changed", "w", "h"})
     ->Args({0, 750, 1334})
     ->Args({1, 750, 1334})
+    ->Args({2, 750, 1334})
     ->Args({0, 1080, 1920})
     ->Args({1, 1080, 1920})
+    ->Args({2, 1080, 1920})
     ->Unit(benchmark::kMillisecond);
 
 // The peer for the frames above: the same tiles scrolled the same way and

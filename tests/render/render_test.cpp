@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pixels.h"
 #include "vostrel/cairo/cairo_renderer.h"
 #include "vostrel/cairo/letterbox.h"
 #include "vostrel/png/png.h"
@@ -896,6 +897,70 @@ TEST(Frames, ARingMovingOverStillTilesMatchesWholeFrames) {
   }
 }
 
+// A page of tiles scrolled under a bar, within its mask, as a finger moves
+// it: while it moves its frames are copied from a picture of it, each pixel
+// within one pixel's distance of the frame drawn whole; a tile that changes
+// while it moves, or the page coming to rest, is drawn exactly again.
+TEST(Motion, AScrolledPageIsCopiedFromItsPictureAndRestsExactly) {
+  ShapeDef tile{ShapeType::RoundRect, {0, 0, 200, 160},    24,
+                Colour{0xFFFFFF, 1},  Colour{0xD6CFC2, 1}, 2};
+  ShapeDef lit = tile;
+  lit.fill = Colour{0xFDE68A, 1};
+  ShapeDef bar{ShapeType::Rect, {0, 0, 750, 120}, 0, Colour{0x0F766E, 1}, {}, 0};
+  TextDef syllable;
+  syllable.box = {0, 0, 200, 160};
+  syllable.text = "بَ";
+  syllable.face = FontFace::Arabic;
+  syllable.size = 80;
+  syllable.markColour = Colour{0xC0262D, 1};
+  const auto pageAt = [&](double scroll, bool lighted) {
+    DrawList list;
+    list.background = kCream;
+    for (int i = 0; i < 18; ++i) {
+      const int column = i % 3, row = i / 3;  // whole numbers
+      const Matrix m = at(40 + column * 230, 150 + row * 190 + scroll);
+      list.items.push_back(shapeItem(i == 4 && lighted ? lit : tile, m));
+      list.items.push_back(textItem(syllable, m, 100 + i));
+      for (size_t k : {list.items.size() - 2, list.items.size() - 1}) {
+        list.items[k].hasClip = true;
+        list.items[k].clip = {0, 120, 750, 1214};
+      }
+      list.items[list.items.size() - 2].id = 10 + i;
+    }
+    list.items.push_back(shapeItem(bar, at(0, 0)));
+    list.items.back().id = 1;
+    return list;
+  };
+  struct Frame {
+    const char* what;
+    double scroll;
+    bool lighted, layered;
+  };
+  CairoRenderer kept("");
+  Bitmap got;
+  for (const Frame& f :
+       {Frame{"at rest", 0, false, false}, Frame{"moved 7.3", -7.3, false, true},
+        Frame{"moved 9.45", -16.75, false, true}, Frame{"moved 0.4", -17.15, false, true},
+        Frame{"a tile lit while moving", -30.6, true, false}, Frame{"moving on", -52.1, true, true},
+        Frame{"moved back", -40.35, true, true}, Frame{"jump a", -8.5, true, true},
+        Frame{"jump b", 27.75, true, true}, Frame{"jump c", 20.1, true, true},
+        Frame{"jump d", 3.3, true, true}, Frame{"jump e", -40.35, true, true},
+        Frame{"rests", -40.35, true, false}, Frame{"still", -40.35, true, false}}) {
+    SCOPED_TRACE(f.what);
+    const DrawList list = pageAt(f.scroll, f.lighted);
+    CairoRenderer fresh("");
+    Bitmap want;
+    PixelBox damage;
+    ASSERT_TRUE(fresh.render(list, 750, 1334, want));
+    ASSERT_TRUE(kept.renderFrame(list, 750, 1334, got, damage));
+    EXPECT_EQ(kept.showedMotionLayer(), f.layered);
+    EXPECT_EQ(testing::pixelsBeyondAPixel(want, got, testing::kMovingFrameLevels), 0u);
+    if (!f.layered) {
+      EXPECT_LE(testing::worstChannelDifference(want, got), 2) << "drawn exactly";
+    }
+  }
+}
+
 // A page about to be shown, prepared while idle from its preview (items
 // without ids): its first frame takes the layouts and pictures made ahead
 // and is the frame drawn without them; the next frame of the still page
@@ -913,8 +978,9 @@ TEST(Prepare, APreparedPageDrawsAsItWouldAndTakesWhatWasMade) {
     styles[i].text = words[i];
     styles[i].face = FontFace::Arabic;
     styles[i].size = 80;
-    const double column = static_cast<double>(i % 3), row = static_cast<double>(i / 3);
-    const Matrix m = at(40.5 + column * 230, 100.25 + row * 190);
+    const size_t column = i % 3, row = i / 3;  // whole numbers
+    const Matrix m =
+        at(40.5 + static_cast<double>(column * 230), 100.25 + static_cast<double>(row * 190));
     page.items.push_back(shapeItem(tile, m));
     page.items.back().id = 10 + i;
     page.items.push_back(textItem(styles[i], m, 30 + i));

@@ -158,6 +158,7 @@ struct ShapeRaster {
   bool direct = false;    // drawn as a path at lastFrame
   double x0 = 0, y0 = 0;  // the origin in device pixels at lastFrame
   bool snapped = false;   // copied to the nearest whole pixel at lastFrame, while moving
+  bool inLayer = false;   // last drawn into a moving page's picture, not the frame
 };
 
 bool sameMatrix(const cairo_matrix_t& a, const cairo_matrix_t& b) {
@@ -286,6 +287,34 @@ struct Drawn {
 
 bool touches(const PixelBox& a, const PixelBox& b) { return !intersect(a, b).empty(); }
 
+// Items [begin, end) of a frame that moved together since the last frame
+// by (dx, dy) stage units and changed in nothing else, within one clip and
+// over nothing but the stage's background: a scrolled or sliding page.
+struct MotionRun {
+  size_t begin = 0, end = 0;
+  double dx = 0, dy = 0;
+  bool hasClip = false;
+  Rect clip;
+  PixelBox region;  // the pixels the run may cover: its clip's, or the whole target
+};
+
+// The picture of a moving run, opaque on the stage's background, kept at
+// the size of the target and moved along with the run by whole pixels: each
+// frame shows it within half a pixel of the run's place, drawing only what
+// moves into view. Its items are drawn at their place less `lagX`, `lagY`
+// (stage units), which stays under half a pixel.
+struct MotionLayer {
+  cairo_surface_t* surface = nullptr;
+  int width = 0, height = 0;
+  bool valid = false;
+  std::vector<std::uint64_t> ids;  // of the run's items, in order
+  size_t begin = 0;
+  PixelBox region;
+  cairo_matrix_t stage{};
+  std::uint32_t background = 0;
+  double lagX = 0, lagY = 0;
+};
+
 // A shape's picture made ahead, for items of a page about to be shown: an
 // item new to the renderer that draws the same shape at the same scale and
 // fraction of a pixel shares it.
@@ -340,6 +369,12 @@ struct CairoRenderer::Impl {
   } preparing;
   std::vector<PreparedShape> preparedShapes;
   size_t preparedShapeBytes = 0;
+
+  MotionLayer motion;
+  bool motionLayers = true;   // moving runs shown from their layer
+  bool motionShown = false;   // the last frame showed a run from its layer
+  bool drawingLayer = false;  // items are being drawn into the moving layer
+  PixelBox motionRegion;      // ... over these pixels
   static constexpr size_t kMaxPreparedShapeBytes = size_t{8} << 20;
 
   // The frame last drawn by renderFrame, and where.
@@ -367,6 +402,7 @@ struct CairoRenderer::Impl {
   void forgetFrame() {
     dropBase();
     kept = {};
+    dropMotionLayer();
   }
 
   explicit Impl(std::string libraryDir) : dir(std::move(libraryDir)) {
@@ -385,6 +421,13 @@ struct CairoRenderer::Impl {
     for (auto& [key, entry] : shapeRasters)
       if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
     for (PreparedShape& p : preparedShapes) cairo_surface_destroy(p.surface);
+    dropMotionLayer();
+  }
+
+  void dropMotionLayer() {
+    if (motion.surface != nullptr) cairo_surface_destroy(motion.surface);
+    motion = {};
+    motionShown = false;
   }
 
   void report(const std::string& message) {
@@ -513,6 +556,7 @@ struct CairoRenderer::Impl {
     bool ownTarget = false;  // the clip is the frame's alone: group layers may be kept
     std::vector<Drawn>* records = nullptr;  // of every item, when the frame is kept
     const PixelBox* damage = nullptr;       // only these pixels are drawn, when set
+    const MotionRun* motion = nullptr;      // items shown from the moving layer, when set
   };
 
   // Where an item may leave ink, in whole device pixels of the target.
@@ -598,6 +642,11 @@ struct CairoRenderer::Impl {
     const auto& items = pass.list->items;
     for (size_t i = begin; i < end; ++i) {
       const DrawItem& item = items[i];
+      if (top && pass.motion != nullptr && i == pass.motion->begin) {
+        compositeMotion(cr, pass);
+        i = pass.motion->end - 1;
+        continue;
+      }
       if (item.kind == DrawKind::EndGroup) continue;  // an end without a beginning draws nothing
       if (item.kind == DrawKind::BeginGroup) {
         const size_t close = std::min(groupClose(items, i), end);
@@ -913,11 +962,19 @@ struct CairoRenderer::Impl {
     const double wholeX = std::floor(full.x0), wholeY = std::floor(full.y0);
     const double fx = full.x0 - wholeX, fy = full.y0 - wholeY;
     ShapeRaster& r = shapeRasters[slot];
-    // A shape new to the renderer gets its picture at once (one made ahead
-    // when there is one), as if it held still: most do, and one drawn as a
-    // path now would be drawn again from its picture in the next frame.
-    const bool fresh = r.lastFrame == 0 && r.surface == nullptr;
+    // A shape new to the renderer, or back after frames that did not draw
+    // it (below a moving page's picture) at another look or place, gets its
+    // picture at once (one made ahead when there is one), as if it held
+    // still: most do, and one drawn as a path now would be drawn again from
+    // its picture in the next frame.
+    const bool wasInLayer = r.inLayer && !drawingLayer;
+    r.inLayer = drawingLayer || (r.inLayer && cr == nullptr);
+    const bool fresh = (r.lastFrame == 0 || r.lastFrame + 1 < frame || wasInLayer) &&
+                       !(r.surface != nullptr && sameShape(r.shape, s) && r.xx == full.xx &&
+                         r.yy == full.yy && r.fx == fx && r.fy == fy);
     if (fresh) {
+      if (r.surface != nullptr) cairo_surface_destroy(r.surface);
+      r.surface = nullptr;
       r.shape = s;
       r.xx = full.xx;
       r.yy = full.yy;
@@ -995,7 +1052,7 @@ struct CairoRenderer::Impl {
   // below `begin`. Does not end the frame.
   bool paintFrame(const DrawList& list, cairo_t* cr, int width, int height, bool ownTarget,
                   std::vector<Drawn>* records, const PixelBox* damage, size_t begin, size_t end,
-                  cairo_surface_t* base) {
+                  cairo_surface_t* base, const MotionRun* motionRun = nullptr) {
     if (cr == nullptr || width <= 0 || height <= 0 || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
       return false;
     }
@@ -1007,6 +1064,7 @@ struct CairoRenderer::Impl {
     pass.ownTarget = ownTarget;
     pass.records = records;
     pass.damage = damage;
+    pass.motion = motionRun;
     cairo_save(cr);
     cairo_get_matrix(cr, &pass.base);
     if (damage != nullptr) {
@@ -1090,12 +1148,36 @@ struct CairoRenderer::Impl {
     pass.list = &list;
     pass.width = width;
     pass.height = height;
+    std::optional<MotionRun> run;
     if (same) {
       const StageFit fit = fitStage(list.stageWidth, list.stageHeight, width, height);
       pass.stage = {fit.scale, 0, 0, fit.scale, fit.offsetX, fit.offsetY};
       damage = changedPixels(pass, kept.records, records, firstChange);
+      if (motionLayers && retainLayers) run = findMotion(pass, kept.records, records);
     } else {
       damage = whole;
+    }
+    // A run shown from its layer last frame and not now is drawn again
+    // exactly where it came to rest.
+    if (motionShown && !run) {
+      damage = unite(damage, motionRegion);
+      firstChange = 0;
+      motion.valid = false;
+    }
+    motionShown = false;
+    if (run) {
+      if (firstChange < kept.baseCount) dropBase();
+      bool ok = updateLayer(pass, *run, records);
+      if (ok) {
+        cairo_t* cr = cairo_create(target);
+        ok = paintFrame(list, cr, width, height, true, &records, &damage, 0, list.items.size(),
+                        nullptr, &*run);
+        cairo_destroy(cr);
+        endFrame();
+        motionShown = true;
+        motionRegion = run->region;
+      }
+      return finishFrame(list, target, width, height, damage, firstChange, std::move(records), ok);
     }
     const bool full = damage.w * static_cast<double>(damage.h) > 0.6 * width * height;
     if (full) {
@@ -1141,6 +1223,13 @@ struct CairoRenderer::Impl {
       cairo_destroy(cr);
       endFrame();
     }
+    return finishFrame(list, target, width, height, damage, firstChange, std::move(records), ok);
+  }
+
+  // Keeps what renderFrame drew, for the next frame to draw what changes.
+  bool finishFrame(const DrawList& list, cairo_surface_t* target, int width, int height,
+                   const PixelBox& damage, size_t firstChange, std::vector<Drawn> records,
+                   bool ok) {
     if (!damage.empty()) {
       cairo_surface_flush(target);
       ok = ok && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS;
@@ -1159,6 +1248,204 @@ struct CairoRenderer::Impl {
       kept.records = std::move(records);
     }
     return ok;
+  }
+
+  // ---- moving runs ----------------------------------------------------------
+
+  // Whether `after` is `before` moved by (dx, dy) stage units, its clip
+  // staying or moving along, and the same in everything else.
+  // Steps of items moved together, in stage units, may differ by this much
+  // in their last bits.
+  static constexpr double kSameStep = 1e-6;
+
+  static bool movedBy(Drawn& after, const Drawn& before, double dx, double dy) {
+    if (after.kind == DrawKind::BeginGroup || after.kind == DrawKind::EndGroup) return false;
+    if (std::abs(after.m.tx - before.m.tx - dx) > kSameStep ||
+        std::abs(after.m.ty - before.m.ty - dy) > kSameStep)
+      return false;
+    const runtime::Matrix m = after.m;
+    const Rect clip = after.clip;
+    after.m.tx = before.m.tx;
+    after.m.ty = before.m.ty;
+    const bool clipMoved = after.hasClip && before.hasClip &&
+                           std::abs(clip.x - before.clip.x - dx) <= kSameStep &&
+                           std::abs(clip.y - before.clip.y - dy) <= kSameStep &&
+                           clip.w == before.clip.w && clip.h == before.clip.h;
+    if (clipMoved) after.clip = before.clip;
+    const bool same = after.sameAs(before);
+    after.m = m;
+    after.clip = clip;
+    return same;
+  }
+
+  // The run of items of `after` that moved together since `before`, when
+  // the first change of the frame is such a run of at least kMinBaseItems
+  // items within one clip over nothing drawn below it, none of the page's
+  // other items changing.
+  std::optional<MotionRun> findMotion(const Pass& pass, const std::vector<Drawn>& before,
+                                      std::vector<Drawn>& after) {
+    if (before.size() != after.size()) return std::nullopt;
+    size_t begin = 0;
+    while (begin < after.size() && after[begin].sameAs(before[begin])) ++begin;
+    if (begin == after.size()) return std::nullopt;
+    MotionRun run;
+    run.begin = begin;
+    run.dx = after[begin].m.tx - before[begin].m.tx;
+    run.dy = after[begin].m.ty - before[begin].m.ty;
+    if (run.dx == 0 && run.dy == 0) return std::nullopt;
+    run.hasClip = after[begin].hasClip;
+    run.clip = after[begin].clip;
+    size_t end = begin;
+    while (end < after.size() && after[end].hasClip == run.hasClip &&
+           (!run.hasClip || sameRect(after[end].clip, run.clip)) &&
+           movedBy(after[end], before[end], run.dx, run.dy))
+      ++end;
+    if (end - begin < kMinBaseItems) return std::nullopt;
+    run.end = end;
+    // An item above that moved with them but changed too (a tile lit, a
+    // ring growing on the page) is part of the page: it is drawn exactly.
+    for (size_t i = end; i < after.size(); ++i)
+      if (std::abs(after[i].m.tx - before[i].m.tx - run.dx) <= kSameStep &&
+          std::abs(after[i].m.ty - before[i].m.ty - run.dy) <= kSameStep &&
+          !after[i].sameAs(before[i]))
+        return std::nullopt;
+    const PixelBox whole{0, 0, pass.width, pass.height};
+    run.region = whole;
+    if (run.hasClip) {
+      const PixelBounds b = pixelBounds(pass.stage, run.clip);
+      run.region =
+          intersect(whole, PixelBox{static_cast<int>(b.x0), static_cast<int>(b.y0),
+                                    static_cast<int>(b.x1 - b.x0), static_cast<int>(b.y1 - b.y0)});
+    }
+    if (run.region.empty()) return std::nullopt;
+    for (size_t i = 0; i < begin; ++i)
+      if (touches(boxOf(pass, after[i]), run.region)) return std::nullopt;
+    return run;
+  }
+
+  // Moves the layer's pixels by (sx, sy) whole pixels; those moved in from
+  // outside it are left as they were.
+  static void shiftPixels(cairo_surface_t* surface, int sx, int sy) {
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    const int x0 = std::max(0, sx), x1 = std::min(w, w + sx);
+    if (x1 > x0 && std::abs(sy) < h) {
+      const auto row = [&](int y) {
+        unsigned char* line = data + static_cast<std::ptrdiff_t>(y) * stride;
+        const unsigned char* from = data + static_cast<std::ptrdiff_t>(y - sy) * stride;
+        std::memmove(line + static_cast<std::ptrdiff_t>(x0) * 4,
+                     from + static_cast<std::ptrdiff_t>(x0 - sx) * 4,
+                     static_cast<size_t>(x1 - x0) * 4);
+      };
+      if (sy > 0) {
+        for (int y = h - 1; y >= sy; --y) row(y);
+      } else {
+        for (int y = 0; y < h + sy; ++y) row(y);
+      }
+    }
+    cairo_surface_mark_dirty(surface);
+  }
+
+  // Draws the run's items into the layer within `area` (device pixels),
+  // over the stage's background, each at its place less the layer's lag.
+  void drawIntoLayer(const Pass& pass, const MotionRun& run, std::vector<Drawn>& records,
+                     const PixelBox& area) {
+    if (area.empty()) return;
+    cairo_t* cr = cairo_create(motion.surface);
+    cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+    cairo_clip(cr);
+    setSource(cr, pass.list->background, 1.0);
+    cairo_paint(cr);
+    const PixelBox reach{area.x - 1, area.y - 1, area.w + 2, area.h + 2};
+    drawingLayer = true;
+    for (size_t i = run.begin; i < run.end; ++i) {
+      if (!touches(boxOf(pass, records[i]), reach)) continue;
+      DrawItem item = pass.list->items[i];
+      item.m.tx -= motion.lagX;
+      item.m.ty -= motion.lagY;
+      item.hasClip = false;  // the layer is clipped where it is shown
+      drawItem(cr, pass.stage, item);
+    }
+    drawingLayer = false;
+    cairo_destroy(cr);
+  }
+
+  // Brings the layer to this frame's run: made whole when it was not the
+  // run's, else moved by the whole pixels the run moved and drawn where
+  // that uncovered it. False when cairo fails.
+  bool updateLayer(const Pass& pass, const MotionRun& run, std::vector<Drawn>& records) {
+    const auto& items = pass.list->items;
+    bool same = motion.valid && motion.surface != nullptr && motion.width == pass.width &&
+                motion.height == pass.height && motion.begin == run.begin &&
+                motion.ids.size() == run.end - run.begin && sameMatrix(motion.stage, pass.stage) &&
+                motion.background == pass.list->background && motion.region.x == run.region.x &&
+                motion.region.y == run.region.y && motion.region.w == run.region.w &&
+                motion.region.h == run.region.h;
+    for (size_t i = 0; same && i < motion.ids.size(); ++i)
+      same = motion.ids[i] == items[run.begin + i].id;
+    if (motion.surface == nullptr || motion.width != pass.width || motion.height != pass.height) {
+      if (motion.surface != nullptr) cairo_surface_destroy(motion.surface);
+      // Opaque: where it is shown, it is copied rather than blended.
+      motion.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pass.width, pass.height);
+      motion.width = pass.width;
+      motion.height = pass.height;
+      if (cairo_surface_status(motion.surface) != CAIRO_STATUS_SUCCESS) {
+        dropMotionLayer();
+        return false;
+      }
+    }
+    if (!same) {
+      motion.valid = true;
+      motion.begin = run.begin;
+      motion.ids.clear();
+      for (size_t i = run.begin; i < run.end; ++i) motion.ids.push_back(items[i].id);
+      motion.region = run.region;
+      motion.stage = pass.stage;
+      motion.background = pass.list->background;
+      motion.lagX = motion.lagY = 0;
+      drawIntoLayer(pass, run, records, run.region);
+    } else {
+      // The run moved by (dx, dy) more: the layer follows by whole pixels.
+      const double scale = pass.stage.xx;
+      const double lagX = (motion.lagX + run.dx) * scale, lagY = (motion.lagY + run.dy) * scale;
+      const int sx = static_cast<int>(std::lround(lagX)), sy = static_cast<int>(std::lround(lagY));
+      motion.lagX = (lagX - sx) / scale;
+      motion.lagY = (lagY - sy) / scale;
+      if (std::abs(sx) >= run.region.w || std::abs(sy) >= run.region.h) {
+        drawIntoLayer(pass, run, records, run.region);
+      } else if (sx != 0 || sy != 0) {
+        shiftPixels(motion.surface, sx, sy);
+        const PixelBox& r = run.region;
+        // What came into the region: a band of rows and one of columns.
+        const PixelBox rows =
+            sy > 0 ? PixelBox{r.x, r.y, r.w, sy} : PixelBox{r.x, r.y + r.h + sy, r.w, -sy};
+        const PixelBox columns =
+            sx > 0 ? PixelBox{r.x, r.y, sx, r.h} : PixelBox{r.x + r.w + sx, r.y, -sx, r.h};
+        drawIntoLayer(pass, run, records, rows);
+        drawIntoLayer(pass, run, records, columns);
+      }
+    }
+    cairo_surface_flush(motion.surface);
+    return cairo_surface_status(motion.surface) == CAIRO_STATUS_SUCCESS;
+  }
+
+  // Shows the moving layer in place of the run's items: within the run's
+  // clip, as the items would be clipped.
+  void compositeMotion(cairo_t* cr, const Pass& pass) const {
+    const MotionRun& run = *pass.motion;
+    cairo_save(cr);
+    if (run.hasClip) {
+      cairo_set_matrix(cr, &pass.stage);
+      cairo_rectangle(cr, run.clip.x, run.clip.y, run.clip.w, run.clip.h);
+      cairo_clip(cr);
+    }
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, motion.surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
   }
 
   // The largest count of items up to `count` that ends outside every group.
@@ -1308,6 +1595,13 @@ size_t CairoRenderer::preparedCount() const {
 }
 
 void CairoRenderer::setRetainLayers(bool on) { impl_->retainLayers = on; }
+
+void CairoRenderer::setMotionLayers(bool on) {
+  impl_->motionLayers = on;
+  if (!on) impl_->forgetFrame();
+}
+
+bool CairoRenderer::showedMotionLayer() const { return impl_->motionShown; }
 
 std::shared_ptr<const Bitmap> CairoRenderer::snapshot(const DrawList& list, int width, int height,
                                                       std::uint32_t background) {

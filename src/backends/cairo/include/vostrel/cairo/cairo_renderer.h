@@ -65,6 +65,19 @@ class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
   // The next renderFrame draws the whole frame.
   void forgetFrame();
 
+  // Whether renderFrame shows a moving page from a picture kept of it (on
+  // by default): when the lowest change of a frame is a run of items that
+  // all moved by one step and changed in nothing else, within one clip and
+  // over nothing but the background (a page scrolled or sliding), the run
+  // is drawn once into a picture the size of the target, which follows it
+  // by whole pixels, drawing only what moves into view, and is copied in
+  // its place: each pixel of such a frame is within one pixel's distance of
+  // the frame drawn whole. The frame after the run comes to rest, or
+  // changes in anything but its place, draws it exactly again.
+  void setMotionLayers(bool on);
+  // Whether the last renderFrame showed a moving run from its picture.
+  bool showedMotionLayer() const;
+
   // Makes ahead, a few items at a time with prepareSome, the text layouts
   // and pictures the items of `list` need when drawn at pixelWidth x
   // pixelHeight: a page about to be shown (see Runtime::previewFrame), so

@@ -373,6 +373,9 @@ class LibraryCheck:
         for path, src in self.lessons:
             if isinstance(src, dict) and src.get("pad"):
                 self.guard(f"pad_p{src.get('page')}", "children", self.pad_page, path, src)
+            if isinstance(src, dict) and lesson_schema.SPELLING:
+                self.guard(f"page {src.get('page')}", "children", self.tile_spellings, path,
+                           src)
         for clip in sorted(self.clips):
             if isinstance(self.symbols.get(clip), dict):
                 self.guard(clip, "labels", self.clip_timeline, clip)
@@ -561,52 +564,98 @@ class LibraryCheck:
                 self.add(where, item, "spelling", f"pad holds no SpellClip 'spell_{cname}' "
                                                   "to spell its tiles")
                 return
-            data = (sym.get("data") or {}).get(f"_{k + 1}")
-            if not isinstance(data, str) or "|" not in data:
-                self.add(where, item, "spelling", f"'{speller}' has no spelling of {ar!r}")
-                continue
-            said, _, whole = data.partition("|")
-            groups = [g.split() for g in said.split(";")]
-            named = []  # (letter, {signs}) in the order they are named
-            for g in groups:
-                for piece in g:
-                    kind, _, rest = piece.partition(".")
-                    what, _, sound = rest.partition("=")
-                    if sound not in self.symbols:
-                        self.add(where, item, "spelling", f"'{speller}' says {sound!r}, which "
-                                                          "is not in the library")
-                    if kind == "l":
-                        named.append((what, set()))
-                    elif kind == "m" and named:
-                        named[-1][1].add(what)
-            want = [(c, {spelling.MARKS[m] for m in marks if m in spelling.MARKS})
-                    for w in ar.split() for _, c, _, marks in spelling.clusters(w, 0)]
-            got_letters, want_letters = [c for c, _ in named], [c for c, _ in want]
-            if got_letters != want_letters:
-                self.add(where, item, "spelling",
-                         f"'{speller}' names the letters {''.join(got_letters)!r}, the tile "
-                         f"shows {ar!r} ({''.join(want_letters)!r})")
-            else:
-                for (c, got), (_, signs) in zip(named, want):
-                    if not signs <= got:
-                        self.add(where, item, "spelling",
-                                 f"'{speller}' names {c!r} without its "
-                                 f"{', '.join(sorted(signs - got))} ({ar!r})")
-            if whole != voices.get(k + 1):
-                self.add(where, item, "spelling", f"'{speller}' ends with {whole!r}, not the "
-                                                  f"tile's own voice {voices.get(k + 1)!r}")
-            rings = {c.get("name"): c for c in _placements(sym)}
             hit = (tsym or {}).get("hit") or [0, 0, 0, 0]
-            tx, ty = tile.get("x", 0) + hit[0], tile.get("y", 0) + hit[1]
-            for g in range(len(groups) + 1):
-                r = rings.get(f"r{k + 1}_{g}")
-                if r is None:
-                    self.add(where, item, "spelling", f"'{speller}' has no ring r{k + 1}_{g}")
-                elif not (tx <= r.get("x", 0) <= tx + hit[2]
-                          and ty <= r.get("y", 0) <= ty + hit[3]):
+            self.spelled(where, item, speller, sym, k + 1, ar, voices.get(k + 1),
+                         (tile.get("x", 0) + hit[0], tile.get("y", 0) + hit[1], hit[2], hit[3]))
+
+    def spelled(self, where, item, speller, sym, n, ar, voice, rect):
+        """Spelling n of the SpellClip `speller` names the letters and marks
+        of `ar` in order, ends with `voice`, and has its rings on the tile at
+        `rect` (in the SpellClip's units)."""
+        data = (sym.get("data") or {}).get(f"_{n}")
+        if not isinstance(data, str) or "|" not in data:
+            self.add(where, item, "spelling", f"'{speller}' has no spelling of {ar!r}")
+            return
+        said, _, whole = data.partition("|")
+        groups = [g.split() for g in said.split(";")]
+        named = []  # (letter, {signs}) in the order they are named
+        for g in groups:
+            for piece in g:
+                kind, _, rest = piece.partition(".")
+                what, _, sound = rest.partition("=")
+                if sound not in self.symbols:
+                    self.add(where, item, "spelling", f"'{speller}' says {sound!r}, which "
+                                                      "is not in the library")
+                if kind == "l":
+                    named.append((what, set()))
+                elif kind == "m" and named:
+                    named[-1][1].add(what)
+        want = [(c, {spelling.MARKS[m] for m in marks if m in spelling.MARKS})
+                for w in ar.split() for _, c, _, marks in spelling.clusters(w, 0)]
+        got_letters, want_letters = [c for c, _ in named], [c for c, _ in want]
+        if got_letters != want_letters:
+            self.add(where, item, "spelling",
+                     f"'{speller}' names the letters {''.join(got_letters)!r}, the tile "
+                     f"shows {ar!r} ({''.join(want_letters)!r})")
+        else:
+            for (c, got), (_, signs) in zip(named, want):
+                if not signs <= got:
                     self.add(where, item, "spelling",
-                             f"'{speller}' ring r{k + 1}_{g} stands at ({r.get('x', 0):.0f}, "
-                             f"{r.get('y', 0):.0f}), off its tile {_fmt((tx, ty, hit[2], hit[3]))}")
+                             f"'{speller}' names {c!r} without its "
+                             f"{', '.join(sorted(signs - got))} ({ar!r})")
+        if whole != voice:
+            self.add(where, item, "spelling", f"'{speller}' ends with {whole!r}, not the "
+                                              f"tile's own voice {voice!r}")
+        rings = {c.get("name"): c for c in _placements(sym)}
+        tx, ty, tw, th = rect
+        for g in range(len(groups) + 1):
+            r = rings.get(f"r{n}_{g}")
+            if r is None:
+                self.add(where, item, "spelling", f"'{speller}' has no ring r{n}_{g}")
+            elif not (tx <= r.get("x", 0) <= tx + tw and ty <= r.get("y", 0) <= ty + th):
+                self.add(where, item, "spelling",
+                         f"'{speller}' ring r{n}_{g} stands at ({r.get('x', 0):.0f}, "
+                         f"{r.get('y', 0):.0f}), off its tile {_fmt(rect)}")
+
+    # the tiles that read their own item (to check, voiced examples) of a
+    # kind that is spelled carry their spelling
+    def tile_spellings(self, path, src):
+        page = src.get("page")
+        where = f"{self.path}: page {page} ({path})"
+        parts = []
+        if lesson_schema.HIDDEN_CAPTIONS and isinstance(src.get("check"), dict):
+            parts.append(("check", src["check"], "syllable", "check"))
+        if (lesson_schema.PAGE_VOICES and isinstance(src.get("show"), dict)
+                and src["show"].get("voiced")):
+            parts.append(("show", src["show"], "word", "still"))
+        for field, s, default, stem in parts:
+            if s.get("kind", default) not in lesson_schema.SPELL_KINDS:
+                continue
+            for k, it in enumerate(s.get("items") or []):
+                if not isinstance(it, dict) or it.get("voice", "ar") != "ar":
+                    continue
+                item = f"{field}.items[{k}] ({stem}{k + 1})"
+                tsym = self.symbols.get(f"p{page}_{stem}{k + 1}")
+                if not isinstance(tsym, dict):
+                    continue  # a page without its tiles is named elsewhere
+                # the Arabic the tile shows, on its face
+                ar = next((t.get("text") for c in _placements(tsym)
+                           for t in [self.symbols.get(c.get("symbol"), {})] +
+                           [self.symbols.get(g.get("symbol"), {})
+                            for g in _placements(self.symbols.get(c.get("symbol"), {}))]
+                           if t.get("face") == "arabic"), None)
+                if not isinstance(ar, str) or not spelling.clusters(ar, 0):
+                    continue
+                speller = next((c.get("symbol") for c in _placements(tsym)
+                                if c.get("name") == "mcSpell"), None)
+                sym = self.symbols.get(speller) if speller else None
+                if not isinstance(sym, dict) or sym.get("class") != "SpellClip":
+                    self.add(where, item, "spelling", "the tile holds no SpellClip mcSpell "
+                                                      "to spell it")
+                    continue
+                hit = tsym.get("hit") or [0, 0, 0, 0]
+                self.spelled(where, item, speller, sym, 1, ar,
+                             (tsym.get("data") or {}).get("sound"), tuple(hit))
 
     # a clip's segments against the catalogue; voices inside their segments
     def clip_timeline(self, clip):

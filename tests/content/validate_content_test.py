@@ -236,6 +236,7 @@ class BrokenLibrary(unittest.TestCase):
             s[mask["symbol"]]["box"] = [box[0], 110, box[2], box[3] + box[1] - 110]
 
         p17 = os.path.join(LESSONS, "p17.json")
+        p19 = os.path.join(LESSONS, "p19.json")
 
         def spell_other_letter(s):
             d = s["bababa_snd3_spell"]["data"]
@@ -259,6 +260,14 @@ class BrokenLibrary(unittest.TestCase):
         def ring_off_tile(s):
             ring = next(c for c in s["bababa_snd3_spell"]["children"] if c["name"] == "r1_2")
             ring["x"] += 400
+
+        def unspell_check_tile(s):
+            s["p19_check1"]["children"] = [c for c in s["p19_check1"]["children"]
+                                           if c.get("name") != "mcSpell"]
+
+        def check_tile_other_letter(s):
+            d = s["p19_check1_spell"]["data"]
+            d["_1"] = d["_1"].replace("l.ب=v_xcxc_2", "l.ت=v_xcxc_3")
 
         def drop_ring(s):
             s["bababa_snd3_spell"]["children"] = [
@@ -303,6 +312,8 @@ class BrokenLibrary(unittest.TestCase):
             (drop_speller, [p17, "sets[0].items[0]", "pad holds no SpellClip"]),
             (ring_off_tile, [p17, "sets[0].items[0]", "ring r1_2", "off its tile"]),
             (drop_ring, [p17, "sets[0].items[0]", "has no ring r1_3"]),
+            (unspell_check_tile, [p19, "check.items[0] (check1)", "no SpellClip mcSpell"]),
+            (check_tile_other_letter, [p19, "check.items[0] (check1)", "names the letters 'تا'"]),
             (mask_over_chapter_line, ["page 2:", "mcMask", "field 'box'", "from y 110",
                                       "over the chapter line (116 to 172)"]),
         ]

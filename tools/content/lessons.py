@@ -941,7 +941,9 @@ class Builder:
                     network=entry["test"] == "network", groups=st.groups())
             self.ctx.on_page(page, place(s["clip"], name=target))
             if SPELLING and s.get("kind", "syllable") in SPELL_KINDS:
-                speller = self.spelling_clip(f"{path} sets[{si}]", s["clip"], items, st, rects)
+                speller = self.spelling_clip(
+                    f"{path} sets[{si}]", f"{s['clip']}_spell", items, st,
+                    [(k, k + 1, r, f"v_{s['clip']}_{k + 1}") for k, r in enumerate(rects)])
                 if speller:
                     pad_children.append(place(speller, name=f"spell_{container}"))
             y += st.height() + SET_GAP
@@ -1085,16 +1087,19 @@ class Builder:
         return {i: (ix + iw - (n + 1) * step, iy, ix + iw - n * step, iy + ih)
                 for n, i in enumerate(letters)}
 
-    def spelling_clip(self, where, clip, items, style, rects):
-        """Spell it out: for the tiles of one set, what each spelling says
-        and the rings it shows (SpellClip). Item k's data "_k" lists its
-        groups, parted by ";", each the pieces said while the group's ring
-        r{k}_{g} shows, "KIND.WHAT=SOUND" separated by blanks (KIND l for a
-        letter's name, m for a mark's, p for the part the group sounds);
-        after "|" the item's own voice, said with r{k}_0 round the tile.
-        "text_k" is the spelling as Hindi text."""
+    def spelling_clip(self, where, sym, items, style, tiles):
+        """Spell it out: for tiles of one set, what each spelling says and
+        the rings it shows (SpellClip `sym`). `tiles` gives (k, n, rect,
+        voice): item k of the set, spelled as number n, on the tile at rect
+        (in the clip's own units), its own voice. Data "_n" lists the groups,
+        parted by ";", each the pieces said while the group's ring r{n}_{g}
+        shows, "KIND.WHAT=SOUND" separated by blanks (KIND l for a letter's
+        name, m for a mark's, p for the part the group sounds); after "|"
+        the item's own voice, said with r{n}_0 round the tile. "text_n" is
+        the spelling as Hindi text. None when no tile has a spelling."""
         data, children = {}, []
-        for k, (it, (x, ty, w, h)) in enumerate(zip(items, rects)):
+        for k, n, (x, ty, w, h), voice in tiles:
+            it = items[k]
             ar = it.get("ar") or ""
             if it.get("voice", "ar") != "ar" or not spelling.clusters(ar, 0):
                 continue  # a mark shown alone is named, not spelled
@@ -1122,7 +1127,7 @@ class Builder:
                 cx = x + line_x + (x0 + x1) / 2
                 cy = ty + line_y + (y0 + y1) / 2
                 children.append(place(self.letter_ring(x1 - x0, y1 - y0), round(cx, 1),
-                                      round(cy, 1), name=f"r{k + 1}_{g}", visible=False))
+                                      round(cy, 1), name=f"r{n}_{g}", visible=False))
                 pieces = []
                 for kind, what in group["said"]:
                     if kind == "letter":
@@ -1136,16 +1141,25 @@ class Builder:
                     pieces.append(f"p.{part}={self.spell_voice(key, part)}")
                 said.append(" ".join(pieces))
             children.append(place(self.ring(w, h), round(x + w / 2, 1), round(ty + h / 2, 1),
-                                  name=f"r{k + 1}_0", visible=False))
-            data[f"_{k + 1}"] = ";".join(said) + f"|v_{clip}_{k + 1}"
+                                  name=f"r{n}_0", visible=False))
+            data[f"_{n}"] = ";".join(said) + f"|{voice}"
             whole = (it.get("hi") or "").replace("-", "")
-            data[f"text_{k + 1}"] = spelling.text_of(groups, whole)
+            data[f"text_{n}"] = spelling.text_of(groups, whole)
         if not data:
             return None
-        sym = f"{clip}_spell"
         self.lib.add(sym, {"kind": "clip", "class": "SpellClip", "data": data,
                            "children": children})
         return sym
+
+    def tile_speller(self, where, sym, items, style, k, size, voice, kind):
+        """The spelling of a tile that reads its item itself (a tile to check,
+        a voiced example): a SpellClip mcSpell on the tile, as a list of
+        placements (none for a kind that is not spelled)."""
+        if not SPELLING or kind not in SPELL_KINDS:
+            return []
+        speller = self.spelling_clip(where, f"{sym}_spell", items, style,
+                                     [(k, 1, (0, 0) + tuple(size), voice)])
+        return [place(speller, name="mcSpell")] if speller else []
 
     def set_style(self, path, where, s, default_kind, still=False):
         """The tiles of the set `s` (a pad's set, the still examples or the
@@ -1193,7 +1207,9 @@ class Builder:
             lib.add(sym, {"kind": "clip", "class": "SayTile", "button": True,
                           "hit": [0, 0, w, h], "data": {"sound": sname}, "children": [
                 place(sym + "_face"),
-                place(self.ring(w, h), w / 2, h / 2, name="mcRing", visible=False)]})
+                place(self.ring(w, h), w / 2, h / 2, name="mcRing", visible=False)] +
+                self.tile_speller(f"content/lessons p{page} show", sym, items, style, k,
+                                  (w, h), sname, show.get("kind", "word"))})
             out.append(place(sym, round(x, 1), round(ty, 1), name=f"still{k + 1}"))
         return y + style.height()
 
@@ -1240,7 +1256,10 @@ class Builder:
                       **{"from": 1, "to": 1}),
                 place(sym + "_shown", **{"from": 2, "to": 2}),
                 place(self.ring(w, h), w / 2, h / 2, name="mcRing", visible=False,
-                      **{"from": 1, "to": 2})]})
+                      **{"from": 1, "to": 2})] +
+                [dict(p, **{"from": 1, "to": 2}) for p in self.tile_speller(
+                    f"content/lessons p{page} check", sym, items, style, k, (w, h), sname,
+                    kind)]})
             out.append(place(sym, round(x, 1), round(ty, 1), name=f"check{k + 1}"))
         return y + style.height()
 

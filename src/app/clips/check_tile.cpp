@@ -1,6 +1,7 @@
 #include "clips/check_tile.h"
 
 #include "brimlet.h"
+#include "clips/spelling.h"
 #include "named_children.h"
 
 namespace vostrel::app {
@@ -32,6 +33,8 @@ void CheckTile::tapped() {
   auto* ring = getChildByName("mcRing");
   if (!ring || !voice) return;
   ring->setVisible(true);
+  // While it is ringed, the tile can be spelled out.
+  SpellButton::offerTile(*this);
   if (ringOff_) runtime()->cancelTimer(ringOff_);
   ringOff_ = runtime()->setTimeout(this, voice->sound.durationMs, [this] {
     ringOff_ = 0;

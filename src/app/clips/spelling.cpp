@@ -1,5 +1,7 @@
 #include "clips/spelling.h"
 
+#include <functional>
+
 #include "brimlet.h"
 #include "clips/pads.h"
 
@@ -17,8 +19,10 @@ std::weak_ptr<runtime::DisplayObject>& activeSpelling() {
 
 // What the reader's control would spell: a tile a pad started last.
 struct Offer {
-  std::weak_ptr<runtime::DisplayObject> speller, clip;
+  std::weak_ptr<runtime::DisplayObject> speller;
   std::string label;
+  // Whether the tile is still ringed by its reading.
+  std::function<bool()> ringed;
 };
 
 Offer& offered() {
@@ -89,6 +93,10 @@ bool SpellClip::spell(const std::string& segment) {
                        "', which is not a sound of the library");
       return false;
     }
+  // On a tile that reads its own item, the spelling's rings stand in for the
+  // tile's own.
+  if (parent())
+    if (auto* ring = parent()->getChildByName("mcRing")) ring->setVisible(false);
   segment_ = segment;
   pieces_ = std::move(pieces);
   next_ = 0;
@@ -172,8 +180,26 @@ void SpellButton::offer(PadClip& pad, const std::string& container, runtime::Mov
   auto* speller = dynamic_cast<SpellClip*>(pad.getChildByName("spell_" + container));
   if (!speller || !clip || !speller->hasSpelling(label)) return;
   o.speller = speller->self();
-  o.clip = clip->self();
   o.label = label;
+  // While the clip reads the segment (a row read on moves it on).
+  o.ringed = [c = std::weak_ptr<runtime::DisplayObject>(clip->self()), label] {
+    auto* clip = alive<runtime::MovieClip>(c);
+    return clip && clip->currentFrame() != 1 && Brimlet::FRAME_STR == label;
+  };
+}
+
+void SpellButton::offerTile(runtime::MovieClip& tile) {
+  Offer& o = offered();
+  o = Offer{};
+  auto* speller = dynamic_cast<SpellClip*>(tile.getChildByName("mcSpell"));
+  if (!speller || !speller->hasSpelling("_1")) return;
+  o.speller = speller->self();
+  o.label = "_1";
+  o.ringed = [t = std::weak_ptr<runtime::DisplayObject>(tile.self())] {
+    auto* tile = alive<runtime::MovieClip>(t);
+    auto* ring = tile ? tile->getChildByName("mcRing") : nullptr;
+    return ring && ring->visible();
+  };
 }
 
 void SpellButton::onConstruct() {
@@ -184,15 +210,12 @@ void SpellButton::onConstruct() {
       this, [this] { setVisible(wanted()); }, [this] { return wanted() != visible(); });
 }
 
-// While the offered tile is ringed (its clip reads its segment), or while it
-// is being spelled.
+// While the offered tile is ringed by its reading, or while it is spelled.
 bool SpellButton::wanted() const {
   const Offer& o = offered();
   auto* speller = alive<SpellClip>(o.speller);
   if (!speller) return false;
-  if (speller->spelling()) return true;
-  auto* clip = alive<runtime::MovieClip>(o.clip);
-  return clip && clip->currentFrame() != 1 && Brimlet::FRAME_STR == o.label;
+  return speller->spelling() || (o.ringed && o.ringed());
 }
 
 void SpellButton::tapped() {

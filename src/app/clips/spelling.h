@@ -4,7 +4,8 @@
 // the letters being named.
 //
 // A SpellClip stands in a pad beside each set of syllable or word tiles (as
-// "spell_" + the set's container). Its data gives, for segment "_k" of the
+// "spell_" + the set's container), or on a tile that reads its own item (as
+// mcSpell, its spelling numbered "_1"). Its data gives, for segment "_k" of the
 // set's recitation clip, the groups of pieces (library sounds) said while
 // ring "rk_G" shows, parted by ";", and after "|" the item's own voice, said
 // while "rk_0" rings the whole tile. The build makes them from the item's
@@ -76,6 +77,10 @@ class SpellButton : public runtime::MovieClip {
   // while `clip` reads it.
   static void offer(PadClip& pad, const std::string& container, runtime::MovieClip* clip,
                     const std::string& label);
+  // A tile that reads its own item (a tile to check, a voiced example) was
+  // tapped: the control offers the spelling on it (its mcSpell) while the
+  // tile's ring mcRing shows.
+  static void offerTile(runtime::MovieClip& tile);
 
  private:
   bool wanted() const;

@@ -151,6 +151,7 @@ class Context:
         self.fps = fps
         self.page_children = {}   # page frame -> placements added on top of the page
         self.reader_children = []  # placements on the reader, under the controls
+        self.title_children = []  # placements on the title screen, over its own
         self.overlay_children = []  # placements on the reader, above the controls
         self.scroll_children = []  # the scrolling content of page 2, when a module gives it
         self.scroll_pages = {}  # other long pages: frame -> {"children", "bottom"}
@@ -602,6 +603,7 @@ def root_clip(ctx, controls):
                            bold=True), 276, 16, name="txtPage")], [0, 0, 380, 120]),
               185, 1045, name="btnContinue", frm=2, visible=False),
         place(button(lib, "BlankButton", [], [0, 0, 120, 120]), 0, 0, name="btnBlank", frm=2),
+    ] + [dict(p, **{"from": 2, "to": 2}) for p in ctx.title_children] + [
         place("mcCon", name="mcCon", frm=12, alpha=0),
     ] + [dict(p, **{"from": 12, "to": 12}) for p in ctx.reader_children] + [
         place("art_bar_bg", 0, BAR_Y, frm=12),

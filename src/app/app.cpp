@@ -162,6 +162,10 @@ std::optional<std::string> sharedValue(const std::string& name) {
   if (name == "SLOW") return std::string(ReadingAlong::slow ? "true" : "false");
   if (name == "addCounter") return std::to_string(Brimlet::addCounter);
   if (name == "parentsPage") return std::string(ParentsPage::isOpen() ? "open" : "none");
+  if (name == "adultCheck") {
+    const int n = ParentGate::openNumber();
+    return n > 0 ? std::to_string(n) : std::string("none");
+  }
   if (name == "creditWindow") {
     auto w = Brimlet::creditWindow.lock();
     return std::string(w && !w->destroyed() ? "open" : "none");

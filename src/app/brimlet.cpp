@@ -137,6 +137,10 @@ void Brimlet::delayCall0() {
   if (auto* cont = namedChild(*this, "btnContinue"))
     cont->on(
         ev::kTap, [this](Event& e) { continueHandler(e); }, this);
+  // The parents' door, as on the contents: the page opens over the title.
+  if (auto* parents = getChildByName("btnParents"))
+    parents->on(
+        ev::kTap, [parents](Event&) { ParentsPage::open(parents); }, this);
 }
 
 void Brimlet::continueHandler(Event&) {

@@ -49,11 +49,10 @@ constexpr size_t kRecentEvents = 6;
 // allocated at that instant), which is no measure of growth.
 constexpr std::uint64_t kResidentSampleEvents = 1000;
 constexpr double kMinuteMs = 60 * 1000;
+// Longer than the adult check's hold (three seconds).
+constexpr double kAdultHoldMs = 3100;
 
 bool takesInput(const DisplayObject& o) {
-  // The parents' door leads only through the adult check, which random taps
-  // do not pass; the walk spends its taps on the child's controls.
-  if (o.name() == "btnParents") return false;
   if (auto* c = dynamic_cast<const MovieClip*>(&o); c && c->isButton()) return true;
   for (const char* type : {runtime::events::kTap, runtime::events::kClick, runtime::events::kPress,
                            runtime::events::kRelease})
@@ -129,6 +128,8 @@ class Monkey {
   std::string tapObject(DisplayObject* o, const std::string& why);
   std::string drag(double x0, double y0, double x1, double y1, double ms, const char* what);
   std::string pageEntry();
+  // An adult check is open: answered right or wrong, then the hold.
+  std::string adultCheck(int number);
   std::string wait(double ms);
   std::string script(const std::string& line);
 
@@ -169,6 +170,8 @@ class Monkey {
   std::set<int> pagesSeen_;
   std::uint64_t titleReturns_ = 0;
   std::uint64_t creditsOpened_ = 0;
+  std::uint64_t adultChecks_ = 0;       // checks answered (right or wrong) and held
+  std::uint64_t parentsPageSteps_ = 0;  // steps with the parents' page open
   // The first full block's CPU time and the resident memory after it.
   double firstBlockCpu_ = 0;
   std::uint64_t warmResident_ = 0;
@@ -252,6 +255,26 @@ std::string Monkey::pageEntry() {
   return e;
 }
 
+std::string Monkey::adultCheck(int number) {
+  // Random taps never pass the check; half the time the monkey answers it as
+  // an adult would, the other half with a wrong number, and holds.
+  ++adultChecks_;
+  const bool right = pick(2) == 0;
+  const int answer = right ? number : (number == 99 ? 98 : number + 1);
+  std::string e = std::string("adult check, ") + (right ? "right" : "wrong") + " answer " +
+                  std::to_string(answer);
+  e += script("type ParentGate.txtAnswer " + std::to_string(answer));
+  Runtime* rt = driver_.runtime();
+  DisplayObject* hold = runtime::findPath(root(), "ParentGate.btnHold");
+  if (!hold) return e + ", no hold button";
+  double x = 0, y = 0;
+  hold->stageCentre(x, y);
+  rt->pointerDown(x, y);
+  rt->advance(kAdultHoldMs);
+  rt->pointerUp(x, y);
+  return e + ", held";
+}
+
 std::string Monkey::wait(double ms) {
   driver_.runtime()->advance(ms);
   lastWasWait_ = true;
@@ -285,6 +308,10 @@ std::string Monkey::act() {
   const int weights[] = {14, 34, 4, 4, 4, 8, 6, 4, 14, 6, m_.longWaitWeight, 1};
   std::discrete_distribution<int> kind(std::begin(weights), std::end(weights));
 
+#ifdef VOSTREL_HAVE_APP
+  if (auto open = app::sharedValue("adultCheck"); open && *open != "none" && pick(3) == 0)
+    return adultCheck(std::stoi(*open));
+#endif
   int k = kind(rng_);
   singleTap_ = k == kTapPoint || k == kTapInput || k == kTapAny || k == kPage;
   switch (k) {
@@ -389,6 +416,9 @@ std::string Monkey::check(const std::string&) {
 #endif
   if (credits > 1) return std::to_string(credits) + " credits screens are open";
   if (credits == 1) ++creditsOpened_;
+#ifdef VOSTREL_HAVE_APP
+  if (app::sharedValue("parentsPage").value_or("none") == "open") ++parentsPageSteps_;
+#endif
 
   // Every voice belongs to a live clip on the stage.
   int clipsWithVoice = 0;
@@ -566,8 +596,9 @@ int Monkey::run() {
   }
   out_ << "monkey: seed " << m_.seed << ", " << m_.events << " events passed; " << pagesSeen_.size()
        << " pages seen, " << titleReturns_ << " returns to the title, " << creditsOpened_
-       << " steps with the credits open, " << rt->ownerCallbackCounts().skippedDeadOwner
-       << " callbacks of dead owners skipped\n";
+       << " steps with the credits open, " << adultChecks_ << " adult checks answered, "
+       << parentsPageSteps_ << " steps with the parents' page open, "
+       << rt->ownerCallbackCounts().skippedDeadOwner << " callbacks of dead owners skipped\n";
   return kExitOk;
 }
 

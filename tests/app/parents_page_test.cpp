@@ -81,17 +81,36 @@ TEST_F(Parents, TheAdultCheckFailingKeepsThePageClosedInEveryProfile) {
          rt->pointerUp(x, y);
        }},
   };
-  enterReader();
-  for (const auto& c : cases) {
-    tap("mcCon.btnParents");
-    ASSERT_NE(gate(), nullptr) << c.name;
-    c.act();
-    rt->advance(ParentGate::kHoldMs + 100);
-    EXPECT_EQ(page(), nullptr) << c.name;
-    EXPECT_FALSE(ParentsPage::isOpen()) << c.name;
-    if (gate()) tap("ParentGate.btnCancel");
-    rt->advance(100);
+  // From the title's door, then from the contents'.
+  for (const char* door : {"btnParents", "mcCon.btnParents"}) {
+    if (std::string(door) != "btnParents") enterReader();
+    for (const auto& c : cases) {
+      tap(door);
+      ASSERT_NE(gate(), nullptr) << door << ": " << c.name;
+      c.act();
+      rt->advance(ParentGate::kHoldMs + 100);
+      EXPECT_EQ(page(), nullptr) << door << ": " << c.name;
+      EXPECT_FALSE(ParentsPage::isOpen()) << door << ": " << c.name;
+      if (gate()) tap("ParentGate.btnCancel");
+      rt->advance(100);
+    }
   }
+}
+
+TEST_F(Parents, OpensOverTheTitleAndClosesBackToIt) {
+  const int title = rt->root()->currentFrame();
+  openFrom("btnParents");
+  EXPECT_EQ(rt->root()->currentFrame(), title);
+  // The title's play control lies under the page: a tap there starts nothing.
+  tap("btnPlay");
+  rt->advance(100);
+  EXPECT_EQ(rt->root()->currentFrame(), title);
+  tap("ParentsPage.btnClose");
+  rt->advance(50);
+  EXPECT_EQ(page(), nullptr);
+  enterReader();
+  EXPECT_NE(rt->root()->currentFrame(), title);
+  EXPECT_TRUE(rt->faults().empty());
 }
 
 TEST_F(Parents, OpensFromTheContentsAndShowsWhatWasCounted) {

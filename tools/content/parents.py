@@ -1,5 +1,6 @@
 """The parents' page: what the child has done, the reading choices and a
-reset of the progress, opened from the contents after the adult check. The chart's bars are drawn by the app into mcChart."""
+reset of the progress, opened from the title and the contents after the
+adult check. The chart's bars are drawn by the app into mcChart."""
 
 from build_content import WHITE, TEAL, INK, place
 
@@ -110,6 +111,10 @@ def parents_page(ctx):
     bar_door = pill(lib, "ParentsBarDoor", "बड़ों के लिए", 250, 76, WHITE, TEAL, size=30,
                     radius=24)
     ctx.on_page(1, place(bar_door, 376, 12, name="btnParents"))
+    # And on the title: the same pill, outlined on the cream, in its top corner.
+    title_door = pill(lib, "ParentsTitleDoor", "बड़ों के लिए", 250, 76, WHITE, TEAL, stroke=TEAL,
+                      size=30, radius=24)
+    ctx.title_children.append(place(title_door, W - 24 - 250, 24, name="btnParents"))
 
 
 def contribute(ctx):

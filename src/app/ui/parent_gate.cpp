@@ -37,6 +37,11 @@ bool ParentGate::isOpen() {
   return gate && !gate->destroyed();
 }
 
+int ParentGate::openNumber() {
+  auto gate = std::dynamic_pointer_cast<ParentGate>(open_.lock());
+  return gate && !gate->destroyed() ? gate->number_ : 0;
+}
+
 bool ParentGate::cancelOpen() {
   auto gate = std::dynamic_pointer_cast<ParentGate>(open_.lock());
   if (!gate || gate->destroyed()) return false;

@@ -38,6 +38,8 @@ class ParentGate : public runtime::MovieClip {
   static void guardAlways(runtime::DisplayObject* origin, std::function<void()> action);
   // Whether a check is open: pages do not turn under it.
   static bool isOpen();
+  // The number the open check asks for; 0 when none is open.
+  static int openNumber();
   // Closes an open check as its cancel button does; false when none was open.
   static bool cancelOpen();
   // The number's Hindi words, for kLowest to kHighest; empty outside.

@@ -27,7 +27,9 @@ runtime::MovieClip* startApp(runtime::Runtime& rt);
 
 // A shared value of the root class by name, printed as text: LOOPING,
 // FRAME_STR, GAME_LABEL, addCounter, creditWindow ("none" or "open"),
-// READ_REPEATS (0: until stopped) and SLOW (the tortoise switch).
+// READ_REPEATS (0: until stopped), SLOW (the tortoise switch), parentsPage
+// ("none" or "open") and adultCheck (the number the open adult check asks
+// for, "none" when none is open).
 // Empty when the name is unknown.
 std::optional<std::string> sharedValue(const std::string& name);
 

@@ -3,7 +3,8 @@
 //   node parents_test.js --site DIR [--shots DIR]
 // The door in the contents opens the adult check; the right number held
 // opens the page, whose chart and choices show; a choice tapped is kept in
-// local storage at once and is in force after a reload.
+// local storage at once and is in force after a reload, the page opened
+// this time from the title's door.
 'use strict';
 
 const path = require('path');
@@ -15,14 +16,15 @@ const KEY = 'vostrel-state';
 
 
 
-// From the title to the parents' page through the contents' door and the check.
-async function openParents(page, words) {
+// From the title to the parents' page through a door (the contents' or the
+// title's own) and the check.
+async function openParents(page, words, door = 'mcCon.btnParents') {
   await shown(page, 'btnPlay');
   await settled(page);
-  await tap(page, 'btnPlay');
-  await shown(page, 'mcCon.btnParents');
+  if (door !== 'btnParents') await tap(page, 'btnPlay');
+  await shown(page, door);
   await settled(page);
-  await tap(page, 'mcCon.btnParents');
+  await tap(page, door);
   await shown(page, 'ParentGate.txtAnswer');
   await page.waitForFunction(() => window.vostrelTest.fieldShown, null, { timeout: 10000 });
   const n = 21 + words.indexOf(await page.evaluate(() => window.vostrelTest.text('ParentGate.txtWords')));
@@ -46,8 +48,8 @@ async function parents(browser, url, opts) {
   check(kept.choices && kept.choices.repeats === 3, `parents' page: a choice is kept in local storage at once (${JSON.stringify(kept)})`);
 
   await page.reload();
-  await openParents(page, words);
-  check((await frameOf(page, 'ParentsPage.btnRepeat3')) === 2, "parents' page: after a reload the kept choice is in force");
+  await openParents(page, words, 'btnParents');
+  check((await frameOf(page, 'ParentsPage.btnRepeat3')) === 2, "parents' page: after a reload, opened from the title, the kept choice is in force");
   check(errors.length === 0, `parents' page: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await context.close();
 }

@@ -25,6 +25,11 @@ W, H = 750, 1334
 BAR_Y = 1184
 # Scrolled content shows from here down: just below the chapter line (y 116, 56 high).
 MASK_TOP = 176
+# A long page shows its content down to this strip above the bottom bar: the
+# "more below" hint sits in the strip, so it never lies over a tile.
+HINT_H = 52
+HINT_STRIP = HINT_H + 24
+MASK_BOTTOM = BAR_Y - HINT_STRIP
 TEAL = "#0F766E"
 INK = "#1F2937"
 MARK_RED = "#C0262D"
@@ -461,17 +466,19 @@ def book_clip(ctx, book_path, pages, total, chap_of):
         tile_children.append(place(tile, x, y, name=f"tile{k + 1}"))
     if ctx.scroll_children:
         # The page's own source gives its content and its extent.
-        page2_h = getattr(ctx, "scroll_extent", 2600)
+        page2_h = getattr(ctx, "scroll_extent", 2600) + HINT_STRIP
         lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
                                  + ctx.scroll_children})
     else:
-        page2_h = 130 + 6 * (tile_h + 16) + 260
+        page2_h = 130 + 6 * (tile_h + 16) + 260 + HINT_STRIP
         lib.add("AlphabetPage", {"kind": "clip", "children": [place(lib.shape([0, 0, W, page2_h]))]
                                  + tile_children})
     first = cat.SCROLLING_PAGE
     book_children.append(place("AlphabetPage", name="clip", frm=first))
     book_children.append(place(lib.shape([0, MASK_TOP, W, BAR_Y - MASK_TOP], fill="#FFFFFF00"),
-                               name="mcMask", frm=1, to=first))
+                               name="mcMask", frm=1, to=first - 1))
+    long_mask = lib.shape([0, MASK_TOP, W, MASK_BOTTOM - MASK_TOP], fill="#FFFFFF00")
+    book_children.append(place(long_mask, name="mcMask", frm=first))
     p2 = pages[first]
     book_children += heading(p2["headingHindi"], p2["headingArabic"], first)
 
@@ -504,7 +511,7 @@ def book_clip(ctx, book_path, pages, total, chap_of):
             # bottom says there is more below.
             end = long_page["bottom"]
             help_text = dict(help_text, x=24 + side_w, y=end, **{"from": 1, "to": 1})
-            extent = end + 170 + (H - BAR_Y) + 60
+            extent = end + 170 + (H - BAR_Y) + 60 + HINT_STRIP
             beside = []
             if side_place:
                 beside = [dict(side_place, y=end + (170 - lib.symbols[side]["hit"][3]) / 2,
@@ -513,8 +520,7 @@ def book_clip(ctx, book_path, pages, total, chap_of):
                 place(lib.shape([0, 0, W, extent]))] + long_page["children"] + [help_text]
                 + beside})
             # the mask under the content, so that it takes no tap before it masks
-            book_children.append(place(lib.shape([0, MASK_TOP, W, BAR_Y - MASK_TOP],
-                                                  fill="#FFFFFF00"), name="mcMask", frm=f))
+            book_children.append(place(long_mask, name="mcMask", frm=f))
             # placed over the page's recitation clips (below): their rings
             # must not take the taps on the tiles they ring
             more_below.append(f)
@@ -554,11 +560,14 @@ def book_clip(ctx, book_path, pages, total, chap_of):
             book_children.append(place(f"LongPage{f}", name="clip", frm=f))
     # above everything of a long page: the hint that it scrolls
     hint = lib.add("MoreBelow", {"kind": "clip", "children": [
-        place(lib.shape([0, 0, 236, 52], fill="#0F766EE6", shape="roundrect", radius=26)),
-        place(lib.text("नीचे और है", [0, 0, 180, 52], size=30, colour=WHITE, bold=True), 14, 0),
+        place(lib.shape([0, 0, 236, HINT_H], fill="#0F766EE6", shape="roundrect", radius=26)),
+        place(lib.text("नीचे और है", [0, 0, 180, HINT_H], size=30, colour=WHITE, bold=True),
+              14, 0),
         place("art_more_below", 186, 10)]})
     for f in [first] + more_below:
-        book_children.append(place(hint, (W - 236) / 2, BAR_Y - 64, name="mcMoreBelow", frm=f))
+        # in its strip, below the content's window
+        book_children.append(place(hint, (W - 236) / 2, MASK_BOTTOM + 12, name="mcMoreBelow",
+                                   frm=f))
     lib.add("mcCon", {"kind": "clip", "class": "mcCon", "frames": total, "labels": labels,
                       "data": cat.page_roles(ctx.scroll_pages), "children": book_children})
 

@@ -532,6 +532,10 @@ std::optional<std::string> Driver::getProperty(const std::string& path, const st
     double cx = 0, cy = 0;
     o->stageCentre(cx, cy);
     value = formatNumber(prop == "cx" ? cx : cy);
+  } else if (prop == "bounds") {
+    const format::Rect b = o->stageBounds();
+    value = formatNumber(b.x) + " " + formatNumber(b.y) + " " + formatNumber(b.w) + " " +
+            formatNumber(b.h);
   } else if (prop == "symbol") {
     value = o->symbol() ? o->symbol()->name : "";
   } else if (prop == "numChildren") {

@@ -125,8 +125,13 @@ def art_symbols(lib, art_dir):
     return names
 
 
-def button(lib, name, children, hit):
-    lib.add(name, {"kind": "clip", "button": True, "hit": list(hit), "children": children})
+def button(lib, name, children, hit, label=None):
+    """A button clip; `label` names it for a screen reader where it shows
+    only a picture (one with a caption is named by its text)."""
+    sym = {"kind": "clip", "button": True, "hit": list(hit), "children": children}
+    if label:
+        sym["data"] = {"label": label}
+    lib.add(name, sym)
     return name
 
 
@@ -242,25 +247,32 @@ def reader_controls(lib, ctx):
     # With the tortoise switch the bar holds seven controls, each a little smaller.
     tortoise = ctx.settings["tortoise"]
     size = 90 if tortoise else 104
-    button(lib, "NavBack", [place("art_btn_back", scale=size / 112)], [0, 0, size, size])
-    button(lib, "NavPrev", [place("art_btn_prev", scale=size / 112)], [0, 0, size, size])
-    button(lib, "NavNext", [place("art_btn_next", scale=size / 112)], [0, 0, size, size])
-    button(lib, "NavPause", [place("art_btn_pause", scale=size / 112)], [0, 0, size, size])
+    button(lib, "NavBack", [place("art_btn_back", scale=size / 112)], [0, 0, size, size],
+           "विषय-सूची पर वापस")
+    button(lib, "NavPrev", [place("art_btn_prev", scale=size / 112)], [0, 0, size, size],
+           "पिछला पेज")
+    button(lib, "NavNext", [place("art_btn_next", scale=size / 112)], [0, 0, size, size],
+           "अगला पेज")
+    button(lib, "NavPause", [place("art_btn_pause", scale=size / 112)], [0, 0, size, size],
+           "आवाज़ रोकें")
     button(lib, "NavPage", [place(lib.shape([0, 0, size, size - 6], fill=WHITE, shape="roundrect",
-                                            radius=24))], [0, 0, size, size])
+                                            radius=24))], [0, 0, size, size], "पेज नंबर चुनें")
     lib.add("mcLoop", {"kind": "clip", "class": "mcLoop", "frames": 2,
+                       "data": {"label": "दोहराव का बटन"},
                        "hit": [0, 0, size, size],
                        "children": [place("art_loop_on", frm=1, to=1, scale=size / 112),
                                     place("art_loop_off", frm=2, to=2, scale=size / 112)]})
     if tortoise:
         lib.add("mcSlow", {"kind": "clip", "class": "mcSlow", "frames": 2,
+                           "data": {"label": "धीमी आवाज़ का बटन"},
                            "hit": [0, 0, size, size],
                            "children": [place("art_tortoise_off", frm=1, to=1, scale=size / 112),
                                         place("art_tortoise_on", frm=2, to=2, scale=size / 112)]})
     page_text = lib.text("01", [0, 0, size, size - 6], face="latin", size=46, colour=TEAL,
                          bold=True)
 
-    help_button = button(lib, "HelpButton", [place("art_btn_help")], [0, 0, 96, 96])
+    help_button = button(lib, "HelpButton", [place("art_btn_help")], [0, 0, 96, 96],
+                         "मदद, श्रेय और संपर्क")
     lib.add("mcHelp", {"kind": "clip", "class": "mcHelp",
                        "children": [place(help_button, name="btnHelp")]})
     return tortoise, size, page_text
@@ -282,7 +294,8 @@ def page_dialog(lib, book):
               dlg_y + 130),
         place(lib.text(str(cat.support_page(book)), [0, 0, 110, 110], face="latin", size=50, colour=INK), dlg_x + 320,
               dlg_y + 130, name="txtMax"),
-        place(button(lib, "GoButton", [place("art_btn_go")], [0, 0, 140, 88]), dlg_x + 180,
+        place(button(lib, "GoButton", [place("art_btn_go")], [0, 0, 140, 88], "इस पेज पर जाएँ"),
+              dlg_x + 180,
               dlg_y + 290, name="btnGo"),
     ]
     lib.add("mcPageDialog", {"kind": "clip", "class": "mcPageDialog", "children": dialog_children})
@@ -595,7 +608,7 @@ def root_clip(ctx, controls):
               24, 460, frm=2),
         place(lib.text(title["arabic"], [0, 0, 702, 120], face="arabic", size=56,
                        marks=True, multiline=True), 24, 556, frm=2),
-        place(button(lib, "PlayButton", [place("art_btn_play")], [0, 0, 220, 220]),
+        place(button(lib, "PlayButton", [place("art_btn_play")], [0, 0, 220, 220], "शुरू करें"),
               265, 720, name="btnPlay", frm=2),
         place(lib.text("शुरू करें", [0, 0, 400, 70], size=40, colour=TEAL, bold=True), 175, 950,
               frm=2),

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vostrel/app/app.h"
 #include "vostrel/format/library.h"
@@ -22,6 +23,9 @@ EM_JS(void, vostrel_page_field, (int shown, double x, double y, double w, double
                                  double size, int selected), {
   Module.vostrelPage.field(shown, x, y, w, h, UTF8ToString(text), UTF8ToString(restrict),
                            maxChars, size, selected);
+});
+EM_JS(void, vostrel_page_targets, (const char* lines), {
+  Module.vostrelPage.targets(UTF8ToString(lines));
 });
 // clang-format on
 
@@ -45,6 +49,11 @@ struct Host {
   size_t faultsShown = 0;
   std::string fieldShown;  // what the page's overlay was last told
   std::string answer;      // the last answer to a question, kept for the page
+  // The stage's controls as the page's screen-reader buttons last got them.
+  std::vector<rt::TapTarget> targets;
+  std::string targetsShown;
+  std::uint64_t targetsRevision = std::numeric_limits<std::uint64_t>::max();
+  double targetsAtMs = 0;
 };
 
 Host* host = nullptr;
@@ -77,6 +86,27 @@ void syncOverlay() {
   }
   vostrel_page_field(1, x, y, w, h, shown->text().c_str(), shown->style().restrict.c_str(),
                      shown->style().maxChars, size, shown->allSelected() ? 1 : 0);
+}
+
+// Gives the page the stage's controls, one a line ("x y w h label" in
+// canvas pixels), when they changed: its buttons for screen readers follow
+// the page read, a dialog opened, the window resized.
+void syncTargets() {
+  host->targets = host->runtime->tapTargets();
+  std::string lines;
+  const web::Fit& f = host->fit;
+  for (const auto& t : host->targets) {
+    char box[96];
+    std::snprintf(box, sizeof box, "%.1f %.1f %.1f %.1f ", f.offsetX + t.bounds.x * f.scale,
+                  f.offsetY + t.bounds.y * f.scale, t.bounds.w * f.scale, t.bounds.h * f.scale);
+    lines += box;
+    // A label is one line: its own line breaks become blanks.
+    for (char c : t.label) lines += (c == '\n' || c == '\r') ? ' ' : c;
+    lines += '\n';
+  }
+  if (lines == host->targetsShown) return;
+  host->targetsShown = lines;
+  vostrel_page_targets(lines.c_str());
 }
 
 void reportLogs() {
@@ -165,6 +195,15 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     host->plannedRevision = r.revision();
     r.prepareStageSounds();
   }
+  // The page's screen-reader buttons follow a change once the stage has
+  // come to rest, and twice a second while it moves (a voice read again and
+  // again); never while it rests.
+  if ((r.revision() != host->targetsRevision || resized) &&
+      (sleep != 0 || host->clockMs - host->targetsAtMs >= 500)) {
+    host->targetsRevision = r.revision();
+    host->targetsAtMs = host->clockMs;
+    syncTargets();
+  }
   return sleep;
 }
 
@@ -180,18 +219,31 @@ EMSCRIPTEN_KEEPALIVE void vostrel_resume(double nowMs) {
   if (host) host->clockMs = nowMs;
 }
 
-// A pointer at canvas pixel (px, py): phase 0 down, 1 move, 2 up. The
+// Pointer `id` (the browser's pointerId: each finger its own) at canvas
+// pixel (px, py): phase 0 down, 1 move, 2 up. Every finger goes to the
+// runtime, which takes the first and lets a second cancel its swipe. The
 // overlay follows the focused field at once, still inside the page's input
 // handler, where a phone lets it open the keyboard. Returns 1 when a field
 // takes typing afterwards.
-EMSCRIPTEN_KEEPALIVE int vostrel_pointer(int phase, double px, double py) {
+EMSCRIPTEN_KEEPALIVE int vostrel_pointer(int phase, double id, double px, double py) {
   if (!host || phase < 0 || phase > 2) return 0;
   const web::Fit& f = host->fit;
   const double s = f.scale > 0 ? f.scale : 1;
-  host->runtime->pointer(static_cast<rt::PointerPhase>(phase), (px - f.offsetX) / s,
-                         (py - f.offsetY) / s);
+  host->runtime->touch(static_cast<rt::PointerPhase>(phase), static_cast<std::int64_t>(id),
+                       (px - f.offsetX) / s, (py - f.offsetY) / s);
   syncOverlay();
   return host->runtime->focusedField() ? 1 : 0;
+}
+
+// A screen reader's button pressed: control `index` of the lines last given
+// to the page is tapped as a finger taps it, through hit testing at its
+// centre. Returns 1 when it was still there to tap.
+EMSCRIPTEN_KEEPALIVE int vostrel_activate(int index) {
+  if (!host || index < 0 || static_cast<size_t>(index) >= host->targets.size()) return 0;
+  auto o = host->targets[static_cast<size_t>(index)].object.lock();
+  const int done = o && host->runtime->tapIfReachable(o.get()) ? 1 : 0;
+  syncOverlay();
+  return done;
 }
 
 // Keys typed in the overlay, forwarded to the focused field (its

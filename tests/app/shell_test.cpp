@@ -1,5 +1,6 @@
 // The shell as the user meets it: title, reader, paging, dialog, swipes,
 // advert pacing and the credits request, on the real compiled library.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,6 +45,26 @@ TEST_F(Shell, TitleThenReaderOnContents) {
   EXPECT_LT(book()->alpha(), 0.2);
   rt->advance(1000);
   EXPECT_DOUBLE_EQ(book()->alpha(), 1.0);
+}
+
+// What a screen reader is offered: the title's play button and, in the
+// reader, the bar's buttons and the page's tiles, all by Hindi names.
+TEST_F(Shell, ControlsAreNamedTargets) {
+  auto labels = [this] {
+    std::vector<std::string> out;
+    for (const auto& t : rt->tapTargets()) out.push_back(t.label);
+    return out;
+  };
+  rt->advance(100);
+  EXPECT_THAT(labels(), ::testing::Contains("शुरू करें"));
+  enterReader();
+  rt->advance(1000);
+  tap("btnNext");
+  rt->advance(1000);
+  const auto names = labels();
+  for (const char* bar : {"अगला पेज", "पेज नंबर चुनें", "दोहराव का बटन", "विषय-सूची पर वापस"})
+    EXPECT_THAT(names, ::testing::Contains(bar));
+  EXPECT_THAT(names, ::testing::Contains(::testing::HasSubstr("बे")));
 }
 
 TEST_F(Shell, ArrowsHideAtTheEndsAndBackReturns) {

@@ -252,6 +252,58 @@ TEST_F(Events, SingleTouchPassesOnlyThePrimaryFinger) {
                                "release a @<stage>"));
 }
 
+// The controls a screen reader is given: what acts on a tap or a release,
+// shown and not covered, named by its data or its texts; a surface holding
+// controls is not one itself, and a drag handle or a nameless icon is none.
+TEST(TapTargets, ListsTheNamedControlsAFingerReaches) {
+  Harness h(R"({
+    "frameRate": 10,
+    "symbols": {
+      "sq": {"kind": "shape", "box": [0, 0, 100, 100]},
+      "caption": {"kind": "text", "box": [0, 0, 100, 40], "text": " बे "},
+      "arabic": {"kind": "text", "box": [0, 50, 100, 40], "text": "بَ"},
+      "plain": {"kind": "clip", "children": [{"symbol": "sq"}]},
+      "named": {"kind": "clip", "data": {"label": "शुरू करें"}, "children": [{"symbol": "sq"}]},
+      "tile": {"kind": "clip", "button": true, "children": [
+        {"symbol": "sq"}, {"symbol": "arabic"}, {"symbol": "caption"}]},
+      "panel": {"kind": "clip", "children": [
+        {"symbol": "sq"}, {"name": "inner", "symbol": "named", "x": 10, "scaleX": 0.5}]},
+      "scene": {"kind": "clip", "children": [
+        {"name": "play", "symbol": "named"},
+        {"name": "tile", "symbol": "tile", "x": 200},
+        {"name": "icon", "symbol": "plain", "x": 400},
+        {"name": "covered", "symbol": "named", "y": 200},
+        {"name": "cover", "symbol": "plain", "y": 200},
+        {"name": "hidden", "symbol": "named", "y": 400, "visible": false},
+        {"name": "drag", "symbol": "named", "x": 200, "y": 400},
+        {"name": "panel", "symbol": "panel", "y": 600}]}
+    }})");
+  runtime::MovieClip* scene = h.rt.start("scene");
+  int taps = 0;
+  auto count = [&](Event&) { ++taps; };
+  for (const char* name : {"play", "icon", "covered", "hidden", "panel.inner"})
+    runtime::findPath(scene, name)->on(runtime::events::kTap, count);
+  runtime::findPath(scene, "tile")->on(runtime::events::kRelease, count);
+  runtime::findPath(scene, "panel")->on(runtime::events::kRelease, [](Event&) {});
+  runtime::findPath(scene, "drag")->on(runtime::events::kPress, [](Event&) {});
+
+  std::vector<runtime::TapTarget> targets = h.rt.tapTargets();
+  std::vector<std::string> labels;
+  for (const auto& t : targets) labels.push_back(t.label);
+  EXPECT_THAT(labels, ElementsAre("शुरू करें", "بَ बे", "शुरू करें"));
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[2].object.lock().get(), runtime::findPath(scene, "panel.inner"));
+  EXPECT_DOUBLE_EQ(targets[2].bounds.x, 10);
+  EXPECT_DOUBLE_EQ(targets[2].bounds.w, 50);
+  EXPECT_DOUBLE_EQ(targets[2].bounds.y, 600);
+
+  // A target is operated as a finger would: through the pointer's path.
+  for (const auto& t : targets) EXPECT_TRUE(h.rt.tapIfReachable(t.object.lock().get()));
+  EXPECT_EQ(taps, 3);
+  runtime::findPath(scene, "cover")->setVisible(false);
+  EXPECT_EQ(h.rt.tapTargets().size(), 4u);  // uncovered, it is reached
+}
+
 TEST_F(Events, TapHandlerThatDestroysTargetGetsNoClick) {
   DisplayObject* a = at("a");
   auto hold = a->self();

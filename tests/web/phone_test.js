@@ -8,7 +8,9 @@
 // goes with Return. A phone on its side shows the turn-the-phone picture;
 // the bars beside the page take its colours, not black. Without a share
 // sheet, share copies the link and says so; the rating control, which a
-// browser cannot serve, is hidden.
+// browser cannot serve, is hidden. A screen reader finds the title's and a
+// page's controls as Hindi-named buttons that act as taps do, and a pinch
+// turns no page.
 'use strict';
 
 const path = require('path');
@@ -191,4 +193,100 @@ async function deadControls(browser, url) {
   await context.close();
 }
 
-runSuite('phone', [atRest, back, keyboard, landscape, deadControls]);
+// The buttons a screen reader finds, from the browser's accessibility tree.
+async function axButtons(cdp) {
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  return nodes.filter((n) => !n.ignored && n.role && n.role.value === 'button')
+    .map((n) => (n.name && n.name.value) || '');
+}
+// A screen reader's activation of the button of that name: a click on it.
+const activate = (page, name) => page.evaluate((want) => {
+  const b = [...document.querySelectorAll('#controls button')].find((e) => e.textContent === want);
+  if (b) b.click();
+  return Boolean(b);
+}, name);
+const settledAgain = async (page, before) => {
+  await page.waitForFunction((s) => window.vostrelTest.targets.join('|') !== s, before, { timeout: 10000 });
+  await settled(page);
+};
+
+// A parent with a screen reader: the title's controls and a page's tiles are
+// Hindi-named buttons, and activating one does what a tap does; an open
+// dialog offers its own buttons and hides the page's below it.
+async function screenReader(browser, url, opts) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  const cdp = await context.newCDPSession(page);
+  await shown(page, 'btnPlay');
+  await settled(page);
+  let names = await axButtons(cdp);
+  check(names.includes('शुरू करें'), `screen reader: the title offers "शुरू करें" (${names.join(', ')})`);
+  let before = await page.evaluate(() => window.vostrelTest.targets.join('|'));
+  check(await activate(page, 'शुरू करें'), 'screen reader: its button is activated');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  await settledAgain(page, before);
+  before = await page.evaluate(() => window.vostrelTest.targets.join('|'));
+  await activate(page, 'अगला पेज');
+  await waitFrame(page, 'mcCon', 2);
+  await settledAgain(page, before);
+  names = await axButtons(cdp);
+  const tiles = names.filter((n) => /[\u0600-\u06FF]/.test(n) && /[\u0900-\u097F]/.test(n));
+  check(tiles.length >= 6 && ['पिछला पेज', 'पेज नंबर चुनें', 'दोहराव का बटन'].every((n) => names.includes(n)),
+    `screen reader: page 2 offers its tiles by their Arabic and Hindi (${tiles.slice(0, 3).join(', ')}, ... ${tiles.length} in all) and the bar's buttons`);
+  const voices = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await activate(page, tiles[0]);
+  const spoke = await page.waitForFunction((n) => window.vostrelTest.voicesStarted.length > n, voices, { timeout: 10000 })
+    .then(() => true, () => false);
+  check(spoke, `screen reader: activating "${tiles[0]}" reads it`);
+  // While the voice is read again and again (the loop switch is on), the
+  // buttons follow what shows: the pause button joins them.
+  await page.waitForFunction(() => window.vostrelTest.targets.includes('आवाज़ रोकें'), null, { timeout: 5000 })
+    .then(() => check(true, 'screen reader: while a voice repeats, the pause button is offered'),
+      () => check(false, 'screen reader: while a voice repeats, the pause button is offered'));
+  if (opts.shots) {
+    await page.evaluate(() => window.vostrelTest.outlineTargets(true));
+    await page.screenshot({ path: path.join(opts.shots, 'screen_reader_buttons.png') });
+    await page.evaluate(() => window.vostrelTest.outlineTargets(false));
+  }
+  await activate(page, 'पेज नंबर चुनें');
+  await shown(page, 'mcPageDialog');
+  await page.waitForFunction(() => window.vostrelTest.targets.includes('इस पेज पर जाएँ'), null, { timeout: 10000 });
+  names = await axButtons(cdp);
+  check(names.includes('इस पेज पर जाएँ') && !names.some((n) => tiles.includes(n)),
+    `screen reader: the page dialog offers "इस पेज पर जाएँ" and none of the page's tiles below it (${names.join(', ')})`);
+  check(errors.length === 0, `screen reader: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+// Fingers as the phone's touch screen reports them, in CSS pixels.
+const touch = (cdp, type, points) => cdp.send('Input.dispatchTouchEvent', {
+  type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+});
+
+// A pinch turns no page: the first finger moves as a swipe would while the
+// second comes down; one finger then swipes the page on.
+async function pinch(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  const cdp = await context.newCDPSession(page);
+  await toChapter(page);
+  await touch(cdp, 'touchStart', [[250, 400]]);
+  await touch(cdp, 'touchMove', [[200, 400]]);
+  await touch(cdp, 'touchStart', [[200, 400], [260, 420]]);
+  for (let k = 1; k <= 5; k++) await touch(cdp, 'touchMove', [[200 - 25 * k, 400], [260 + 20 * k, 420]]);
+  await touch(cdp, 'touchEnd', [[360, 420]]);
+  await touch(cdp, 'touchEnd', []);
+  await settled(page);
+  check(await frameOf(page, 'mcCon') === 2, `pinch: two fingers turn no page (page ${await frameOf(page, 'mcCon')})`);
+  await touch(cdp, 'touchStart', [[100, 400]]);
+  for (let k = 1; k <= 5; k++) await touch(cdp, 'touchMove', [[100 + 40 * k, 400]]);
+  await touch(cdp, 'touchEnd', []);
+  await waitFrame(page, 'mcCon', 3);
+  check(true, 'pinch: one finger afterwards swipes to the next page');
+  check(errors.length === 0, `pinch: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+runSuite('phone', [atRest, back, keyboard, landscape, deadControls, screenReader, pinch]);

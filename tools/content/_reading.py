@@ -54,7 +54,8 @@ def row_controls(lib, place, page, set_index, rects, target, right, indicator=No
     for r, row in enumerate(groups or rows_of_rects(rects)):
         top = min(rects[k][1] for k in row)
         height = max(rects[k][1] + rects[k][3] for k in row) - top
-        data = {"target": target, "labels": " ".join(f"_{k + 1}" for k in row)}
+        data = {"target": target, "labels": " ".join(f"_{k + 1}" for k in row),
+                "label": "यह पंक्ति पढ़ें"}
         if indicator:
             data["indicator"] = indicator
         if not network:

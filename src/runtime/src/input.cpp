@@ -166,6 +166,78 @@ DisplayObject* Runtime::touch(PointerPhase phase, std::int64_t id, double x, dou
   return pointer(phase, x, y);
 }
 
+namespace {
+bool actsOnTap(const DisplayObject& o) {
+  return o.mouseEnabled() && (o.hasListener(events::kTap) || o.hasListener(events::kClick) ||
+                              o.hasListener(events::kRelease));
+}
+
+// The texts shown inside `o`, in the order they are drawn.
+void shownTexts(const DisplayObject& o, std::string& out) {
+  if (!o.visible() || o.destroyed()) return;
+  if (o.kind() == ObjectKind::Text) {
+    const std::string& t = static_cast<const TextField&>(o).text();
+    const auto first = t.find_first_not_of(" \t\n");
+    if (first == std::string::npos) return;
+    if (!out.empty()) out += ' ';
+    out += t.substr(first, t.find_last_not_of(" \t\n") - first + 1);
+    return;
+  }
+  if (const auto* c = dynamic_cast<const Container*>(&o))
+    for (const auto& kid : c->children()) shownTexts(*kid, out);
+}
+
+std::string targetLabel(const DisplayObject& o) {
+  if (const auto* clip = dynamic_cast<const MovieClip*>(&o)) {
+    auto it = clip->def().data.find("label");
+    if (it != clip->def().data.end() && !it->second.empty()) return it->second;
+  }
+  std::string texts;
+  shownTexts(o, texts);
+  return texts;
+}
+}  // namespace
+
+// Returns whether `o` or anything inside it is a target.
+bool Runtime::collectTargets(DisplayObject* o, std::vector<TapTarget>& out) {
+  if (!o->visible() || o->destroyed() || o->isMask_) return false;
+  bool inside = false;
+  auto* c = dynamic_cast<Container*>(o);
+  if (c && c->mouseChildren()) {
+    for (const auto& kid : c->children()) inside = collectTargets(kid.get(), out) || inside;
+  }
+  if (inside || o == stage_.get() || !actsOnTap(*o)) return inside;
+  // A clip with a hit area is where that area is (its ring or shadow may
+  // reach past it); any other object where it draws.
+  auto* clip = dynamic_cast<MovieClip*>(o);
+  format::Rect b = clip && clip->def().hitArea
+                       ? platform::transformed(o->stageMatrix(), *clip->def().hitArea)
+                       : o->stageBounds();
+  // Only what shows of it: a scrolled list's mask cuts it.
+  for (DisplayObject* a = o; a; a = a->parent()) {
+    if (DisplayObject* m = a->mask()) {
+      const format::Rect mb = m->stageBounds();
+      const double x0 = std::max(b.x, mb.x), y0 = std::max(b.y, mb.y);
+      const double x1 = std::min(b.x + b.w, mb.x + mb.w), y1 = std::min(b.y + b.h, mb.y + mb.h);
+      b = {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+    }
+  }
+  if (b.empty()) return false;
+  double cx = 0, cy = 0;
+  o->stageCentre(cx, cy);
+  if (!o->isAncestorOf(hitTest(cx, cy))) return false;
+  std::string label = targetLabel(*o);
+  if (label.empty()) return false;
+  out.push_back({o->shared_from_this(), b, std::move(label)});
+  return true;
+}
+
+std::vector<TapTarget> Runtime::tapTargets() {
+  std::vector<TapTarget> out;
+  collectTargets(stage_.get(), out);
+  return out;
+}
+
 bool Runtime::tapIfReachable(DisplayObject* o) {
   if (!shownOnStage(o)) return false;
   double cx = 0, cy = 0;

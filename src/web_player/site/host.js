@@ -4,6 +4,7 @@
 // voices, the browser's services and the animation-frame loop in the
 // modules of host/.
 
+import { targets } from './host/access.js';
 import { canvas, resize } from './host/canvas.js';
 import { keepAwake, stateRead, stateWrite } from './host/device.js';
 import { draw, loadAll, loadFirstNeeds, snapshot } from './host/draw.js';
@@ -94,7 +95,7 @@ async function start() {
     createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }).then(mark('module')),
   ]);
   attachModule(mod);
-  Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, soundAhead, open, canShare, share, keepAwake, loadText, loadImage, log, field, stateRead, stateWrite };
+  Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, soundAhead, open, canShare, share, keepAwake, loadText, loadImage, log, field, stateRead, stateWrite, targets };
   Module._vostrel_locate_str = (path) => {
     let r = 0;
     withText((p) => (r = Module._vostrel_locate(p)), path);

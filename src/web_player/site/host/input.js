@@ -7,35 +7,37 @@ import { overlay } from './field.js';
 import { Module, running, test, wake } from './page.js';
 import { unlockAudio } from './sound.js';
 
-let activePointer = null;
+// Every finger on the canvas goes to the module by its pointer id: the
+// first is the one that taps and swipes, and a second cancels its swipe (a
+// pinch turns no page).
+const down = new Set();
 function canvasPoint(e) {
   const r = canvas.getBoundingClientRect();
   return [(e.clientX - r.left) * (canvas.width / r.width), (e.clientY - r.top) * (canvas.height / r.height)];
 }
 canvas.addEventListener('pointerdown', (e) => {
-  if (activePointer !== null || (e.pointerType === 'mouse' && e.button !== 0)) return;
-  activePointer = e.pointerId;
+  if (down.has(e.pointerId) || (e.pointerType === 'mouse' && e.button !== 0)) return;
+  down.add(e.pointerId);
   canvas.setPointerCapture(e.pointerId);
   unlockAudio();
   const [x, y] = canvasPoint(e);
   // A press on a field shows the overlay over it and focuses it now,
   // inside this handler, so that a phone opens its keyboard.
-  Module._vostrel_pointer(0, x, y);
+  Module._vostrel_pointer(0, e.pointerId, x, y);
   test.lastInputT = performance.now();
   e.preventDefault();
   wake();
 });
 canvas.addEventListener('pointermove', (e) => {
-  if (e.pointerId !== activePointer) return;
+  if (!down.has(e.pointerId)) return;
   const [x, y] = canvasPoint(e);
-  Module._vostrel_pointer(1, x, y);
+  Module._vostrel_pointer(1, e.pointerId, x, y);
   wake();
 });
 const release = (e) => {
-  if (e.pointerId !== activePointer) return;
-  activePointer = null;
+  if (!down.delete(e.pointerId)) return;
   const [x, y] = canvasPoint(e);
-  Module._vostrel_pointer(2, x, y);
+  Module._vostrel_pointer(2, e.pointerId, x, y);
   wake();
 };
 canvas.addEventListener('pointerup', release);
@@ -72,6 +74,8 @@ window.addEventListener('popstate', (e) => {
 const KEYS = { ArrowRight: 0, PageUp: 0, ArrowLeft: 1, PageDown: 1, ' ': 2, Escape: 3, Enter: 4 };
 document.addEventListener('keydown', (e) => {
   if (!Module || !running || e.target === overlay || e.altKey || e.ctrlKey || e.metaKey) return;
+  // A screen reader's button takes its own Return and Space (its click).
+  if (e.target instanceof Element && e.target.closest('#controls')) return;
   const key = KEYS[e.key];
   if (key === undefined) return;
   e.preventDefault();

@@ -80,6 +80,14 @@ struct RuntimeCounts {
 
 enum class PointerPhase { Down, Move, Up };
 
+// An object on the stage a finger can operate, for a host that mirrors the
+// stage's controls to a screen reader.
+struct TapTarget {
+  std::weak_ptr<DisplayObject> object;
+  format::Rect bounds;  // stage units
+  std::string label;
+};
+
 // Shown when it and every ancestor are visible and it is on the stage.
 bool shownOnStage(const DisplayObject* o);
 
@@ -207,6 +215,14 @@ class Runtime {
   bool singleTouch() const { return singleTouch_; }
   // The topmost object that takes input at a stage point (the stage when none).
   DisplayObject* hitTest(double x, double y);
+  // The objects that act on a tap or a release (they listen for one), are
+  // shown, and take a tap at their centre (tapIfReachable would tap them),
+  // in the order they are drawn. One that holds such objects is a surface,
+  // not a control, and is left out. Each is named by its clip's data
+  // "label" or else by the texts shown inside it, joined by blanks; one
+  // without a name is left out. Nothing is kept: call it when the stage
+  // has changed.
+  std::vector<TapTarget> tapTargets();
   // Taps `o` at its stage centre, through hit testing, when a finger could:
   // it is shown and nothing else takes the tap there. Returns whether it did.
   bool tapIfReachable(DisplayObject* o);
@@ -329,6 +345,8 @@ class Runtime {
   std::vector<std::string> faults_;
   std::size_t faultsDropped_ = 0;
   OwnerCallbackCounts ownerCalls_;
+
+  bool collectTargets(DisplayObject* o, std::vector<TapTarget>& out);
 
   std::weak_ptr<DisplayObject> pressTarget_;
   std::weak_ptr<DisplayObject> focused_;

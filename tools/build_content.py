@@ -488,8 +488,13 @@ def book_clip(ctx, book_path, pages, total, chap_of):
                                  + tile_children})
     first = cat.SCROLLING_PAGE
     book_children.append(place("AlphabetPage", name="clip", frm=first))
-    book_children.append(place(lib.shape([0, MASK_TOP, W, BAR_Y - MASK_TOP], fill="#FFFFFF00"),
-                               name="mcMask", frm=1, to=first - 1))
+    # the contents' list starts under the heading band, higher than a lesson
+    # page's content (under its chapter line): its mask starts there too, so
+    # that the first row shows whole
+    contents_top = list_top - 14
+    book_children.append(place(lib.shape([0, contents_top, W, BAR_Y - contents_top],
+                                         fill="#FFFFFF00"), name="mcMask", frm=1,
+                               to=first - 1))
     long_mask = lib.shape([0, MASK_TOP, W, MASK_BOTTOM - MASK_TOP], fill="#FFFFFF00")
     book_children.append(place(long_mask, name="mcMask", frm=first))
     p2 = pages[first]

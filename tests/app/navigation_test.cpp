@@ -116,5 +116,18 @@ TEST_F(Navigation, TheMoreBelowHintScrollsThePageDown) {
   EXPECT_LT(end, once);
 }
 
+// The contents open with the first chapter's row whole: its mask, which
+// keeps the list under the heading band, starts above the row.
+TEST_F(Navigation, TheContentsShowTheirFirstRowWhole) {
+  enterReader();
+  rt->advance(1100);
+  ASSERT_EQ(book()->currentFrame(), 1);
+  const format::Rect mask = at("mcCon.mcMask")->stageBounds();
+  const format::Rect row = at("mcCon.clip.mcChaptersBtn.btn1")->stageBounds();
+  const format::Rect band = at("mcCon.art_top_band")->stageBounds();
+  EXPECT_LE(mask.y, row.y);
+  EXPECT_GE(mask.y, band.y + band.h) << "the list runs under the heading band";
+}
+
 }  // namespace
 }  // namespace vostrel

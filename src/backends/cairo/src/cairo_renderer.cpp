@@ -1318,6 +1318,11 @@ struct CairoRenderer::Impl {
                                     static_cast<int>(b.x1 - b.x0), static_cast<int>(b.y1 - b.y0)});
     }
     if (run.region.empty()) return std::nullopt;
+    // A step of more than a quarter of the region uncovers more than the
+    // picture saves: the page is drawn.
+    if (std::abs(run.dx) * pass.stage.xx > run.region.w / 4.0 ||
+        std::abs(run.dy) * pass.stage.yy > run.region.h / 4.0)
+      return std::nullopt;
     for (size_t i = 0; i < begin; ++i)
       if (touches(boxOf(pass, after[i]), run.region)) return std::nullopt;
     return run;

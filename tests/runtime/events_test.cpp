@@ -264,8 +264,9 @@ TEST(TapTargets, ListsTheNamedControlsAFingerReaches) {
       "arabic": {"kind": "text", "box": [0, 50, 100, 40], "text": "بَ"},
       "plain": {"kind": "clip", "children": [{"symbol": "sq"}]},
       "named": {"kind": "clip", "data": {"label": "शुरू करें"}, "children": [{"symbol": "sq"}]},
-      "tile": {"kind": "clip", "button": true, "children": [
-        {"symbol": "sq"}, {"symbol": "arabic"}, {"symbol": "caption"}]},
+      "ring": {"kind": "shape", "box": [-10, -10, 120, 120]},
+      "tile": {"kind": "clip", "button": true, "hit": [0, 0, 100, 100], "children": [
+        {"symbol": "ring"}, {"symbol": "sq"}, {"symbol": "arabic"}, {"symbol": "caption"}]},
       "panel": {"kind": "clip", "children": [
         {"symbol": "sq"}, {"name": "inner", "symbol": "named", "x": 10, "scaleX": 0.5}]},
       "scene": {"kind": "clip", "children": [
@@ -296,6 +297,7 @@ TEST(TapTargets, ListsTheNamedControlsAFingerReaches) {
   EXPECT_DOUBLE_EQ(targets[2].bounds.x, 10);
   EXPECT_DOUBLE_EQ(targets[2].bounds.w, 50);
   EXPECT_DOUBLE_EQ(targets[2].bounds.y, 600);
+  EXPECT_DOUBLE_EQ(targets[1].bounds.w, 100);  // its hit area, not its ring
 
   // A target is operated as a finger would: through the pointer's path.
   for (const auto& t : targets) EXPECT_TRUE(h.rt.tapIfReachable(t.object.lock().get()));

@@ -45,16 +45,19 @@ function fail(message) {
 async function start() {
   resize();
   loadFirstNeeds();
+  // Bytes, as the module's file system takes them: the library is not
+  // decoded into a string and encoded back (it is read as text only where
+  // the index does not match).
   const library = fetch('content/app.json').then((r) => {
     if (!r.ok) throw new Error(`HTTP ${r.status}`);
-    return r.text();
+    return r.arrayBuffer();
   });
   // The library's index lets the module read a symbol when it is first used,
   // rather than parse and check the whole library at start. It is checked
   // against the library it was made from; without it, or when it does not
   // match, the library is read in full.
   const index = fetch('content/library.index').then(
-    (r) => (r.ok ? r.text() : null),
+    (r) => (r.ok ? r.arrayBuffer() : null),
     () => null,
   );
   const mark = (name) => (value) => {
@@ -66,9 +69,9 @@ async function start() {
   // pictures and faces load once it shows. The pictures' list comes with
   // the index (content/art.json, written by the site packager), so the
   // library is not parsed here; without the list it is, to find the art.
-  const symbolsOf = (text) => {
+  const symbolsOf = (bytes) => {
     try {
-      return JSON.parse(text).symbols || {};
+      return JSON.parse(new TextDecoder().decode(bytes)).symbols || {};
     } catch (e) {
       return {}; // the library reader names the fault
     }
@@ -87,8 +90,8 @@ async function start() {
     loadAllFonts();
     allArt.then(loadAll, () => {});
   });
-  const parsed = library.then((text) => ({ text }));
-  const [{ text }, mod] = await Promise.all([
+  const parsed = library.then((bytes) => ({ bytes }));
+  const [{ bytes }, mod] = await Promise.all([
     parsed.then(mark('library'), (e) => {
       throw new Error(`the book's library content/app.json could not be read (${e.message})`);
     }),
@@ -102,16 +105,17 @@ async function start() {
     return r;
   };
   Module.FS.mkdir('/content');
-  Module.FS.writeFile('/content/app.json', text);
-  const indexText = await index;
-  if (typeof indexText === 'string') Module.FS.writeFile('/content/library.index', indexText);
+  Module.FS.writeFile('/content/app.json', new Uint8Array(bytes));
+  const indexBytes = await index;
+  if (indexBytes) Module.FS.writeFile('/content/library.index', new Uint8Array(indexBytes));
+  test.phases.written = performance.now();
   const seed = Math.floor(Math.random() * 2 ** 32);
   const dirC = toC('/content');
   // Through a matching index the library is ready at once; otherwise it is
   // read and checked in full, and the checks look for every file it names.
   let ok = Module._vostrel_start(dirC, seed, 1);
   if (ok === 2) {
-    writeStandIns(symbolsOf(text));
+    writeStandIns(symbolsOf(bytes));
     ok = Module._vostrel_start(dirC, seed, 0);
   }
   if (ok !== 1) {

@@ -295,14 +295,20 @@ function keepFirstNeeds(needs) {
     /* storage refused or full: the next start finds the files itself */
   }
 }
+// Loaded at start with the pictures and fonts the page preloads (those
+// the site packager found the title to draw), so that they are decoded,
+// not only fetched, by the time the first frame draws.
 export function loadFirstNeeds() {
   let files = [];
   try {
     files = JSON.parse(window.localStorage.getItem(FIRST_KEY) || '[]');
   } catch (e) {
-    return;
+    files = [];
   }
-  if (!Array.isArray(files)) return;
+  if (!Array.isArray(files)) files = [];
+  for (const link of document.querySelectorAll('link[rel="preload"][as="font"], link[rel="preload"][as="image"]')) {
+    files.push((link.getAttribute('href') || '').replace(/^content\//, ''));
+  }
   for (const f of files.slice(0, 64)) {
     if (typeof f !== 'string' || !HINT.test(f)) continue;
     if (f.startsWith('fonts/')) loadFontFile(f);

@@ -1378,9 +1378,9 @@ def contribute(ctx):
                                           name="mcSpell"))
 
 
-# The reader's spelling control: above the bar's right end, shown while a
+# The reader's spelling control: just above the bar's right end, shown while a
 # tile that can be spelled is ringed.
-SPELL_BUTTON = (506, 1076, 220, 96)
+SPELL_BUTTON = (506, 1082, 220, 96)
 
 
 def spell_button(lib):

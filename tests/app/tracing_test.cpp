@@ -114,6 +114,24 @@ TEST_F(Tracing, EachRowOfTheFormsOpensItsOwnLetter) {
   EXPECT_EQ(screen()->letter(), 4);
 }
 
+// The row's control is a pill in a strip 60 tall; a child's finger has a
+// target 88 tall: a touch just above or below the pill still opens it.
+TEST_F(Tracing, TheRowsControlTakesAFingerBesideItsPill) {
+  for (double dy : {-12.0, 71.0}) {
+    auto* drawn = at("mcCon.mcCharsForms.btnTrace1.#1");  // the pill as drawn
+    ASSERT_NE(drawn, nullptr);
+    const format::Rect pill = drawn->stageBounds();
+    ASSERT_LT(pill.h, 88);
+    rt->pointerDown(pill.x + pill.w / 2, pill.y + dy);
+    rt->pointerUp(pill.x + pill.w / 2, pill.y + dy);
+    rt->advance(50);
+    ASSERT_NE(screen(), nullptr) << "a touch " << dy << " units from the pill's top";
+    tap("TracingScreen.btnClose");
+    rt->advance(900);
+    ASSERT_EQ(screen(), nullptr);
+  }
+}
+
 TEST_F(Tracing, AWrongStrokeFadesAndTheHandShowsItAgain) {
   TracingScreen::open(10);  // ر, one stroke from its top
   rt->advance(50);

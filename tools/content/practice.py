@@ -572,6 +572,8 @@ def letter_forms(ctx):
     if ih + 2 * INK_MARGIN > band or iw + 2 * INK_MARGIN > 702:
         raise SystemExit(f"letter forms: the word {word!r} does not fit its box")
     joined = caption_button(lib, "FormsJoined", "हुरूफ़-ए-मुरक्कबात", 300, 80, size=30)
+    # drawn 80 tall; a finger's target 88, reaching 4 over the box's margin
+    lib.symbols[joined]["hit"] = [0, -4, 300, 88]
     lib.add("mcForms", {"kind": "clip", "class": "mcForms", "children": [
         place(lib.shape([0, 0, 702, h], fill="#F1F5F4", stroke=BORDER, shape="roundrect",
                         radius=24)),

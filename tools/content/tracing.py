@@ -191,8 +191,12 @@ def forms_controls(ctx):
         # The pill and the name beside it are the target.
         kids = [place(pill, 0, 0),
                 place(star, 22, h / 2, name="mcStar", scale=0.22, visible=False)]
+        # A finger's target at least 88 tall, centred on the strip: it reaches
+        # over the column heads and the forms' edges, which take no taps.
+        hit_h = max(h, 88)
         target = lib.add(f"FormsTraceRow{i}", {"kind": "clip", "button": True,
-                                               "hit": [0, 0, target_w, h], "children": kids})
+                                               "hit": [0, (h - hit_h) / 2, target_w, hit_h],
+                                               "children": kids})
         forms["children"].append(place(target, rows["right"] - target_w, y, name=f"btnTrace{i}"))
 
 

@@ -111,7 +111,8 @@ struct Reader {
   bool numbers(const nlohmann::json& v, const std::string& field, int lo, int hi,
                std::set<int>& out) {
     if (!v.is_array()) return fail(field, "is not a list");
-    if (v.size() > static_cast<std::size_t>(hi - lo + 1)) return fail(field, "is too long");
+    const auto room = static_cast<std::size_t>(static_cast<std::int64_t>(hi) - lo + 1);
+    if (v.size() > room) return fail(field, "is too long");
     for (const auto& n : v) {
       std::int64_t x = 0;
       if (!wholeIn(n, lo, hi, x))

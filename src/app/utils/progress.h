@@ -132,6 +132,9 @@ class Progress {
   struct Listeners {
     Listeners();
     Listeners(const Listeners&) : Listeners() {}
+    // Assigning keeps this progress's own listeners, so assigning to itself
+    // changes nothing either.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     Listeners& operator=(const Listeners&) { return *this; }
     std::shared_ptr<detail::ProgressListeners> list;
   } listeners_;

@@ -70,16 +70,16 @@ TEST(Progress, CountsWithinItsLimitsAndTellsListeners) {
 TEST(Progress, ARemovedListenerIsNeverCalledAgain) {
   std::vector<std::string> calls;
   auto p = std::make_unique<Progress>();
-  app::ProgressListener a = p->onChange([&] { calls.push_back("a"); });
+  app::ProgressListener a = p->onChange([&] { calls.emplace_back("a"); });
   app::ProgressListener b;
   app::ProgressListener c = p->onChange([&] {
-    calls.push_back("c");
+    calls.emplace_back("c");
     b.remove();  // a listener taking another away before its turn
   });
-  b = p->onChange([&] { calls.push_back("b"); });
+  b = p->onChange([&] { calls.emplace_back("b"); });
   auto selfRemoving = std::make_unique<app::ProgressListener>();
   *selfRemoving = p->onChange([&] {
-    calls.push_back("d");
+    calls.emplace_back("d");
     selfRemoving.reset();  // and one taking itself away while it runs
   });
   p->pageOpened(3);
@@ -89,12 +89,13 @@ TEST(Progress, ARemovedListenerIsNeverCalledAgain) {
   calls.clear();
   {
     // A handle that goes takes its listener with it; a moved one keeps it.
-    app::ProgressListener gone = p->onChange([&] { calls.push_back("gone"); });
+    app::ProgressListener gone = p->onChange([&] { calls.emplace_back("gone"); });
     app::ProgressListener moved = std::move(a);
     p->pageOpened(3);
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "c", "gone"}));
-  EXPECT_FALSE(a.listening());
+  // A moved-from handle no longer listens.
+  EXPECT_FALSE(a.listening());  // NOLINT(bugprone-use-after-move)
 
   // A copy of the progress has none of its listeners.
   calls.clear();

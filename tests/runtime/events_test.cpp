@@ -290,6 +290,7 @@ TEST(TapTargets, ListsTheNamedControlsAFingerReaches) {
 
   std::vector<runtime::TapTarget> targets = h.rt.tapTargets();
   std::vector<std::string> labels;
+  labels.reserve(targets.size());
   for (const auto& t : targets) labels.push_back(t.label);
   EXPECT_THAT(labels, ElementsAre("शुरू करें", "بَ बे", "शुरू करें"));
   ASSERT_EQ(targets.size(), 3u);

@@ -329,11 +329,13 @@ clip) on a headless runtime. The script is read from standard input when
                     invariants after each; --events N of them (default 1000),
                     --long-waits WEIGHT (default 2) for how often waits of up
                     to 5 s come; prints CPU time, wall time and resident
-                    memory per --block N events (default 100000, 0: never);
-                    --max-block-ratio R fails a block that takes more than R
-                    times the first block's CPU time, --max-growth-mb MB one
-                    that ends with resident memory more than MB above its
-                    level after the first block; --day makes each event an
+                    memory (under wasm the allocator's bytes in use and the
+                    heap's size) per --block N events (default 100000, 0:
+                    never); --max-block-ratio R fails a block that takes
+                    more than R times the first block's CPU time,
+                    --max-growth-mb MB one that ends with that memory (or
+                    the heap) more than MB above its level after the first
+                    block; --day makes each event an
                     action and the rest of its minute idle (default 1440
                     events, a block per 60: a day of the app left open)
 

@@ -6,7 +6,6 @@
 #include <ctime>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -15,13 +14,10 @@
 #include <string>
 #include <vector>
 
-#ifdef __unix__
-#include <unistd.h>
-#endif
-
 #ifdef VOSTREL_HAVE_APP
 #include "vostrel/app/app.h"
 #endif
+#include "memory_measure.h"
 
 namespace vostrel::sim {
 
@@ -43,14 +39,19 @@ constexpr const char* kCreditsSymbol = "CreditsScreen";
 constexpr int kPausePage = 44;  // its frame action keeps the pause button as it is
 // Events shown before the failing one in a failure report.
 constexpr size_t kRecentEvents = 6;
-// The resident memory is sampled every so many events of a block; the
-// block's figure is the samples' median. One reading at the block's end
-// swings by several MB between runs of the same seed (what happens to be
-// allocated at that instant), which is no measure of growth.
-constexpr std::uint64_t kResidentSampleEvents = 1000;
+// The memory is sampled every so many events of a block; the block's figure
+// is the samples' median. One reading at the block's end swings by several
+// MB between runs of the same seed (what happens to be allocated at that
+// instant), which is no measure of growth.
+constexpr std::uint64_t kMemorySampleEvents = 1000;
 constexpr double kMinuteMs = 60 * 1000;
 // Longer than the adult check's hold (three seconds).
 constexpr double kAdultHoldMs = 3100;
+
+// Bytes as MB with one decimal.
+std::string megabytes(std::uint64_t bytes) {
+  return formatNumber(std::round(static_cast<double>(bytes) / (1024.0 * 1024.0) * 10) / 10);
+}
 
 bool takesInput(const DisplayObject& o) {
   if (auto* c = dynamic_cast<const MovieClip*>(&o); c && c->isButton()) return true;
@@ -96,18 +97,18 @@ struct Block {
   std::uint64_t first = 0;  // index of the event before the block
   std::clock_t cpuStart = 0;
   std::chrono::steady_clock::time_point wallStart;
-  std::vector<std::uint64_t> resident;  // samples taken during the block
+  std::vector<std::uint64_t> memory;  // samples taken during the block
   void start(std::uint64_t before) {
     first = before;
     cpuStart = std::clock();
     wallStart = std::chrono::steady_clock::now();
-    resident.clear();
+    memory.clear();
   }
   // The median of the samples with the reading at the block's end.
-  std::uint64_t typicalResident(std::uint64_t atEnd) {
-    resident.push_back(atEnd);
-    auto middle = resident.begin() + static_cast<std::ptrdiff_t>(resident.size() / 2);
-    std::nth_element(resident.begin(), middle, resident.end());
+  std::uint64_t typicalMemory(std::uint64_t atEnd) {
+    memory.push_back(atEnd);
+    auto middle = memory.begin() + static_cast<std::ptrdiff_t>(memory.size() / 2);
+    std::nth_element(memory.begin(), middle, memory.end());
     return *middle;
   }
 };
@@ -172,9 +173,10 @@ class Monkey {
   std::uint64_t creditsOpened_ = 0;
   std::uint64_t adultChecks_ = 0;       // checks answered (right or wrong) and held
   std::uint64_t parentsPageSteps_ = 0;  // steps with the parents' page open
-  // The first full block's CPU time and the resident memory after it.
+  // The first full block's CPU time, and the memory and heap after it.
   double firstBlockCpu_ = 0;
-  std::uint64_t warmResident_ = 0;
+  std::uint64_t warmMemory_ = 0;
+  std::uint64_t warmHeap_ = 0;
   int blocks_ = 0;
 };
 
@@ -460,21 +462,21 @@ std::string Monkey::endBlock(Block& block, std::uint64_t last) {
   double cpu = static_cast<double>(std::clock() - block.cpuStart) / CLOCKS_PER_SEC;
   double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - block.wallStart).count();
-  std::uint64_t atEnd = residentBytes();
-  double mb = static_cast<double>(atEnd) / (1024.0 * 1024.0);
-  std::uint64_t resident = block.typicalResident(atEnd);
-  double typicalMb = static_cast<double>(resident) / (1024.0 * 1024.0);
+  std::uint64_t atEnd = memoryBytes();
+  std::uint64_t typical = block.typicalMemory(atEnd);
+  std::uint64_t heap = heapBytes();
   ++blocks_;
   std::uint64_t events = last - block.first;
   out_ << "monkey: block " << blocks_ << ", events " << block.first + 1 << "-" << last << ": "
-       << formatNumber(cpu) << " s cpu, " << formatNumber(wall) << " s wall, resident "
-       << formatNumber(std::round(mb * 10) / 10) << " MB (median "
-       << formatNumber(std::round(typicalMb * 10) / 10) << " MB), " << pagesSeen_.size()
-       << " pages seen\n";
+       << formatNumber(cpu) << " s cpu, " << formatNumber(wall) << " s wall, " << memoryMeasure()
+       << " " << megabytes(atEnd) << " MB (median " << megabytes(typical) << " MB), ";
+  if (heap) out_ << "heap " << megabytes(heap) << " MB, ";
+  out_ << pagesSeen_.size() << " pages seen\n";
   out_.flush();
   if (blocks_ == 1) {
     firstBlockCpu_ = cpu;
-    warmResident_ = resident;
+    warmMemory_ = typical;
+    warmHeap_ = heap;
     return {};
   }
   // A short last block says little about the cost per event.
@@ -483,13 +485,18 @@ std::string Monkey::endBlock(Block& block, std::uint64_t last) {
     return "block " + std::to_string(blocks_) + " took " + formatNumber(cpu) +
            " s of CPU time, more than " + formatNumber(m_.maxBlockRatio) + " times the first (" +
            formatNumber(firstBlockCpu_) + " s)";
-  if (m_.maxGrowthMb > 0 && resident > warmResident_) {
-    double grown = static_cast<double>(resident - warmResident_) / (1024.0 * 1024.0);
-    if (grown > m_.maxGrowthMb)
-      return "resident memory grew by " + formatNumber(std::round(grown * 10) / 10) +
-             " MB since the first block (medians of its samples), more than " +
-             formatNumber(m_.maxGrowthMb) + " MB";
-  }
+  const double limit = m_.maxGrowthMb * 1024.0 * 1024.0;
+  if (m_.maxGrowthMb > 0 && typical > warmMemory_ &&
+      static_cast<double>(typical - warmMemory_) > limit)
+    return std::string(memoryMeasure()) + " memory grew by " + megabytes(typical - warmMemory_) +
+           " MB since the first block (medians of its samples), more than " +
+           formatNumber(m_.maxGrowthMb) + " MB";
+  // The heap never shrinks: past the first block it grows only when more is
+  // in use at once than ever before, or when free memory is too cut up to
+  // be used again.
+  if (m_.maxGrowthMb > 0 && heap > warmHeap_ && static_cast<double>(heap - warmHeap_) > limit)
+    return "the heap grew by " + megabytes(heap - warmHeap_) +
+           " MB since the first block, more than " + formatNumber(m_.maxGrowthMb) + " MB";
   return {};
 }
 
@@ -576,16 +583,15 @@ int Monkey::run() {
               o->destroy();
               rt->advance(kSettleMs);
             }
-        out_ << "monkey: warm-up of " << warmup << " events, resident "
-             << formatNumber(std::round(residentBytes() / (1024.0 * 1024.0) * 10) / 10) << " MB, "
-             << pagesSeen_.size() << " pages seen\n";
+        out_ << "monkey: warm-up of " << warmup << " events, " << memoryMeasure() << " "
+             << megabytes(memoryBytes()) << " MB, " << pagesSeen_.size() << " pages seen\n";
         block.start(i);
       }
       continue;
     }
     const std::uint64_t j = i - warmup;  // events since the warm-up
-    if (m_.blockEvents > kResidentSampleEvents && j % kResidentSampleEvents == 0)
-      block.resident.push_back(residentBytes());
+    if (m_.blockEvents > kMemorySampleEvents && j % kMemorySampleEvents == 0)
+      block.memory.push_back(memoryBytes());
     if (m_.blockEvents && (j % m_.blockEvents == 0 || j == m_.events)) {
       if (std::string soak = endBlock(block, i); !soak.empty()) {
         err_ << "monkey: FAIL seed " << m_.seed << " after event " << i << ": " << soak << "\n";
@@ -603,19 +609,6 @@ int Monkey::run() {
 }
 
 }  // namespace
-
-std::uint64_t residentBytes() {
-  // Linux: the second field of /proc/self/statm is the resident set in pages.
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t size = 0, resident = 0;
-  if (!(statm >> size >> resident)) return 0;
-#ifdef __unix__
-  long page = sysconf(_SC_PAGESIZE);
-  return resident * static_cast<std::uint64_t>(page > 0 ? page : 4096);
-#else
-  return resident * 4096;
-#endif
-}
 
 int runMonkey(const Options& driverOptions, const MonkeyOptions& monkey, std::ostream& out,
               std::ostream& err) {

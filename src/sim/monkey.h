@@ -34,9 +34,6 @@ struct MonkeyOptions {
   double maxGrowthMb = 0;
 };
 
-// Resident memory of this process in bytes (0 where it cannot be read).
-std::uint64_t residentBytes();
-
 // Runs the monkey on the app started with `driverOptions`. Returns kExitOk
 // when every invariant held; otherwise writes the seed, the event's index,
 // the event and the broken invariant to `err` and returns kExitExpectFailed

@@ -237,11 +237,18 @@ EMSCRIPTEN_KEEPALIVE int vostrel_pointer(int phase, double id, double px, double
 
 // A screen reader's button pressed: control `index` of the lines last given
 // to the page is tapped as a finger taps it, through hit testing at its
-// centre. Returns 1 when it was still there to tap.
+// centre (one that must be held is held for its time). Returns 1 when it
+// was still there to tap.
 EMSCRIPTEN_KEEPALIVE int vostrel_activate(int index) {
   if (!host || index < 0 || static_cast<size_t>(index) >= host->targets.size()) return 0;
-  auto o = host->targets[static_cast<size_t>(index)].object.lock();
-  const int done = o && host->runtime->tapIfReachable(o.get()) ? 1 : 0;
+  const rt::TapTarget& t = host->targets[static_cast<size_t>(index)];
+  auto o = t.object.lock();
+  // One that must be held is pressed, kept pressed for its time and let go
+  // by the runtime's clock: the control's own check decides as for a finger.
+  const int done = o && (t.holdMs > 0 ? host->runtime->holdIfReachable(o.get(), t.holdMs)
+                                      : host->runtime->tapIfReachable(o.get()))
+                       ? 1
+                       : 0;
   syncOverlay();
   return done;
 }

@@ -224,6 +224,46 @@ TEST_F(Family, AWrongNumberCancelOrEarlyReleaseOpensNothing) {
   }
 }
 
+// A screen reader reaches the check only through its tap targets: the field
+// is one (activating it gives it the typing) and the hold button reports its
+// hold time, which the check itself asks for; a hold of that time still
+// needs the right number.
+TEST_F(Family, TheCheckIsPassedThroughItsTapTargetsAlone) {
+  boot();
+  supportPage();
+  size_t before = outward();
+  tap("mcCon.mcYouTube.btnYoutube");
+  ASSERT_NE(gate(), nullptr);
+  rt->advance(100);
+  auto find = [this](const std::string& path) {
+    for (const auto& t : rt->tapTargets())
+      if (t.object.lock().get() == at(path)) return std::optional<runtime::TapTarget>(t);
+    return std::optional<runtime::TapTarget>();
+  };
+  auto field = find("ParentGate.txtAnswer");
+  auto holdButton = find("ParentGate.btnHold");
+  ASSERT_TRUE(field && holdButton);
+  EXPECT_FALSE(field->label.empty());
+  EXPECT_EQ(field->holdMs, 0);
+  EXPECT_EQ(holdButton->holdMs, ParentGate::kHoldMs);
+  EXPECT_FALSE(find("ParentGate.txtWords"));  // a label, not a control
+
+  rt->blur();
+  EXPECT_TRUE(rt->tapIfReachable(field->object.lock().get()));
+  EXPECT_EQ(rt->focusedField(), at("ParentGate.txtAnswer"));
+  for (bool right : {false, true}) {
+    const int n = gate()->number();
+    rt->typeText(std::to_string(right ? n : n == 99 ? 98 : n + 1));
+    EXPECT_TRUE(rt->holdIfReachable(holdButton->object.lock().get(), holdButton->holdMs));
+    rt->advance(ParentGate::kHoldMs + 100);
+    EXPECT_EQ(outward(), before + (right ? 1 : 0)) << right;
+    EXPECT_EQ(gate() == nullptr, right) << right;
+    if (!right) {
+      EXPECT_EQ(get<runtime::TextField>("ParentGate.txtNote").text(), ParentGate::kWrongNote);
+    }
+  }
+}
+
 TEST_F(Family, SwipesDoNotTurnPagesUnderTheCheck) {
   boot();
   supportPage();

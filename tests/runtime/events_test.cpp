@@ -307,6 +307,27 @@ TEST(TapTargets, ListsTheNamedControlsAFingerReaches) {
   EXPECT_EQ(h.rt.tapTargets().size(), 4u);  // uncovered, it is reached
 }
 
+// A bar squashed to nothing (a progress fill at 0) covers no point: it must
+// not take the presses meant for a field or a button far from it.
+TEST(HitTest, AnObjectScaledToNothingCoversNoPoint) {
+  Harness h(R"({
+    "frameRate": 10,
+    "symbols": {
+      "sq": {"kind": "shape", "box": [0, 0, 100, 100]},
+      "box": {"kind": "clip", "children": [{"symbol": "sq"}]},
+      "scene": {"kind": "clip", "children": [
+        {"name": "below", "symbol": "box"},
+        {"name": "flat", "symbol": "box", "x": 300, "scaleX": 0},
+        {"name": "hitFlat", "symbol": "flatHit", "x": 300, "y": 300, "scaleY": 0}]},
+      "flatHit": {"kind": "clip", "button": true, "hit": [0, 0, 100, 100], "children": [
+        {"symbol": "sq"}]}
+    }})");
+  runtime::MovieClip* scene = h.rt.start("scene");
+  EXPECT_EQ(h.rt.hitTest(50, 50), runtime::findPath(scene, "below"));
+  EXPECT_EQ(h.rt.hitTest(350, 50), &h.rt.stage());
+  EXPECT_EQ(h.rt.hitTest(350, 350), &h.rt.stage());
+}
+
 TEST_F(Events, TapHandlerThatDestroysTargetGetsNoClick) {
   DisplayObject* a = at("a");
   auto hold = a->self();

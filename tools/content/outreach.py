@@ -353,7 +353,8 @@ def parent_gate(ctx):
         place(lib.shape([0, 0, 440, 120], fill=GREEN, shape="roundrect", radius=30)),
         place(fill, 0, 0, name="mcFill", alpha=0.35),
         place(lib.text("दबाए रखें", [0, 0, 440, 120], size=42, colour=WHITE, bold=True))],
-        button=True, hit=[0, 0, 440, 120])
+        # A screen reader's single activation keeps it pressed this long.
+        button=True, hit=[0, 0, 440, 120], data={"holdMs": "3000"})
     cancel = button(lib, "GateCancel", [
         place(lib.shape([0, 0, 300, 100], fill="#E5E7EB", shape="roundrect", radius=26)),
         place(lib.text("रद्द करें", [0, 0, 300, 100], size=38, colour=INK, bold=True))],
@@ -368,7 +369,8 @@ def parent_gate(ctx):
         place(lib.text("", [0, 0, pw - 80, 110], size=64, bold=True), px + 40, py + 200,
               name="txtWords"),
         place(lib.text("", [0, 0, 240, 120], face="latin", size=64, colour=INK, input=True,
-                       restrict="0-9", maxChars=2, background=WHITE, border=TEAL),
+                       restrict="0-9", maxChars=2, background=WHITE, border=TEAL,
+                       label="संख्या अंकों में लिखें"),
               (750 - 240) / 2, py + 330, name="txtAnswer"),
         place(lib.text("फिर हरा बटन तीन सेकंड दबाए रखें", [0, 0, pw - 80, 110], size=36,
                        colour=MUTED, multiline=True), px + 40, py + 480),

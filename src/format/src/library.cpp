@@ -349,7 +349,8 @@ void parseArt(Reader& r, SymbolDef& s) {
 
 void parseText(Reader& r, SymbolDef& s) {
   r.onlyKeys({"kind", "box", "text", "face", "size", "bold", "colour", "markColour", "align",
-              "valign", "multiline", "input", "restrict", "maxChars", "background", "border"});
+              "valign", "multiline", "input", "restrict", "maxChars", "background", "border",
+              "label"});
   TextDef& t = s.text;
   t.box = r.rect("box");
   if (!r.has("box")) r.fail("box", "missing");
@@ -371,6 +372,7 @@ void parseText(Reader& r, SymbolDef& s) {
   t.input = r.boolean("input", false);
   t.restrict = r.string("restrict");
   t.maxChars = r.integer("maxChars", 0);
+  t.label = r.string("label");
   t.background = r.colour("background");
   t.border = r.colour("border");
 }

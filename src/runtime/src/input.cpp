@@ -2,6 +2,8 @@
 // takes typed text. Every pointer event runs one hit test, and the object it
 // found is what the event goes to and what the call returns.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "vostrel/runtime/runtime.h"
 
@@ -14,6 +16,18 @@ bool shownOnStage(const DisplayObject* o) {
   return true;
 }
 
+namespace {
+// The stage point (x, y) in `o`'s own units; false when `o` is squashed flat
+// (a scale of 0, as an empty progress bar has): it covers no point then,
+// where its all-zero inverse would put every point at its origin.
+bool localPoint(const DisplayObject& o, double x, double y, double& lx, double& ly) {
+  const platform::Matrix m = o.stageMatrix();
+  if (m.a * m.d - m.b * m.c == 0) return false;
+  m.inverted().apply(x, y, lx, ly);
+  return true;
+}
+}  // namespace
+
 DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
   if (!o->visible() || o->destroyed() || o->isMask_) return nullptr;
   // A leaf that takes no input is transparent: what lies below takes the hit.
@@ -25,8 +39,7 @@ DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
   }
   if (auto* clip = dynamic_cast<MovieClip*>(o); clip && clip->def().hitArea) {
     double lx, ly;
-    o->stageMatrix().inverted().apply(x, y, lx, ly);
-    if (clip->def().hitArea->contains(lx, ly)) return o;
+    if (localPoint(*o, x, y, lx, ly) && clip->def().hitArea->contains(lx, ly)) return o;
   }
   if (auto* c = dynamic_cast<Container*>(o)) {
     const auto& kids = c->children();
@@ -37,8 +50,7 @@ DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
   format::Rect b = o->localBounds();
   if (b.empty()) return nullptr;
   double lx, ly;
-  o->stageMatrix().inverted().apply(x, y, lx, ly);
-  return b.contains(lx, ly) ? o : nullptr;
+  return localPoint(*o, x, y, lx, ly) && b.contains(lx, ly) ? o : nullptr;
 }
 
 DisplayObject* Runtime::hitTest(double x, double y) {
@@ -167,9 +179,27 @@ DisplayObject* Runtime::touch(PointerPhase phase, std::int64_t id, double x, dou
 }
 
 namespace {
+// How long a control must be kept pressed, from its clip's data "holdMs";
+// 0 when it says nothing (or nothing sound).
+double holdTime(const DisplayObject& o) {
+  const auto* clip = dynamic_cast<const MovieClip*>(&o);
+  if (!clip) return 0;
+  auto it = clip->def().data.find("holdMs");
+  if (it == clip->def().data.end()) return 0;
+  char* end = nullptr;
+  const double ms = std::strtod(it->second.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(ms) && ms > 0 ? ms : 0;
+}
+
+bool isInputField(const DisplayObject& o) {
+  return o.kind() == ObjectKind::Text && static_cast<const TextField&>(o).style().input;
+}
+
 bool actsOnTap(const DisplayObject& o) {
-  return o.mouseEnabled() && (o.hasListener(events::kTap) || o.hasListener(events::kClick) ||
-                              o.hasListener(events::kRelease));
+  if (!o.mouseEnabled()) return false;
+  return o.hasListener(events::kTap) || o.hasListener(events::kClick) ||
+         o.hasListener(events::kRelease) || isInputField(o) ||
+         (o.hasListener(events::kPress) && holdTime(o) > 0);
 }
 
 // The texts shown inside `o`, in the order they are drawn.
@@ -188,6 +218,8 @@ void shownTexts(const DisplayObject& o, std::string& out) {
 }
 
 std::string targetLabel(const DisplayObject& o) {
+  // A field is named by what it asks for, not by what is typed in it.
+  if (isInputField(o)) return static_cast<const TextField&>(o).style().label;
   if (const auto* clip = dynamic_cast<const MovieClip*>(&o)) {
     auto it = clip->def().data.find("label");
     if (it != clip->def().data.end() && !it->second.empty()) return it->second;
@@ -228,7 +260,7 @@ bool Runtime::collectTargets(DisplayObject* o, std::vector<TapTarget>& out) {
   if (!o->isAncestorOf(hitTest(cx, cy))) return false;
   std::string label = targetLabel(*o);
   if (label.empty()) return false;
-  out.push_back({o->shared_from_this(), b, std::move(label)});
+  out.push_back({o->shared_from_this(), b, std::move(label), holdTime(*o)});
   return true;
 }
 
@@ -245,6 +277,18 @@ bool Runtime::tapIfReachable(DisplayObject* o) {
   if (!o->isAncestorOf(hitTest(cx, cy))) return false;  // covered, or it takes no input there
   pointerDown(cx, cy);
   pointerUp(cx, cy);
+  return true;
+}
+
+bool Runtime::holdIfReachable(DisplayObject* o, double ms) {
+  if (!shownOnStage(o)) return false;
+  double cx = 0, cy = 0;
+  o->stageCentre(cx, cy);
+  if (!o->isAncestorOf(hitTest(cx, cy))) return false;
+  pointerDown(cx, cy);
+  // Set after the press, so a timer the press set for the same moment (the
+  // control's own "held long enough") runs first.
+  setTimeout(nullptr, std::max(0.0, ms), [this, cx, cy] { pointerUp(cx, cy); });
   return true;
 }
 

@@ -66,6 +66,7 @@ struct TextDef {
   bool input = false;
   std::string restrict;  // allowed characters for input fields, e.g. "0-9"; empty: any
   int maxChars = 0;      // 0: unlimited
+  std::string label;     // an input field's name for a screen reader (Hindi)
   std::optional<Colour> background;
   std::optional<Colour> border;
 };

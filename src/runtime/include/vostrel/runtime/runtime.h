@@ -86,6 +86,9 @@ struct TapTarget {
   std::weak_ptr<DisplayObject> object;
   format::Rect bounds;  // stage units
   std::string label;
+  // A control that acts only when kept pressed this long (its clip's data
+  // "holdMs"); 0 for one a tap operates.
+  double holdMs = 0;
 };
 
 // Shown when it and every ancestor are visible and it is on the stage.
@@ -215,17 +218,23 @@ class Runtime {
   bool singleTouch() const { return singleTouch_; }
   // The topmost object that takes input at a stage point (the stage when none).
   DisplayObject* hitTest(double x, double y);
-  // The objects that act on a tap or a release (they listen for one), are
-  // shown, and take a tap at their centre (tapIfReachable would tap them),
-  // in the order they are drawn. One that holds such objects is a surface,
-  // not a control, and is left out. Each is named by its clip's data
-  // "label" or else by the texts shown inside it, joined by blanks; one
-  // without a name is left out. Nothing is kept: call it when the stage
-  // has changed.
+  // The objects that act on a tap or a release (they listen for one), those
+  // that must be held (a press listener and a clip data "holdMs") and input
+  // fields, that are shown and take a tap at their centre (tapIfReachable
+  // would reach them), in the order they are drawn. One that holds such
+  // objects is a surface, not a control, and is left out. Each is named by
+  // its clip's data "label" (an input field by its own "label") or else by
+  // the texts shown inside it, joined by blanks; one without a name is left
+  // out. Nothing is kept: call it when the stage has changed.
   std::vector<TapTarget> tapTargets();
   // Taps `o` at its stage centre, through hit testing, when a finger could:
   // it is shown and nothing else takes the tap there. Returns whether it did.
   bool tapIfReachable(DisplayObject* o);
+  // Presses `o` at its stage centre as tapIfReachable taps it, keeps the
+  // press for `ms` of the runtime's time and then lets go there: a control
+  // that must be held, operated by one activation. The release comes after
+  // any timer the press itself set for the same moment.
+  bool holdIfReachable(DisplayObject* o, double ms);
 
   // The input field that takes typed text. It is focused by a press on it
   // or by the app (a dialog that opens with its field ready), and left by a

@@ -14,7 +14,7 @@
 'use strict';
 
 const path = require('path');
-const { check, openApp, locate, shown, settled, tap, frameOf, waitFrame, runSuite } = require('./app_page');
+const { check, openApp, locate, shown, settled, tap, frameOf, waitFrame, runSuite, gateNumbers } = require('./app_page');
 
 const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const TABLET = { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
@@ -259,6 +259,48 @@ async function screenReader(browser, url, opts) {
   await context.close();
 }
 
+// The adult check with a screen reader's buttons only: its field is one
+// (activating it gives it the keyboard) and its hold button, activated once,
+// is held for its time; a wrong number still fails, the right one opens the
+// parents' page.
+async function screenReaderGate(browser, url) {
+  const words = gateNumbers();
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  const cdp = await context.newCDPSession(page);
+  const FIELD = 'संख्या अंकों में लिखें';
+  const HOLD = 'दबाए रखें';
+  await shown(page, 'btnPlay');
+  await settled(page);
+  check(await activate(page, 'बड़ों के लिए'), 'screen reader gate: the title\'s door is a button');
+  await shown(page, 'ParentGate.txtAnswer');
+  await page.waitForFunction((n) => n.every((x) => window.vostrelTest.targets.includes(x)), [FIELD, HOLD], { timeout: 10000 });
+  const names = await axButtons(cdp);
+  check(names.includes(FIELD) && names.includes(HOLD), `screen reader gate: the field and the hold button are offered (${names.join(', ')})`);
+  const focused = () => page.evaluate(() => document.activeElement === document.getElementById('field'));
+  await page.evaluate(() => document.getElementById('field').blur());
+  await page.waitForFunction(() => !window.vostrelTest.fieldShown, null, { timeout: 10000 });
+  await activate(page, FIELD);
+  check(await focused(), 'screen reader gate: activating the field gives it the keyboard');
+  const number = async () => 21 + words.indexOf(await page.evaluate(() => window.vostrelTest.text('ParentGate.txtWords')));
+  const first = await number();
+  await page.keyboard.type(String(first === 99 ? 98 : first + 1));
+  await activate(page, HOLD);
+  await page.waitForFunction(() => window.vostrelTest.logs.includes('devlog adult check failed'), null, { timeout: 10000 });
+  const note = await page.evaluate(() => window.vostrelTest.text('ParentGate.txtNote'));
+  check(/[\u0900-\u097F]/.test(note) && (await locate(page, 'ParentGate')) !== null && !(await locate(page, 'ParentsPage')),
+    `screen reader gate: a wrong number held stays closed and says so in Hindi ("${note}")`);
+  await activate(page, FIELD);
+  await page.keyboard.type(String(await number()));
+  await activate(page, HOLD);
+  await page.waitForFunction(() => window.vostrelTest.logs.includes("devlog parents' page open"), null, { timeout: 10000 })
+    .then(() => check(true, "screen reader gate: the right number held opens the parents' page"),
+      () => check(false, "screen reader gate: the right number held opens the parents' page"));
+  check(errors.length === 0, `screen reader gate: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
 // Fingers as the phone's touch screen reports them, in CSS pixels.
 const touch = (cdp, type, points) => cdp.send('Input.dispatchTouchEvent', {
   type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
@@ -289,4 +331,4 @@ async function pinch(browser, url) {
   await context.close();
 }
 
-runSuite('phone', [atRest, back, keyboard, landscape, deadControls, screenReader, pinch]);
+runSuite('phone', [atRest, back, keyboard, landscape, deadControls, screenReader, screenReaderGate, pinch]);

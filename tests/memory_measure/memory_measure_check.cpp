@@ -9,6 +9,14 @@
 
 #include "memory_measure.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VOSTREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VOSTREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // Keeps the block observable so that the compiler cannot drop it.
@@ -19,6 +27,12 @@ double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 }  // namespace
 
 int main() {
+#ifdef VOSTREL_ADDRESS_SANITIZER
+  // The sanitizer's allocator keeps freed blocks in quarantine to catch late
+  // uses, so a freed block stays resident by design there.
+  std::puts("memory_measure: skipped: freed blocks stay in the address sanitizer's quarantine");
+  return 77;
+#else
   using vostrel::sim::memoryBytes;
   constexpr std::size_t kBlock = std::size_t{16} << 20;
   const double before = static_cast<double>(memoryBytes());
@@ -46,4 +60,5 @@ int main() {
     return 1;
   }
   return 0;
+#endif
 }

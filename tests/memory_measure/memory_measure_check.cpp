@@ -9,15 +9,19 @@
 
 #include "memory_measure.h"
 
+namespace {
+
 #if defined(__SANITIZE_ADDRESS__)
-#define VOSTREL_ADDRESS_SANITIZER 1
+constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VOSTREL_ADDRESS_SANITIZER 1
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
+#else
+constexpr bool kAddressSanitizer = false;
 #endif
-
-namespace {
 
 // Keeps the block observable so that the compiler cannot drop it.
 char* volatile sink = nullptr;
@@ -27,12 +31,12 @@ double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 }  // namespace
 
 int main() {
-#ifdef VOSTREL_ADDRESS_SANITIZER
-  // The sanitizer's allocator keeps freed blocks in quarantine to catch late
-  // uses, so a freed block stays resident by design there.
-  std::puts("memory_measure: skipped: freed blocks stay in the address sanitizer's quarantine");
-  return 77;
-#else
+  if (kAddressSanitizer) {
+    // The sanitizer's allocator keeps freed blocks in quarantine to catch
+    // late uses, so a freed block stays resident by design there.
+    std::puts("memory_measure: skipped: freed blocks stay in the address sanitizer's quarantine");
+    return 77;
+  }
   using vostrel::sim::memoryBytes;
   constexpr std::size_t kBlock = std::size_t{16} << 20;
   const double before = static_cast<double>(memoryBytes());
@@ -60,5 +64,4 @@ int main() {
     return 1;
   }
   return 0;
-#endif
 }

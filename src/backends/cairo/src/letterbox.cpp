@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vostrel/platform/geometry.h"
+
 namespace vostrel::render {
 
 namespace {
@@ -12,13 +14,6 @@ std::uint32_t* rowOf(unsigned char* data, int stride, int y) {
   return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
 }
 
-PixelBox unite(const PixelBox& a, const PixelBox& b) {
-  if (a.empty()) return b;
-  if (b.empty()) return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
 }  // namespace
 
 void fillLetterbox(cairo_surface_t* target, const StageFit& fit, double stageWidth,
@@ -51,12 +46,12 @@ void fillLetterbox(cairo_surface_t* target, const StageFit& fit, double stageWid
     if (y0 > 0 && dy0 < y0 + 2) {
       const std::uint32_t* from = rowOf(data, stride, y0 + 1) + cx0;
       for (int y = 0; y < y0; ++y) std::copy_n(from, cx1 - cx0, rowOf(data, stride, y) + cx0);
-      painted = unite(painted, {cx0, 0, cx1 - cx0, y0});
+      painted = platform::unite(painted, {cx0, 0, cx1 - cx0, y0});
     }
     if (y1 < h && dy1 > y1 - 2) {
       const std::uint32_t* from = rowOf(data, stride, y1 - 2) + cx0;
       for (int y = y1; y < h; ++y) std::copy_n(from, cx1 - cx0, rowOf(data, stride, y) + cx0);
-      painted = unite(painted, {cx0, y1, cx1 - cx0, h - y1});
+      painted = platform::unite(painted, {cx0, y1, cx1 - cx0, h - y1});
     }
   }
   // Left and right: the stage's second and last but one columns.
@@ -67,19 +62,19 @@ void fillLetterbox(cairo_surface_t* target, const StageFit& fit, double stageWid
         std::uint32_t* row = rowOf(data, stride, y);
         std::fill(row, row + x0, row[x0 + 1]);
       }
-      painted = unite(painted, {0, ry0, x0, ry1 - ry0});
+      painted = platform::unite(painted, {0, ry0, x0, ry1 - ry0});
     }
     if (x1 < w && dx1 > x1 - 2) {
       for (int y = ry0; y < ry1; ++y) {
         std::uint32_t* row = rowOf(data, stride, y);
         std::fill(row + x1, row + w, row[x1 - 2]);
       }
-      painted = unite(painted, {x1, ry0, w - x1, ry1 - ry0});
+      painted = platform::unite(painted, {x1, ry0, w - x1, ry1 - ry0});
     }
   }
   if (painted.empty()) return;
   cairo_surface_mark_dirty(target);
-  damage = unite(damage, painted);
+  damage = platform::unite(damage, painted);
 }
 
 }  // namespace vostrel::render

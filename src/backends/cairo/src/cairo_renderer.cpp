@@ -25,6 +25,7 @@
 #include "text_layout.h"
 #include "vostrel/cairo/app_fonts.h"
 #include "vostrel/format/limits.h"
+#include "vostrel/runtime/motion.h"
 
 namespace vostrel::render {
 
@@ -287,16 +288,7 @@ struct Drawn {
 
 bool touches(const PixelBox& a, const PixelBox& b) { return !intersect(a, b).empty(); }
 
-// Items [begin, end) of a frame that moved together since the last frame
-// by (dx, dy) stage units and changed in nothing else, within one clip and
-// over nothing but the stage's background: a scrolled or sliding page.
-struct MotionRun {
-  size_t begin = 0, end = 0;
-  double dx = 0, dy = 0;
-  bool hasClip = false;
-  Rect clip;
-  PixelBox region;  // the pixels the run may cover: its clip's, or the whole target
-};
+using runtime::MotionRun;
 
 // The picture of a moving run, opaque on the stage's background, kept at
 // the size of the target and moved along with the run by whole pixels: each
@@ -312,7 +304,7 @@ struct MotionLayer {
   PixelBox region;
   cairo_matrix_t stage{};
   std::uint32_t background = 0;
-  double lagX = 0, lagY = 0;
+  runtime::MotionLag lag;
 };
 
 // A shape's picture made ahead, for items of a page about to be shown: an
@@ -1254,11 +1246,8 @@ struct CairoRenderer::Impl {
 
   // Whether `after` is `before` moved by (dx, dy) stage units, its clip
   // staying or moving along, and the same in everything else.
-  // Steps of items moved together, in stage units, may differ by this much
-  // in their last bits.
-  static constexpr double kSameStep = 1e-6;
-
   static bool movedBy(Drawn& after, const Drawn& before, double dx, double dy) {
+    using runtime::kSameStep;
     if (after.kind == DrawKind::BeginGroup || after.kind == DrawKind::EndGroup) return false;
     if (std::abs(after.m.tx - before.m.tx - dx) > kSameStep ||
         std::abs(after.m.ty - before.m.ty - dy) > kSameStep)
@@ -1278,54 +1267,35 @@ struct CairoRenderer::Impl {
     return same;
   }
 
-  // The run of items of `after` that moved together since `before`, when
-  // the first change of the frame is such a run of at least kMinBaseItems
-  // items within one clip over nothing drawn below it, none of the page's
-  // other items changing.
+  // The kept frame's records and this one's, as the moving run is found in
+  // them.
+  struct Frames : runtime::MotionFrames {
+    Impl& impl;
+    const Pass& pass;
+    const std::vector<Drawn>& before;
+    std::vector<Drawn>& after;
+    Frames(Impl& i, const Pass& p, const std::vector<Drawn>& b, std::vector<Drawn>& a)
+        : impl(i), pass(p), before(b), after(a) {}
+    size_t count() const override { return after.size(); }
+    bool same(size_t i) override { return after[i].sameAs(before[i]); }
+    double movedX(size_t i) override { return after[i].m.tx - before[i].m.tx; }
+    double movedY(size_t i) override { return after[i].m.ty - before[i].m.ty; }
+    bool movedBy(size_t i, double dx, double dy) override {
+      return Impl::movedBy(after[i], before[i], dx, dy);
+    }
+    bool clip(size_t i, Rect& out) override {
+      out = after[i].clip;
+      return after[i].hasClip;
+    }
+    PixelBox box(size_t i) override { return impl.boxOf(pass, after[i]); }
+  };
+
   std::optional<MotionRun> findMotion(const Pass& pass, const std::vector<Drawn>& before,
                                       std::vector<Drawn>& after) {
     if (before.size() != after.size()) return std::nullopt;
-    size_t begin = 0;
-    while (begin < after.size() && after[begin].sameAs(before[begin])) ++begin;
-    if (begin == after.size()) return std::nullopt;
-    MotionRun run;
-    run.begin = begin;
-    run.dx = after[begin].m.tx - before[begin].m.tx;
-    run.dy = after[begin].m.ty - before[begin].m.ty;
-    if (run.dx == 0 && run.dy == 0) return std::nullopt;
-    run.hasClip = after[begin].hasClip;
-    run.clip = after[begin].clip;
-    size_t end = begin;
-    while (end < after.size() && after[end].hasClip == run.hasClip &&
-           (!run.hasClip || sameRect(after[end].clip, run.clip)) &&
-           movedBy(after[end], before[end], run.dx, run.dy))
-      ++end;
-    if (end - begin < kMinBaseItems) return std::nullopt;
-    run.end = end;
-    // An item above that moved with them but changed too (a tile lit, a
-    // ring growing on the page) is part of the page: it is drawn exactly.
-    for (size_t i = end; i < after.size(); ++i)
-      if (std::abs(after[i].m.tx - before[i].m.tx - run.dx) <= kSameStep &&
-          std::abs(after[i].m.ty - before[i].m.ty - run.dy) <= kSameStep &&
-          !after[i].sameAs(before[i]))
-        return std::nullopt;
-    const PixelBox whole{0, 0, pass.width, pass.height};
-    run.region = whole;
-    if (run.hasClip) {
-      const PixelBounds b = pixelBounds(pass.stage, run.clip);
-      run.region =
-          intersect(whole, PixelBox{static_cast<int>(b.x0), static_cast<int>(b.y0),
-                                    static_cast<int>(b.x1 - b.x0), static_cast<int>(b.y1 - b.y0)});
-    }
-    if (run.region.empty()) return std::nullopt;
-    // A step of more than a quarter of the region uncovers more than the
-    // picture saves: the page is drawn.
-    if (std::abs(run.dx) * pass.stage.xx > run.region.w / 4.0 ||
-        std::abs(run.dy) * pass.stage.yy > run.region.h / 4.0)
-      return std::nullopt;
-    for (size_t i = 0; i < begin; ++i)
-      if (touches(boxOf(pass, after[i]), run.region)) return std::nullopt;
-    return run;
+    Frames frames(*this, pass, before, after);
+    const StageFit fit{pass.stage.xx, pass.stage.x0, pass.stage.y0};
+    return runtime::findMotionRun(frames, fit, pass.width, pass.height, kMinBaseItems);
   }
 
   // Moves the layer's pixels by (sx, sy) whole pixels; those moved in from
@@ -1369,8 +1339,8 @@ struct CairoRenderer::Impl {
     for (size_t i = run.begin; i < run.end; ++i) {
       if (!touches(boxOf(pass, records[i]), reach)) continue;
       DrawItem item = pass.list->items[i];
-      item.m.tx -= motion.lagX;
-      item.m.ty -= motion.lagY;
+      item.m.tx -= motion.lag.x;
+      item.m.ty -= motion.lag.y;
       item.hasClip = false;  // the layer is clipped where it is shown
       drawItem(cr, pass.stage, item);
     }
@@ -1410,27 +1380,19 @@ struct CairoRenderer::Impl {
       motion.region = run.region;
       motion.stage = pass.stage;
       motion.background = pass.list->background;
-      motion.lagX = motion.lagY = 0;
+      motion.lag = {};
       drawIntoLayer(pass, run, records, run.region);
     } else {
       // The run moved by (dx, dy) more: the layer follows by whole pixels.
-      const double scale = pass.stage.xx;
-      const double lagX = (motion.lagX + run.dx) * scale, lagY = (motion.lagY + run.dy) * scale;
-      const int sx = static_cast<int>(std::lround(lagX)), sy = static_cast<int>(std::lround(lagY));
-      motion.lagX = (lagX - sx) / scale;
-      motion.lagY = (lagY - sy) / scale;
-      if (std::abs(sx) >= run.region.w || std::abs(sy) >= run.region.h) {
+      const runtime::PixelShift shift =
+          runtime::followRun(motion.lag, run.dx, run.dy, pass.stage.xx);
+      if (std::abs(shift.x) >= run.region.w || std::abs(shift.y) >= run.region.h) {
         drawIntoLayer(pass, run, records, run.region);
-      } else if (sx != 0 || sy != 0) {
-        shiftPixels(motion.surface, sx, sy);
-        const PixelBox& r = run.region;
-        // What came into the region: a band of rows and one of columns.
-        const PixelBox rows =
-            sy > 0 ? PixelBox{r.x, r.y, r.w, sy} : PixelBox{r.x, r.y + r.h + sy, r.w, -sy};
-        const PixelBox columns =
-            sx > 0 ? PixelBox{r.x, r.y, sx, r.h} : PixelBox{r.x + r.w + sx, r.y, -sx, r.h};
-        drawIntoLayer(pass, run, records, rows);
-        drawIntoLayer(pass, run, records, columns);
+      } else if (shift.x != 0 || shift.y != 0) {
+        shiftPixels(motion.surface, shift.x, shift.y);
+        const runtime::EnteringBands bands = runtime::enteringBands(run.region, shift);
+        drawIntoLayer(pass, run, records, bands.rows);
+        drawIntoLayer(pass, run, records, bands.columns);
       }
     }
     cairo_surface_flush(motion.surface);

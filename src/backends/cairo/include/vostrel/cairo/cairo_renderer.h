@@ -17,13 +17,8 @@
 namespace vostrel::render {
 
 using platform::fitStage;
+using platform::PixelBox;
 using platform::StageFit;
-
-// A rectangle of whole pixels.
-struct PixelBox {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-};
 
 class CairoRenderer : public runtime::Renderer, public runtime::Snapshotter {
  public:

@@ -326,7 +326,8 @@ void Player::frameShown() {
   drawnRevision_ = rt_->revision();
   needRedraw_ = false;
   if (firstFrameMs_ < 0) {
-    firstFrameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - launched_).count();
+    firstFrameAt_ = Clock::now();
+    firstFrameMs_ = std::chrono::duration<double, std::milli>(firstFrameAt_ - launched_).count();
     if (selfTest_) selfTest_->begin(wallMs());
   }
 }
@@ -577,6 +578,11 @@ void Player::printStats() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("startup_to_first_frame_ms %.1f\n", firstFrameMs_);
+  // The steady clock's reading when the first frame was shown (CLOCK_MONOTONIC
+  // on Linux), so that a caller timing the whole process from its own start
+  // can tell when the first picture reached the screen.
+  std::printf("first_frame_at_steady_ms %.3f\n",
+              std::chrono::duration<double, std::milli>(firstFrameAt_.time_since_epoch()).count());
   std::printf("frames %zu\n", frameMs_.size());
   std::printf("frame_ms p50 %.2f p95 %.2f max %.2f\n", percentile(frameMs_, 0.5),
               percentile(frameMs_, 0.95), percentile(frameMs_, 1.0));

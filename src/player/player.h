@@ -99,6 +99,7 @@ class Player {
 
   // Timings.
   double firstFrameMs_ = -1;
+  Clock::time_point firstFrameAt_{};
   std::vector<double> drawMs_;     // stage drawn and uploaded, present excluded
   std::vector<double> frameMs_;    // advance + draw + present of frames that changed
   std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound

@@ -31,6 +31,10 @@ const char* const kTitle = "Basic Vostrel in Arabic Part 1";
 
 void say(const std::string& line) { std::fprintf(stderr, "vostrel: %s\n", line.c_str()); }
 
+double msBetween(Player::Clock::time_point a, Player::Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -187,6 +191,7 @@ int Player::run() {
       int test = std::max(0, static_cast<int>(std::ceil(selfTest_->dueMs() - wallMs())));
       timeout = timeout < 0 ? test : std::min(test, timeout);
     }
+    const double dueAt = timeout >= 0 ? wallMs() + timeout : -1;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout)) {
       handle(e);
@@ -203,8 +208,11 @@ int Player::run() {
     }
 
     Clock::time_point frameStart = Clock::now();
+    const double wokeAt = wallMs();
     platform_->tasks().run();
+    Clock::time_point tasksDone = Clock::now();
     rt_->advanceToClock();
+    Clock::time_point advanced = Clock::now();
     // The platform's text input follows the runtime's focused field (one a
     // dialog offered, or one that went away with its dialog).
     updateTextInput();
@@ -214,9 +222,15 @@ int Player::run() {
     }
     if (rt_->revision() != drawnRevision_ || needRedraw_) {
       if (!draw(false)) return 1;
-      if (options_.stats)  // kept only to be printed: a day of frames would be megabytes
-        frameMs_.push_back(
-            std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+      if (options_.stats) {  // kept only to be printed: a day of frames would be megabytes
+        FrameSteps steps = lastDraw_;
+        steps.tasks = msBetween(frameStart, tasksDone);
+        steps.script = msBetween(tasksDone, advanced);
+        steps.late = dueAt >= 0 ? std::max(0.0, wokeAt - dueAt) : 0;
+        steps.total = msBetween(frameStart, Clock::now());
+        frameMs_.push_back(steps.total);
+        frameSteps_.push_back(steps);
+      }
     } else {
       // Idle moments decode the stage's voices ahead, one file at a time,
       // and make the pictures and text layouts of the pages a turn away, a
@@ -273,6 +287,7 @@ bool Player::draw(bool shoot) {
     renderer_->forgetFrame();  // a new surface holds nothing drawn yet
   }
   runtime::DrawList list = rt_->drawList();
+  Clock::time_point listed = Clock::now();
   fit_ = render::fitStage(list.stageWidth, list.stageHeight, pw, ph);
   // Only what changed since the last frame is drawn and sent to the texture;
   // the texture, which keeps the rest, is then shown whole.
@@ -284,6 +299,7 @@ bool Player::draw(bool shoot) {
     damage = {0, 0, pw, ph};
   }
   render::fillLetterbox(surface_, fit_, list.stageWidth, list.stageHeight, damage);
+  Clock::time_point rendered = Clock::now();
   if (!damage.empty()) {
     const int stride = cairo_image_surface_get_stride(surface_);
     const SDL_Rect rect{damage.x, damage.y, damage.w, damage.h};
@@ -317,7 +333,13 @@ bool Player::draw(bool shoot) {
       exitStatus_ = 1;
     }
   }
+  Clock::time_point presenting = Clock::now();
   SDL_RenderPresent(sdlRenderer_);
+  if (options_.stats)
+    lastDraw_ = {.list = msBetween(t0, listed),
+                 .render = msBetween(listed, rendered),
+                 .present = msBetween(rendered, presenting) + msBetween(presenting, Clock::now()),
+                 .pixels = static_cast<double>(damage.w) * damage.h};
   frameShown();
   return true;
 }
@@ -355,6 +377,7 @@ bool Player::drawIntoWindow(bool shoot) {
     renderer_->forgetFrame();  // the window's new surface holds nothing drawn yet
   }
   runtime::DrawList list = rt_->drawList();
+  Clock::time_point listed = Clock::now();
   fit_ = render::fitStage(list.stageWidth, list.stageHeight, pw, ph);
   render::PixelBox damage;
   if (!renderer_->renderFrame(list, surface_, damage)) {
@@ -365,6 +388,7 @@ bool Player::drawIntoWindow(bool shoot) {
     damage = {0, 0, pw, ph};
   }
   render::fillLetterbox(surface_, fit_, list.stageWidth, list.stageHeight, damage);
+  Clock::time_point rendered = Clock::now();
   // Only the changed rectangle goes to the screen, unless the window asked
   // for all of it (shown, exposed, resized).
   const SDL_Rect rect =
@@ -389,12 +413,18 @@ bool Player::drawIntoWindow(bool shoot) {
       exitStatus_ = 1;
     }
   }
+  Clock::time_point shown = Clock::now();
   if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window_, &rect, 1) != 0) {
     say(std::string("cannot show the frame: ") + SDL_GetError());
     presentAll_ = true;
   } else {
     presentAll_ = false;
   }
+  if (options_.stats)
+    lastDraw_ = {.list = msBetween(t0, listed),
+                 .render = msBetween(listed, rendered),
+                 .present = msBetween(shown, Clock::now()),
+                 .pixels = static_cast<double>(rect.w) * rect.h};
   frameShown();
   return true;
 }
@@ -574,6 +604,36 @@ void Player::pushKey(SDL_Keycode key, SDL_Scancode scancode) {
   SDL_PushEvent(&e);
 }
 
+void Player::printSteps() const {
+  // Each step's own spread, then where the time of the slowest frames (those
+  // at or over the 95th percentile) went, on average. How late a frame began
+  // after the moment the loop slept until is not part of its time.
+  if (frameSteps_.empty()) return;
+  const std::pair<const char*, double FrameSteps::*> steps[] = {
+      {"late", &FrameSteps::late},     {"tasks", &FrameSteps::tasks},
+      {"script", &FrameSteps::script}, {"list", &FrameSteps::list},
+      {"render", &FrameSteps::render}, {"present", &FrameSteps::present}};
+  for (const auto& [name, field] : steps) {
+    std::vector<double> v;
+    for (const auto& f : frameSteps_) v.push_back(f.*field);
+    std::printf("step_%s_ms p50 %.2f p95 %.2f max %.2f\n", name, percentile(v, 0.5),
+                percentile(v, 0.95), percentile(v, 1.0));
+  }
+  const double p95 = percentile(frameMs_, 0.95);
+  FrameSteps sum;
+  int n = 0;
+  for (const auto& f : frameSteps_) {
+    if (f.total < p95) continue;
+    ++n;
+    sum.total += f.total;
+    sum.pixels += f.pixels;
+    for (const auto& [name, field] : steps) sum.*field += f.*field;
+  }
+  std::printf("slowest_frames %d mean_ms %.2f:", n, sum.total / n);
+  for (const auto& [name, field] : steps) std::printf(" %s %.2f", name, sum.*field / n);
+  std::printf(" shown_mpx %.2f\n", sum.pixels / n / 1e6);
+}
+
 void Player::printStats() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -588,6 +648,7 @@ void Player::printStats() {
               percentile(frameMs_, 0.95), percentile(frameMs_, 1.0));
   std::printf("draw_ms p50 %.2f p95 %.2f max %.2f\n", percentile(drawMs_, 0.5),
               percentile(drawMs_, 0.95), percentile(drawMs_, 1.0));
+  printSteps();
   if (latencyMs_.empty())
     std::printf("tap_to_sound_ms none (%s)\n",
                 sound_->isOpen() ? "no sound was started by input" : "no sound output");

@@ -57,6 +57,7 @@ class Player {
   void pushKey(SDL_Keycode key, SDL_Scancode scancode);
   double wallMs() const;
   void printStats();
+  void printSteps() const;
 
   Options options_;
   std::filesystem::path executable_;
@@ -100,8 +101,18 @@ class Player {
   // Timings.
   double firstFrameMs_ = -1;
   Clock::time_point firstFrameAt_{};
-  std::vector<double> drawMs_;     // stage drawn and uploaded, present excluded
-  std::vector<double> frameMs_;    // advance + draw + present of frames that changed
+  std::vector<double> drawMs_;   // stage listed and drawn (the texture's upload too)
+  std::vector<double> frameMs_;  // advance + draw + present of frames that changed
+  // Where a drawn frame's time went: the platform's tasks, the runtime
+  // catching up with the clock, the draw list, drawing it, and sending it to
+  // the screen (with how many pixels were sent); and how late the loop woke
+  // for it.
+  struct FrameSteps {
+    double late = 0, tasks = 0, script = 0, list = 0, render = 0, present = 0, total = 0,
+           pixels = 0;
+  };
+  FrameSteps lastDraw_;
+  std::vector<FrameSteps> frameSteps_;
   std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound
   std::uint64_t wakeups_ = 0;
   bool preloading_ = true;  // sounds may still wait to be decoded ahead

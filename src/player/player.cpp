@@ -140,9 +140,17 @@ bool Player::init() {
   // Where a window's points are its pixels (X11, Windows) and its surface
   // holds 32-bit pixels as cairo lays them out, the frame is drawn into the
   // window's surface and only what changed is sent to the screen; elsewhere
-  // (scaled displays) into a texture of the window's pixels.
+  // (scaled displays) into a texture of the window's pixels. The window's
+  // surface is the system's own (an X shared-memory image): SDL would
+  // otherwise back it with a texture of a GL renderer made for it, uploading
+  // and drawing the whole window on every update, which without a GPU
+  // (Mesa's llvmpipe) takes 4 ms a frame at 750 x 1334 and 8.6 at 1080 x
+  // 1920, against 0.3 and 0.7 for sending only the rectangles that changed,
+  // and holds some 100 MB more. SDL_FRAMEBUFFER_ACCELERATION in the
+  // environment still decides.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (driver == "x11" || driver == "windows") {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* ws = SDL_GetWindowSurface(window_);
     windowSurface_ = ws != nullptr && (ws->format->format == SDL_PIXELFORMAT_RGB888 ||
                                        ws->format->format == SDL_PIXELFORMAT_ARGB8888);

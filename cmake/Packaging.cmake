@@ -64,7 +64,8 @@ set(CPACK_PACKAGE_CONTACT "the publisher (see content/settings.json)")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${VOSTREL_APP_NAME}: learn to read Arabic script")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the player links, found when the package is made.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebShlibdeps.cmake")
 # The player without its debug information (32 MB with it, a few without);
 # the build folder keeps the unstripped one for debugging.
 set(CPACK_STRIP_FILES ON)

@@ -6,9 +6,11 @@
 // glyph, vowel marks included, relative to the top-left corner of the line
 // box. The content build places tiles' texts by these figures, and the
 // content validator checks that no ink leaves its tile or touches a
-// neighbour. Arabic is measured in the book's own face (the file the content
-// build makes, or ARABIC_FONT), as the renderer draws it; without it the tool
-// refuses to measure, since another face's marks sit elsewhere.
+// neighbour. Each answer is flushed as it is written, so that one running
+// tool answers a build's questions as they come. Arabic is measured in the
+// book's own face (the file the content build makes, or ARABIC_FONT), as the
+// renderer draws it; without it the tool refuses to measure, since another
+// face's marks sit elsewhere.
 //
 // With --glyphs each answer is the ink of every glyph instead, records parted
 // by ";": "KIND INDEX X Y W H" with KIND L for a letter (any glyph the font
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
     if (!std::getline(in, face, '\t') || !std::getline(in, size, '\t') ||
         !std::getline(in, bold, '\t')) {
       std::cerr << "inkbox: line " << lineNo << ": expected FACE, SIZE, BOLD and TEXT\n";
-      std::cout << (glyphs ? "\n" : "0 0 0 0 0 0\n");
+      std::cout << (glyphs ? "\n" : "0 0 0 0 0 0\n") << std::flush;
       status = 1;
       continue;
     }
@@ -285,7 +287,7 @@ int main(int argc, char** argv) {
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     if (glyphs) {
-      std::cout << glyphRecords(layout, text, cr) << '\n';
+      std::cout << glyphRecords(layout, text, cr) << '\n' << std::flush;
       g_object_unref(layout);
       continue;
     }
@@ -296,7 +298,7 @@ int main(int argc, char** argv) {
     std::snprintf(out, sizeof out, "%.2f %.2f %.2f %.2f %.2f %.2f\n", units(ink.x - logical.x),
                   units(ink.y - logical.y), units(ink.width), units(ink.height),
                   units(logical.width), units(logical.height));
-    std::cout << out;
+    std::cout << out << std::flush;
   }
   cairo_destroy(cr);
   cairo_surface_destroy(scratch);

@@ -16,7 +16,7 @@ and the cards' names at 34, at the size the child sees them (a card's
 smallest scale counted in).
 """
 
-import subprocess
+import ink_session
 
 # A letter lies over another when it stands centred and almost wholly within
 # the other's columns, or mostly within them and almost wholly above it.
@@ -44,13 +44,13 @@ def glyphs(tool, queries, font=None):
     ("L" or "M"), index, x, y, w, h and, for a mark, span (its letter's ink
     top and bottom within the mark's columns, or None)."""
     todo = sorted(set(queries))
-    lines = "".join(f"arabic\t{s}\t0\t{t}\n" for s, t in todo)
-    r = subprocess.run([tool, "--glyphs"] + ([font] if font else []), input=lines.encode(),
-                       capture_output=True)
-    if r.returncode != 0:
-        raise SystemExit(f"{tool}: {r.stderr.decode(errors='replace')[:200]}")
+    lines = [f"arabic\t{s}\t0\t{t}\n" for s, t in todo]
+    try:
+        answers = ink_session.ask([tool, "--glyphs"] + ([font] if font else []), lines)
+    except ink_session.InkboxError as e:
+        raise SystemExit(str(e)) from None
     got = {}
-    for q, out in zip(todo, r.stdout.decode().split("\n")):
+    for q, out in zip(todo, answers):
         recs = []
         for rec in filter(None, out.split(";")):
             f = rec.split()

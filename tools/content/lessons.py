@@ -54,6 +54,7 @@ import _levels as levels
 import _reading as reading
 import _recordings as recs
 import _spelling as spelling
+import ink_session  # beside the content modules' folder (_spelling puts it on the path)
 
 W = 750
 TOP, BOTTOM = 184, 994  # the page area between the chapter line and the help text box (y 994)
@@ -483,12 +484,12 @@ class Ink:
         returns their boxes in order."""
         todo = sorted({q for q in queries if q not in self.cache})
         if todo and self.tool:
-            lines = "".join(f"{q[0]}\t{q[1]}\t{int(len(q) > 3 and q[3])}\t{q[2]}\n"
-                            for q in todo)
-            r = subprocess.run([self.tool], input=lines.encode(), capture_output=True)
-            if r.returncode != 0:
-                raise ContentError(f"inkbox failed: {r.stderr.decode(errors='replace')[:200]}")
-            for q, out in zip(todo, r.stdout.decode().splitlines()):
+            lines = [f"{q[0]}\t{q[1]}\t{int(len(q) > 3 and q[3])}\t{q[2]}\n" for q in todo]
+            try:
+                answers = ink_session.ask([self.tool], lines)
+            except ink_session.InkboxError as e:
+                raise ContentError(f"inkbox failed: {e}") from None
+            for q, out in zip(todo, answers):
                 self.cache[q] = tuple(float(v) for v in out.split())
         for q in todo:
             if q not in self.cache:

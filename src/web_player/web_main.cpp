@@ -182,13 +182,19 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     host->fit = web::fitStage(list.stageWidth, list.stageHeight, pixelW, pixelH);
     host->pixelW = pixelW;
     host->pixelH = pixelH;
-    host->renderer->draw(list, host->fit, pixelW, pixelH);
+    host->renderer->draw(list, host->fit, pixelW, pixelH, resized || force);
     host->drawnRevision = r.revision();
   }
+  // A moving page shown from its picture is drawn exactly in the next frame,
+  // where it has come to rest or moves on.
+  const bool approximate = host->renderer->showedMotionLayer();
+  if (approximate) host->drawnRevision = std::numeric_limits<std::uint64_t>::max();
   syncOverlay();
   reportLogs();
   const double wake = r.nextWakeMs();
-  const double sleep = std::isfinite(wake) ? std::max(0.0, wake - host->clockMs) : -1;
+  const double sleep = approximate           ? 0
+                       : std::isfinite(wake) ? std::max(0.0, wake - host->clockMs)
+                                             : -1;
   // Once a page has come to rest, the voices its taps can start are decoded
   // ahead, so the first tap sounds as soon as a later one.
   if (sleep != 0 && r.revision() != host->plannedRevision) {
@@ -205,6 +211,12 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     syncTargets();
   }
   return sleep;
+}
+
+// For the page's measures: whether a moving page is shown from a picture
+// kept of it (1, as by default) or drawn whole each frame (0).
+EMSCRIPTEN_KEEPALIVE void vostrel_motion_layers(int on) {
+  if (host) host->renderer->setMotionLayers(on != 0);
 }
 
 // The page's word on a voice that was waiting for its file: 1 it sounds

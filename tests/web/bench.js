@@ -1,7 +1,8 @@
 // Figures of the web app, printed, not checked:
-//   node bench.js --site DIR [--runs N]
+//   node bench.js --site DIR [--runs N] [--only motion]
 // first frame of the title after navigation with a warm cache (the service
-// worker's), the page's frame work while page 2 scrolls (p50 and p95), the
+// worker's), the page's frame work while page 2 scrolls and pages turn (p50
+// and p95; the moving page drawn whole, then copied from its picture), the
 // code's size compressed, the offline book's size, and tap to audio start.
 'use strict';
 
@@ -73,23 +74,40 @@ c.width = innerWidth * dpr; c.height = innerHeight * dpr;
 c.style.width = innerWidth + 'px'; c.style.height = innerHeight + 'px';
 const g = c.getContext('2d', { alpha: false });
 const faces = [new FontFace('A', 'url(a.woff2)'), new FontFace('H', 'url(h.woff2)')];
+function drawPage(dy) {
+  g.fillStyle = '#FFF8E7'; g.fillRect(0, 0, c.width, c.height);
+  const letters = ['\u0627', '\u0628', '\u062A', '\u062B', '\u062C', '\u062D', '\u062E', '\u062F', '\u0630', '\u0631', '\u0632', '\u0633'];
+  const names = ['अलिफ़', 'बे', 'ते', 'से', 'जीम', 'हे', 'ख़े', 'दाल', 'ज़ाल', 'रे', 'ज़े', 'सीन'];
+  g.fillStyle = '#1F2937';
+  letters.forEach((l, i) => {
+    const x = (0.2 + 0.3 * (i % 3)) * c.width, y = (0.15 + 0.2 * Math.floor(i / 3)) * c.height + dy;
+    g.font = 48 * dpr + 'px A'; g.textAlign = 'center'; g.fillText(l, x, y);
+    g.font = 18 * dpr + 'px H'; g.fillText(names[i], x, y + 36 * dpr);
+  });
+}
 let ctx = null;
 let clip = null;
 const bytes = fetch('voice.opus').then((r) => r.arrayBuffer());
 Promise.all(faces.map((f) => f.load())).then((loaded) => {
   loaded.forEach((f) => document.fonts.add(f));
   requestAnimationFrame(() => {
-    g.fillStyle = '#FFF8E7'; g.fillRect(0, 0, c.width, c.height);
-    const letters = ['\u0627', '\u0628', '\u062A', '\u062B', '\u062C', '\u062D', '\u062E', '\u062F', '\u0630', '\u0631', '\u0632', '\u0633'];
-    const names = ['अलिफ़', 'बे', 'ते', 'से', 'जीम', 'हे', 'ख़े', 'दाल', 'ज़ाल', 'रे', 'ज़े', 'सीन'];
-    g.fillStyle = '#1F2937';
-    letters.forEach((l, i) => {
-      const x = (0.2 + 0.3 * (i % 3)) * c.width, y = (0.15 + 0.2 * Math.floor(i / 3)) * c.height;
-      g.font = 48 * dpr + 'px A'; g.textAlign = 'center'; g.fillText(l, x, y);
-      g.font = 18 * dpr + 'px H'; g.fillText(names[i], x, y + 36 * dpr);
-    });
+    drawPage(0);
     peer.firstFrameMs = performance.now();
   });
+});
+// Its page scrolled: the text drawn again a few pixels on, a frame at a
+// time, timed as the app's frames are (the work in the frame's callback).
+peer.scroll = (frames) => new Promise((done) => {
+  const times = [];
+  let k = 0;
+  const step = () => {
+    const t0 = performance.now();
+    drawPage(-((k * 15 * dpr) % (200 * dpr)));
+    times.push(performance.now() - t0);
+    if (++k < frames) requestAnimationFrame(step);
+    else done(times);
+  };
+  requestAnimationFrame(step);
 });
 c.addEventListener('pointerdown', () => {
   const t0 = performance.now();
@@ -174,7 +192,9 @@ async function main() {
   const server = await serve(opts.site, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launch();
-  await startFigures(browser, url, peerUrl, Math.min(5, Number(opts.runs)));
+  // --only motion: the figures of scrolling and turning alone.
+  const motionOnly = opts.only === 'motion';
+  if (!motionOnly) await startFigures(browser, url, peerUrl, Math.min(5, Number(opts.runs)));
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   const page = await context.newPage();
   const ready = () => page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 30000 });
@@ -182,18 +202,20 @@ async function main() {
   await ready();
   await page.waitForFunction(() => window.vostrelTest.offlineReady, null, { timeout: 180000 });
 
-  // Warm loads: everything comes from the service worker's cache.
-  const first = [];
-  for (let i = 0; i < Number(opts.runs); i++) {
-    await page.reload();
-    await ready();
-    first.push(await page.evaluate(() => window.vostrelTest.firstFrameMs));
+  if (!motionOnly) {
+    // Warm loads: everything comes from the service worker's cache.
+    const first = [];
+    for (let i = 0; i < Number(opts.runs); i++) {
+      await page.reload();
+      await ready();
+      first.push(await page.evaluate(() => window.vostrelTest.firstFrameMs));
+    }
+    const phases = await page.evaluate(() => window.vostrelTest.phases);
+    console.log('start-up of the last load (ms after navigation): ' +
+      Object.entries(phases).sort((a, b) => a[1] - b[1]).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ') +
+      `, first frame ${first.at(-1).toFixed(0)}`);
+    console.log(`first frame of the title after navigation, warm cache: median ${quantile(first, 0.5).toFixed(1)} ms, max ${Math.max(...first).toFixed(1)} ms over ${first.length} loads (goal 300 ms)`);
   }
-  const phases = await page.evaluate(() => window.vostrelTest.phases);
-  console.log('start-up of the last load (ms after navigation): ' +
-    Object.entries(phases).sort((a, b) => a[1] - b[1]).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ') +
-    `, first frame ${first.at(-1).toFixed(0)}`);
-  console.log(`first frame of the title after navigation, warm cache: median ${quantile(first, 0.5).toFixed(1)} ms, max ${Math.max(...first).toFixed(1)} ms over ${first.length} loads (goal 300 ms)`);
 
   const locate = (p) => page.evaluate((q) => window.vostrelTest.locate(q), p);
   const tapAt = async (p) => {
@@ -213,44 +235,76 @@ async function main() {
   // The page at rest has decoded its voices ahead.
   await page.waitForFunction(() => window.vostrelTest.aheadDone, null, { timeout: 30000 }).catch(() => {});
 
-  // Tap to audio: from the pointer's press to the voice's start in the
-  // audio context, for letters not heard before (fetched and decoded on
-  // demand) and again (decoded already).
-  const latencies = { cold: [], warm: [] };
-  for (const round of ['cold', 'warm']) {
-    for (const k of [3, 4, 5, 6, 7]) {
-      const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
-      await tapAt(`mcCon.clip.pad.mcBtnCon.btn${k}`);
-      await page.waitForFunction((m) => window.vostrelTest.voicesStarted.length > m, n, { timeout: 10000 });
-      latencies[round].push(await page.evaluate(() => {
-        const t = window.vostrelTest;
-        return t.voicesStarted.at(-1).t - t.lastInputT;
-      }));
-      await tapAt('btnPause').catch(() => {});
+  if (!motionOnly) {
+    // Tap to audio: from the pointer's press to the voice's start in the
+    // audio context, for letters not heard before (fetched and decoded on
+    // demand) and again (decoded already).
+    const latencies = { cold: [], warm: [] };
+    for (const round of ['cold', 'warm']) {
+      for (const k of [3, 4, 5, 6, 7]) {
+        const n = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+        await tapAt(`mcCon.clip.pad.mcBtnCon.btn${k}`);
+        await page.waitForFunction((m) => window.vostrelTest.voicesStarted.length > m, n, { timeout: 10000 });
+        latencies[round].push(await page.evaluate(() => {
+          const t = window.vostrelTest;
+          return t.voicesStarted.at(-1).t - t.lastInputT;
+        }));
+        await tapAt('btnPause').catch(() => {});
+      }
     }
-  }
-  const peer = await peerTaps(browser, peerUrl);
-  for (const round of ['cold', 'warm']) {
-    console.log(`tap to audio start, ${round}: median ${quantile(latencies[round], 0.5).toFixed(1)} ms, max ${Math.max(...latencies[round]).toFixed(1)} ms; peer median ${quantile(peer, 0.5).toFixed(1)} ms, max ${Math.max(...peer).toFixed(1)} ms (goal 2x the peer, never over 100 ms)`);
+    const peer = await peerTaps(browser, peerUrl);
+    for (const round of ['cold', 'warm']) {
+      console.log(`tap to audio start, ${round}: median ${quantile(latencies[round], 0.5).toFixed(1)} ms, max ${Math.max(...latencies[round]).toFixed(1)} ms; peer median ${quantile(peer, 0.5).toFixed(1)} ms, max ${Math.max(...peer).toFixed(1)} ms (goal 2x the peer, never over 100 ms)`);
+    }
   }
 
-  // Scrolling page 2: the page's work per frame (runtime and drawing).
-  await page.evaluate(() => (window.vostrelTest.frameMs.length = 0));
+  // Page 2 scrolled and pages turned: the page's work per frame (runtime
+  // and drawing), with the moving page drawn whole each frame and then
+  // copied from its kept picture, in this one run, beside the peer's page
+  // drawn again as it scrolls.
   const cdp = await context.newCDPSession(page);
-  for (let s = 0; s < 4; s++) {
-    const down = s % 2 === 0;
-    const y0 = down ? 700 : 250;
-    const y1 = down ? 250 : 700;
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: y0, id: 1 }] });
-    for (let k = 1; k <= 30; k++) {
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 195, y: y0 + ((y1 - y0) * k) / 30, id: 1 }] });
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  const settle = () => page.waitForFunction(() => window.vostrelTest.idle, null, { timeout: 10000 }).catch(() => {});
+  const takeFrames = () => page.evaluate(() => window.vostrelTest.frameMs.splice(0));
+  const motion = {};
+  for (const [mode, on] of [['drawn whole', false], ['from its picture', true]]) {
+    await page.evaluate((v) => window.vostrelTest.setMotionLayers(v), on);
+    await settle();
+    await takeFrames();
+    const before = await page.evaluate(() => window.vostrelTest.movingDraws);
+    for (let s = 0; s < 4; s++) {
+      const down = s % 2 === 0;
+      const y0 = down ? 700 : 250;
+      const y1 = down ? 250 : 700;
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: y0, id: 1 }] });
+      for (let k = 1; k <= 30; k++) {
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 195, y: y0 + ((y1 - y0) * k) / 30, id: 1 }] });
+        await nextFrame();
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      await settle();
     }
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await page.waitForFunction(() => window.vostrelTest.idle, null, { timeout: 10000 }).catch(() => {});
+    const scroll = await takeFrames();
+    const copied = (await page.evaluate(() => window.vostrelTest.movingDraws)) - before;
+    const turns = [];
+    for (let k = 0; k < 6; k++) {
+      await tapAt(k % 2 === 0 ? 'btnNext' : 'btnPrev');
+      await page.waitForFunction((f) => window.vostrelTest.locate('mcCon').frame === f, k % 2 === 0 ? 3 : 2);
+      await settle();
+      turns.push(...(await takeFrames()));
+    }
+    motion[mode] = { scroll, turns, copied };
   }
-  const frames = await page.evaluate(() => window.vostrelTest.frameMs.slice());
-  console.log(`frame work while page 2 scrolls: p50 ${quantile(frames, 0.5).toFixed(2)} ms, p95 ${quantile(frames, 0.95).toFixed(2)} ms over ${frames.length} frames (goal 4 ms at the p95)`);
+  const peerPage = await context.newPage();
+  await peerPage.goto(peerUrl);
+  await peerPage.waitForFunction(() => window.peer && window.peer.firstFrameMs > 0);
+  const peerScroll = await peerPage.evaluate(() => window.peer.scroll(120));
+  await peerPage.close();
+  const ms = (v, q) => quantile(v, q).toFixed(2);
+  for (const [mode, f] of Object.entries(motion)) {
+    console.log(`frame work while page 2 scrolls, ${mode}: p50 ${ms(f.scroll, 0.5)} ms, p95 ${ms(f.scroll, 0.95)} ms over ${f.scroll.length} frames (${f.copied} copied from the picture); peer page scrolled p50 ${ms(peerScroll, 0.5)} ms, p95 ${ms(peerScroll, 0.95)} ms (goal 4 ms at the p95)`);
+    console.log(`frame work of page turns, ${mode}: p50 ${ms(f.turns, 0.5)} ms, p95 ${ms(f.turns, 0.95)} ms, max ${Math.max(...f.turns).toFixed(2)} ms over ${f.turns.length} frames of 6 turns`);
+  }
   await browser.close();
   server.close();
   peerServer.close();

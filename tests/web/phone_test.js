@@ -1,7 +1,9 @@
 // Browser tests of the app as a phone and a tablet use it:
 //   node phone_test.js --site DIR [--shots DIR]
 // At rest nothing is drawn: after one reading with the loop switch off, a
-// second passes without a frame or a draw of the canvas. The back button
+// second passes without a frame or a draw of the canvas. A scrolled page's
+// frames are copied from its picture within a pixel of the whole frame, and
+// it rests exactly. The back button
 // closes a dialog, then goes back through the pages read to the title,
 // never leaving the app on the way. A tablet's keyboard turns pages with
 // the arrows, pauses with Space, closes the page dialog with Escape and
@@ -56,6 +58,99 @@ async function atRest(browser, url) {
   check(b.frames === a.frames && b.draws === a.draws,
     `at rest: after one reading with the loop switch off, a second draws nothing (${b.frames - a.frames} frames, ${b.draws - a.draws} draws)`);
   check(errors.length === 0, `at rest: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+  await context.close();
+}
+
+// Installs, in the page, a check of every frame drawn against the same
+// frame drawn whole: one copied from the moving page's picture is within a
+// pixel's distance (each channel within MOVING_LEVELS of what the whole
+// frame shows in the 3 x 3 pixels around, but for one pixel in
+// MOVING_STRAYS), any other is the same to the last bit.
+const MOVING_LEVELS = 16;
+const MOVING_STRAYS = 10000;
+function watchFrames(page) {
+  return page.evaluate(([levels, strays]) => {
+    const t = window.vostrelTest;
+    t.compared = [];
+    const scratch = document.createElement('canvas');
+    t.compareFrame = (moving, drawWhole) => {
+      const stage = document.getElementById('stage');
+      const w = stage.width;
+      const h = stage.height;
+      scratch.width = w;
+      scratch.height = h;
+      const sc = scratch.getContext('2d', { alpha: false, willReadFrequently: true });
+      drawWhole(sc);
+      const want = sc.getImageData(0, 0, w, h).data;
+      const got = stage.getContext('2d').getImageData(0, 0, w, h).data;
+      let differ = 0;
+      let stray = 0;
+      for (let p = 0; p < w * h; p++) {
+        const i = 4 * p;
+        if (want[i] === got[i] && want[i + 1] === got[i + 1] && want[i + 2] === got[i + 2]) continue;
+        differ++;
+        const x = p % w;
+        const y = (p - x) / w;
+        for (let ch = 0; ch < 3; ch++) {
+          let lo = 255;
+          let hi = 0;
+          for (let ny = Math.max(0, y - 1); ny <= Math.min(h - 1, y + 1); ny++) {
+            for (let nx = Math.max(0, x - 1); nx <= Math.min(w - 1, x + 1); nx++) {
+              const v = want[4 * (ny * w + nx) + ch];
+              lo = Math.min(lo, v);
+              hi = Math.max(hi, v);
+            }
+          }
+          const v = got[i + ch];
+          if (v < lo - levels || v > hi + levels) {
+            stray++;
+            break;
+          }
+        }
+      }
+      t.compared.push({ moving, differ, stray, ok: moving ? stray <= (w * h) / strays : differ === 0 });
+    };
+  }, [MOVING_LEVELS, MOVING_STRAYS]);
+}
+
+// Page 2 scrolled by a finger and a page turned: a scrolled frame is copied
+// from the page's picture and draws only the band coming into view, within
+// a pixel of the whole frame; the page at rest is drawn exactly, and the
+// picture is given back once the page has rested a while.
+async function moving(browser, url) {
+  const errors = [];
+  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
+  const page = await openApp(context, url, errors);
+  const cdp = await context.newCDPSession(page);
+  await toChapter(page);
+  await watchFrames(page);
+  const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  for (const [y0, y1] of [[700, 300], [300, 640]]) {
+    await touch(cdp, 'touchStart', [[195, y0]]);
+    for (let k = 1; k <= 10; k++) {
+      await touch(cdp, 'touchMove', [[195, y0 + ((y1 - y0) * k) / 10]]);
+      await nextFrame();
+    }
+    await touch(cdp, 'touchEnd', []);
+    await settled(page);
+  }
+  const scrolled = await page.evaluate(() => window.vostrelTest.compared.splice(0));
+  const shownMoving = scrolled.filter((f) => f.moving);
+  const bad = scrolled.filter((f) => !f.ok);
+  check(shownMoving.length >= 8, `moving: page 2 scrolled, its frames are copied from its picture (${shownMoving.length} of ${scrolled.length})`);
+  check(bad.length === 0, `moving: each scrolled frame is within a pixel of the whole frame, each other frame the same (${JSON.stringify(bad.slice(0, 3))})`);
+  const last = scrolled.at(-1) || {};
+  check(!last.moving && last.differ === 0, `moving: at rest, the page is drawn exactly (${JSON.stringify(last)})`);
+  await tap(page, 'btnNext');
+  await waitFrame(page, 'mcCon', 3);
+  await settled(page);
+  const turned = await page.evaluate(() => window.vostrelTest.compared.splice(0));
+  check(turned.length > 0 && turned.every((f) => f.ok) && !turned.at(-1).moving,
+    `moving: a page turn's frames match the whole frames and it rests exactly (${turned.length} frames, ${turned.filter((f) => f.moving).length} from a picture)`);
+  await page.evaluate(() => (window.vostrelTest.compareFrame = null));
+  const released = await page.waitForFunction(() => window.vostrelTest.movingLayers() === 0, null, { timeout: 8000 }).then(() => true, () => false);
+  check(released, 'moving: the moving page\'s picture is given back once the page has rested');
+  check(errors.length === 0, `moving: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await context.close();
 }
 
@@ -331,4 +426,4 @@ async function pinch(browser, url) {
   await context.close();
 }
 
-runSuite('phone', [atRest, back, keyboard, landscape, deadControls, screenReader, screenReaderGate, pinch]);
+runSuite('phone', [atRest, moving, back, keyboard, landscape, deadControls, screenReader, screenReaderGate, pinch]);

@@ -9,6 +9,9 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "vostrel/format/limits.h"
 #include "vostrel/runtime/log.h"
@@ -22,8 +25,10 @@ EM_JS(void, vostrel_page_measure, (const double* style, const char* text, int le
   Module.vostrelPage.measure(style, text, length, out);
 });
 EM_JS(void, vostrel_page_draw, (const double* numbers, int count, const char* bytes, int length,
-                                double pixelWidth, double pixelHeight), {
-  Module.vostrelPage.draw(numbers, count, bytes, length, pixelWidth, pixelHeight);
+                                double pixelWidth, double pixelHeight, const double* motion,
+                                int motionCount), {
+  Module.vostrelPage.draw(numbers, count, bytes, length, pixelWidth, pixelHeight, motion,
+                          motionCount);
 });
 EM_JS(int, vostrel_page_snapshot, (const double* numbers, int count, const char* bytes, int length,
                                    int width, int height, unsigned* pixels), {
@@ -89,6 +94,9 @@ using runtime::DrawKind;
 namespace {
 
 constexpr int kStyleNumbers = 20;
+// Fewer items than this moving together are drawn rather than shown from a
+// picture.
+constexpr size_t kMinMotionItems = 8;
 
 // face, bold, size, multiline, box x, y, w, h, align, valign, input,
 // colour rgb, alpha, mark rgb|-1, alpha, background rgb|-1, alpha, border rgb|-1, alpha, 0
@@ -128,90 +136,324 @@ runtime::TextSize CanvasRenderer::measureText(const format::TextDef& style,
 }
 
 void CanvasRenderer::text(const std::string& s) {
-  numbers_.push_back(static_cast<double>(bytes_.size()));
-  numbers_.push_back(static_cast<double>(s.size()));
-  bytes_ += s;
+  now_.numbers.push_back(static_cast<double>(now_.bytes.size()));
+  now_.numbers.push_back(static_cast<double>(s.size()));
+  now_.bytes += s;
 }
 
 void CanvasRenderer::colour(const std::optional<Colour>& c) {
-  numbers_.push_back(c ? static_cast<double>(c->rgb) : -1);
-  numbers_.push_back(c ? c->alpha : 0);
+  now_.numbers.push_back(c ? static_cast<double>(c->rgb) : -1);
+  now_.numbers.push_back(c ? c->alpha : 0);
 }
 
 void CanvasRenderer::encode(const runtime::DrawList& list) {
-  numbers_.clear();
-  bytes_.clear();
-  numbers_.push_back(list.stageWidth);
-  numbers_.push_back(list.stageHeight);
-  numbers_.push_back(static_cast<double>(list.background & 0xFFFFFFu));
-  for (const DrawItem& item : list.items) {
+  now_.numbers.clear();
+  now_.bytes.clear();
+  now_.records.clear();
+  now_.numbers.push_back(list.stageWidth);
+  now_.numbers.push_back(list.stageHeight);
+  now_.numbers.push_back(static_cast<double>(list.background & 0xFFFFFFu));
+  for (size_t k = 0; k < list.items.size(); ++k) {
+    const DrawItem& item = list.items[k];
     const bool marker = item.kind == DrawKind::BeginGroup || item.kind == DrawKind::EndGroup;
     if (item.alpha <= 0 && !marker) continue;
-    const size_t start = numbers_.size();
-    numbers_.insert(numbers_.end(),
-                    {static_cast<double>(item.kind), item.m.a, item.m.b, item.m.c, item.m.d,
-                     item.m.tx, item.m.ty, item.alpha, item.hasClip ? 1.0 : 0.0, item.clip.x,
-                     item.clip.y, item.clip.w, item.clip.h});
+    const size_t start = now_.numbers.size();
+    now_.numbers.insert(now_.numbers.end(),
+                        {static_cast<double>(item.kind), item.m.a, item.m.b, item.m.c, item.m.d,
+                         item.m.tx, item.m.ty, item.alpha, item.hasClip ? 1.0 : 0.0, item.clip.x,
+                         item.clip.y, item.clip.w, item.clip.h});
+    bool ok = true;
     switch (item.kind) {
       case DrawKind::Shape: {
-        if (!item.shape) break;
+        if (!item.shape) {
+          ok = false;
+          break;
+        }
         const auto& s = *item.shape;
-        numbers_.insert(numbers_.end(), {static_cast<double>(s.type), s.box.x, s.box.y, s.box.w,
-                                         s.box.h, s.radius});
+        now_.numbers.insert(now_.numbers.end(), {static_cast<double>(s.type), s.box.x, s.box.y,
+                                                 s.box.w, s.box.h, s.radius});
         colour(s.fill);
         colour(s.stroke);
-        numbers_.push_back(s.strokeWidth);
-        continue;
+        now_.numbers.push_back(s.strokeWidth);
+        break;
       }
       case DrawKind::Art:
-        if (!item.art) break;
+        if (!item.art) {
+          ok = false;
+          break;
+        }
         text(item.art->file);
-        numbers_.insert(numbers_.end(),
-                        {item.art->box.x, item.art->box.y, item.art->box.w, item.art->box.h});
-        continue;
+        now_.numbers.insert(now_.numbers.end(),
+                            {item.art->box.x, item.art->box.y, item.art->box.w, item.art->box.h});
+        break;
       case DrawKind::Text: {
-        if (!item.text) break;
+        if (!item.text) {
+          ok = false;
+          break;
+        }
         double style[kStyleNumbers];
         styleNumbers(*item.text, style);
-        numbers_.insert(numbers_.end(), style, style + kStyleNumbers);
-        numbers_.push_back(item.selected ? 2 : item.focused ? 1 : 0);
+        now_.numbers.insert(now_.numbers.end(), style, style + kStyleNumbers);
+        now_.numbers.push_back(item.selected ? 2 : item.focused ? 1 : 0);
         text(item.content);
-        continue;
+        break;
       }
       case DrawKind::Image:
-        if (!item.image) break;
+        if (!item.image) {
+          ok = false;
+          break;
+        }
         text(item.image->file);
-        numbers_.insert(numbers_.end(), {item.image->box.x, item.image->box.y, item.image->box.w,
-                                         item.image->box.h});
-        continue;
+        now_.numbers.insert(now_.numbers.end(), {item.image->box.x, item.image->box.y,
+                                                 item.image->box.w, item.image->box.h});
+        break;
       case DrawKind::BeginGroup:  // its alpha and extents (the clip) are all it has
       case DrawKind::EndGroup:
-        continue;
+        break;
       case DrawKind::Bitmap: {
         const auto& b = item.bitmap;
         if (!b || b->width <= 0 || b->height <= 0 ||
-            b->pixels.size() < static_cast<size_t>(b->width) * static_cast<size_t>(b->height))
+            b->pixels.size() < static_cast<size_t>(b->width) * static_cast<size_t>(b->height)) {
+          ok = false;
           break;
+        }
         // The picture's address names it in the page's cache; a new picture
         // is a new object, so a changed address means new pixels.
-        numbers_.insert(numbers_.end(),
-                        {static_cast<double>(reinterpret_cast<std::uintptr_t>(b.get())),
-                         static_cast<double>(b->width), static_cast<double>(b->height),
-                         static_cast<double>(reinterpret_cast<std::uintptr_t>(b->pixels.data())),
-                         item.bitmapBox.x, item.bitmapBox.y, item.bitmapBox.w, item.bitmapBox.h});
-        continue;
+        now_.numbers.insert(
+            now_.numbers.end(),
+            {static_cast<double>(reinterpret_cast<std::uintptr_t>(b.get())),
+             static_cast<double>(b->width), static_cast<double>(b->height),
+             static_cast<double>(reinterpret_cast<std::uintptr_t>(b->pixels.data())),
+             item.bitmapBox.x, item.bitmapBox.y, item.bitmapBox.w, item.bitmapBox.h});
+        break;
       }
     }
-    numbers_.resize(start);  // an item without its definition draws nothing
+    if (ok)
+      now_.records.push_back({start, now_.numbers.size(), k});
+    else
+      now_.numbers.resize(start);  // an item without its definition draws nothing
+  }
+}
+
+// The last frame's records and this one's, compared as the page draws
+// them: number for number, strings by their text, so that a record that
+// draws the same pixels compares the same.
+class CanvasRenderer::Frames : public runtime::MotionFrames {
+ public:
+  Frames(CanvasRenderer& r, const runtime::DrawList& list, const Fit& fit, int width, int height)
+      : r_(r), list_(list), fit_(fit), width_(width), height_(height) {}
+  size_t count() const override { return r_.now_.records.size(); }
+  bool same(size_t i) override { return compare(i, 0, 0, false); }
+  double movedX(size_t i) override { return now(i, kTx) - last(i, kTx); }
+  double movedY(size_t i) override { return now(i, kTy) - last(i, kTy); }
+  bool movedBy(size_t i, double dx, double dy) override {
+    const double kind = now(i, 0);
+    if (kind == static_cast<double>(DrawKind::BeginGroup) ||
+        kind == static_cast<double>(DrawKind::EndGroup))
+      return false;
+    return compare(i, dx, dy, true);
+  }
+  bool clip(size_t i, format::Rect& out) override {
+    out = {now(i, kClip), now(i, kClip + 1), now(i, kClip + 2), now(i, kClip + 3)};
+    return now(i, kClip - 1) == 1;
+  }
+  runtime::PixelBox box(size_t i) override {
+    return r_.boxOf(list_.items[r_.now_.records[i].item], fit_, width_, height_);
+  }
+
+ private:
+  static constexpr size_t kTx = 5, kTy = 6, kClip = 9, kHead = 13;
+  double now(size_t i, size_t at) const { return r_.now_.numbers[r_.now_.records[i].start + at]; }
+  double last(size_t i, size_t at) const {
+    return r_.last_.numbers[r_.last_.records[i].start + at];
+  }
+  // Where a record holds a string (an offset and a length), if anywhere.
+  static size_t stringAt(double kind) {
+    if (kind == static_cast<double>(DrawKind::Art) || kind == static_cast<double>(DrawKind::Image))
+      return kHead;
+    if (kind == static_cast<double>(DrawKind::Text)) return kHead + kStyleNumbers + 1;
+    return 0;
+  }
+  // Whether item i is the same in both frames, or with `moved`, the same
+  // but for its place moved by (dx, dy) and its clip staying or moving along.
+  bool compare(size_t i, double dx, double dy, bool moved) const {
+    const Record& a = r_.last_.records[i];
+    const Record& b = r_.now_.records[i];
+    if (a.end - a.start != b.end - b.start) return false;
+    const double* x = r_.last_.numbers.data() + a.start;
+    const double* y = r_.now_.numbers.data() + b.start;
+    if (x[0] != y[0]) return false;
+    const size_t text = stringAt(y[0]);
+    const auto near = [](double p, double q, double step) {
+      return std::abs(q - p - step) <= runtime::kSameStep;
+    };
+    bool clipMoved = moved && y[kClip - 1] == 1 && x[kClip - 1] == 1 &&
+                     near(x[kClip], y[kClip], dx) && near(x[kClip + 1], y[kClip + 1], dy);
+    for (size_t k = 0; k < b.end - b.start; ++k) {
+      if (moved && (k == kTx || k == kTy)) {
+        if (!near(x[k], y[k], k == kTx ? dx : dy)) return false;
+      } else if (clipMoved && (k == kClip || k == kClip + 1)) {
+        continue;
+      } else if (text != 0 && k == text) {
+        const std::string_view p(r_.last_.bytes.data() + static_cast<size_t>(x[k]),
+                                 static_cast<size_t>(x[k + 1]));
+        const std::string_view q(r_.now_.bytes.data() + static_cast<size_t>(y[k]),
+                                 static_cast<size_t>(y[k + 1]));
+        if (p != q) return false;
+        ++k;
+      } else if (x[k] != y[k]) {
+        return false;
+      }
+    }
+    return true;
+  }
+  CanvasRenderer& r_;
+  const runtime::DrawList& list_;
+  Fit fit_;
+  int width_, height_;
+};
+
+// Where an item may leave ink, in whole pixels of the canvas: its extents
+// (a text's laid-out size where it overflows its box) and two pixels more
+// on every side for the edges' smoothing.
+runtime::PixelBox CanvasRenderer::boxOf(const DrawItem& item, const Fit& fit, int width,
+                                        int height) {
+  runtime::TextSize size;
+  const bool isText = item.kind == DrawKind::Text && item.text != nullptr && !item.content.empty();
+  if (isText) {
+    double numbers[kStyleNumbers];
+    styleNumbers(*item.text, numbers);
+    std::string key(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key += item.content;
+    auto it = measured_.find(key);
+    if (it == measured_.end()) {
+      if (measured_.size() > 4096) measured_.clear();
+      it = measured_.emplace(std::move(key), measureText(*item.text, item.content)).first;
+    }
+    size = it->second;
+  }
+  const format::Rect r = runtime::stageExtents(item, isText ? &size : nullptr);
+  if (r.empty()) return {};
+  const double x0 = std::floor(r.x * fit.scale + fit.offsetX) - 2;
+  const double y0 = std::floor(r.y * fit.scale + fit.offsetY) - 2;
+  const double x1 = std::ceil((r.x + r.w) * fit.scale + fit.offsetX) + 2;
+  const double y1 = std::ceil((r.y + r.h) * fit.scale + fit.offsetY) + 2;
+  const double lx = std::max(x0, -1.0), ly = std::max(y0, -1.0);
+  const double hx = std::min(x1, width + 1.0), hy = std::min(y1, height + 1.0);
+  if (hx <= lx || hy <= ly) return {};
+  return runtime::intersect(
+      runtime::PixelBox{0, 0, width, height},
+      runtime::PixelBox{static_cast<int>(lx), static_cast<int>(ly), static_cast<int>(hx - lx),
+                        static_cast<int>(hy - ly)});
+}
+
+// What the page does with its picture of a moving page this frame, in
+// motion_: nothing ([0]), or
+//   1, the run's first record's offset in the numbers, the offset past its
+//   last, hasClip, clip x, y, w, h (stage units), lag x, y (stage units),
+//   shift x, y (whole pixels), the picture's serial, region x, y, w, h
+//   (pixels), the count of areas to draw, then for each: x, y, w, h, the
+//   count of records that touch it, their offsets.
+// A picture the page does not hold under that serial is drawn whole over the
+// region instead, with every record of the run.
+void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, int width,
+                                int height, bool fresh) {
+  motion_.assign(1, 0);
+  std::optional<runtime::MotionRun> run;
+  const bool comparable =
+      motionLayers_ && lastValid_ && !fresh && lastWidth_ == width && lastHeight_ == height &&
+      last_.numbers.size() >= 3 &&
+      std::equal(now_.numbers.begin(), now_.numbers.begin() + 3, last_.numbers.begin()) &&
+      last_.records.size() == now_.records.size();
+  if (comparable) {
+    Frames frames(*this, list, fit, width, height);
+    run = runtime::findMotionRun(frames, fit, width, height, kMinMotionItems);
+  }
+  if (!run) {
+    layer_.shown = false;
+    return;
+  }
+  const bool same = layer_.shown && layer_.begin == run->begin && layer_.end == run->end &&
+                    layer_.width == width && layer_.height == height &&
+                    layer_.fit.scale == fit.scale && layer_.fit.offsetX == fit.offsetX &&
+                    layer_.fit.offsetY == fit.offsetY && layer_.background == now_.numbers[2] &&
+                    layer_.region.x == run->region.x && layer_.region.y == run->region.y &&
+                    layer_.region.w == run->region.w && layer_.region.h == run->region.h;
+  runtime::PixelShift shift;
+  std::vector<runtime::PixelBox> areas;
+  if (!same) {
+    layer_.begin = run->begin;
+    layer_.end = run->end;
+    layer_.region = run->region;
+    layer_.fit = fit;
+    layer_.width = width;
+    layer_.height = height;
+    layer_.background = now_.numbers[2];
+    layer_.lag = {};
+    layer_.serial += 1;
+    areas.push_back(run->region);
+  } else {
+    shift = runtime::followRun(layer_.lag, run->dx, run->dy, fit.scale);
+    if (std::abs(shift.x) >= run->region.w || std::abs(shift.y) >= run->region.h) {
+      shift = {};
+      areas.push_back(run->region);
+    } else {
+      const runtime::EnteringBands bands = runtime::enteringBands(run->region, shift);
+      for (const runtime::PixelBox& band : {bands.rows, bands.columns})
+        if (!band.empty()) areas.push_back(band);
+    }
+  }
+  layer_.shown = true;
+  const auto& records = now_.records;
+  motion_ = {1,
+             static_cast<double>(records[run->begin].start),
+             static_cast<double>(records[run->end - 1].end),
+             run->hasClip ? 1.0 : 0.0,
+             run->clip.x,
+             run->clip.y,
+             run->clip.w,
+             run->clip.h,
+             layer_.lag.x,
+             layer_.lag.y,
+             static_cast<double>(shift.x),
+             static_cast<double>(shift.y),
+             layer_.serial,
+             static_cast<double>(run->region.x),
+             static_cast<double>(run->region.y),
+             static_cast<double>(run->region.w),
+             static_cast<double>(run->region.h),
+             static_cast<double>(areas.size())};
+  for (const runtime::PixelBox& area : areas) {
+    motion_.insert(motion_.end(), {static_cast<double>(area.x), static_cast<double>(area.y),
+                                   static_cast<double>(area.w), static_cast<double>(area.h), 0});
+    const size_t countAt = motion_.size() - 1;
+    const runtime::PixelBox reach{area.x - 1, area.y - 1, area.w + 2, area.h + 2};
+    for (size_t i = run->begin; i < run->end; ++i) {
+      const Record& record = records[i];
+      const DrawItem& item = list.items[record.item];
+      // Each record is drawn where it is less the lag, so its box is too.
+      DrawItem placed = item;
+      placed.m.tx -= layer_.lag.x;
+      placed.m.ty -= layer_.lag.y;
+      placed.hasClip = false;
+      if (runtime::intersect(boxOf(placed, fit, width, height), reach).empty()) continue;
+      motion_.push_back(static_cast<double>(record.start));
+      motion_[countAt] += 1;
+    }
   }
 }
 
 void CanvasRenderer::draw(const runtime::DrawList& list, const Fit& fit, int pixelWidth,
-                          int pixelHeight) {
+                          int pixelHeight, bool fresh) {
   encode(list);
-  (void)fit;  // the page computes the same fit from the same numbers
-  vostrel_page_draw(numbers_.data(), static_cast<int>(numbers_.size()), bytes_.data(),
-                    static_cast<int>(bytes_.size()), pixelWidth, pixelHeight);
+  planMotion(list, fit, pixelWidth, pixelHeight, fresh);
+  vostrel_page_draw(now_.numbers.data(), static_cast<int>(now_.numbers.size()), now_.bytes.data(),
+                    static_cast<int>(now_.bytes.size()), pixelWidth, pixelHeight, motion_.data(),
+                    static_cast<int>(motion_.size()));
+  std::swap(now_, last_);
+  lastValid_ = true;
+  lastWidth_ = pixelWidth;
+  lastHeight_ = pixelHeight;
 }
 
 std::shared_ptr<const runtime::Bitmap> CanvasRenderer::snapshot(const runtime::DrawList& list,
@@ -225,8 +467,8 @@ std::shared_ptr<const runtime::Bitmap> CanvasRenderer::snapshot(const runtime::D
   picture->width = width;
   picture->height = height;
   picture->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  if (!vostrel_page_snapshot(numbers_.data(), static_cast<int>(numbers_.size()), bytes_.data(),
-                             static_cast<int>(bytes_.size()), width, height,
+  if (!vostrel_page_snapshot(now_.numbers.data(), static_cast<int>(now_.numbers.size()),
+                             now_.bytes.data(), static_cast<int>(now_.bytes.size()), width, height,
                              picture->pixels.data()))
     return nullptr;
   return picture;

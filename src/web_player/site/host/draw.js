@@ -4,6 +4,7 @@
 
 import { css, ctx, fitStage, pixelH, pixelW, redraw, roundRect } from './canvas.js';
 import { Module, log, test, wake } from './page.js';
+import { forgetMoving, planMoving, restedMoving, showMoving, updateMoving } from './motion.js';
 import { decoder, drawText, loadFontFile, styleAt, textReady } from './text.js';
 
 // A picture is loaded when a draw first names it (the first frame waits only
@@ -56,12 +57,78 @@ function bitmapCanvas(key, w, h, ptr) {
   return b;
 }
 
-function drawList(c, n, count, bytes, w, h) {
+// Draws the record of one item at `i` (not a group's marker) with the stage
+// placed at `place` (device pixels = stage units * s + ox, oy), within its
+// clip when `clipped`; returns where the next record starts.
+function drawItem(c, n, i, bytes, place, clipped) {
+  const kind = n[i];
+  const sx = place.s;
+  c.save();
+  if (clipped && n[i + 8] === 1) {
+    c.setTransform(sx, 0, 0, sx, place.ox, place.oy);
+    c.beginPath();
+    c.rect(n[i + 9], n[i + 10], n[i + 11], n[i + 12]);
+    c.clip();
+  }
+  // The item's matrix, then the stage fit.
+  const a = n[i + 1], b = n[i + 2], cc = n[i + 3], d = n[i + 4], tx = n[i + 5], ty = n[i + 6];
+  c.setTransform(sx * a, sx * b, sx * cc, sx * d, sx * tx + place.ox, sx * ty + place.oy);
+  c.globalAlpha = n[i + 7];
+  let j = i + 13;
+  if (kind === 0) {
+    const type = n[j], x = n[j + 1], y = n[j + 2], bw = n[j + 3], bh = n[j + 4], r = n[j + 5];
+    if (type === 2) {
+      c.beginPath();
+      if (bw > 0 && bh > 0) c.ellipse(x + bw / 2, y + bh / 2, bw / 2, bh / 2, 0, 0, 2 * Math.PI);
+    } else {
+      roundRect(c, x, y, bw, bh, type === 1 ? r : 0);
+    }
+    if (n[j + 6] >= 0) {
+      c.fillStyle = css(n[j + 6], n[j + 7]);
+      c.fill();
+    }
+    if (n[j + 8] >= 0 && n[j + 10] > 0) {
+      c.strokeStyle = css(n[j + 8], n[j + 9]);
+      c.lineWidth = n[j + 10];
+      c.lineJoin = 'round';
+      c.stroke();
+    }
+    j += 11;
+  } else if (kind === 1 || kind === 3) {
+    const file = stringAt(n, bytes, j);
+    const p = picture(file);
+    if (p.ok && n[j + 4] > 0 && n[j + 5] > 0) c.drawImage(p.img, n[j + 2], n[j + 3], n[j + 4], n[j + 5]);
+    else if (!p.ok) test.drawnWithout++;
+    j += 6;
+  } else if (kind === 2) {
+    const style = styleAt(n, j);
+    const focused = n[j + 20] >= 1;
+    const selected = n[j + 20] === 2;
+    const text = stringAt(n, bytes, j + 21);
+    drawText(c, style, text, focused, selected);
+    j += 23;
+  } else if (kind === 4) {
+    const canvasOf = bitmapCanvas(n[j], n[j + 1], n[j + 2], n[j + 3]);
+    if (n[j + 6] > 0 && n[j + 7] > 0) {
+      c.imageSmoothingQuality = 'high';
+      c.drawImage(canvasOf, n[j + 4], n[j + 5], n[j + 6], n[j + 7]);
+    }
+    j += 8;
+  }
+  c.restore();
+  return j;
+}
+
+const stringAt = (n, bytes, i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
+
+// `motion`, when the frame shows a moving page from its picture: the run of
+// records [start, end) is copied from the picture (motion.js) in its place.
+function drawList(c, n, count, bytes, w, h, motion = null) {
   // `c` changes while a group's layer is drawn into.
-  const str = (i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i + 1]));
   const stageW = n[0];
   const stageH = n[1];
   const fit = fitStage(stageW, stageH, w, h);
+  const place = { s: fit.scale, ox: fit.ox, oy: fit.oy };
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalAlpha = 1;
   c.fillStyle = css(n[2], 1);
@@ -80,6 +147,11 @@ function drawList(c, n, count, bytes, w, h) {
   const layers = [];
   let i = 3;
   while (i < count) {
+    if (motion && i === motion.start) {
+      showMoving(c, motion, fit);
+      i = motion.end;
+      continue;
+    }
     const kind = n[i];
     if (kind === 5) {
       const layer = groupLayer(layers.length, w, h);
@@ -108,60 +180,7 @@ function drawList(c, n, count, bytes, w, h) {
       i += 13;
       continue;
     }
-    c.save();
-    if (n[i + 8] === 1) {
-      c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
-      c.beginPath();
-      c.rect(n[i + 9], n[i + 10], n[i + 11], n[i + 12]);
-      c.clip();
-    }
-    // The item's matrix, then the stage fit.
-    const a = n[i + 1], b = n[i + 2], cc = n[i + 3], d = n[i + 4], tx = n[i + 5], ty = n[i + 6];
-    c.setTransform(sx * a, sx * b, sx * cc, sx * d, sx * tx + fit.ox, sx * ty + fit.oy);
-    c.globalAlpha = n[i + 7];
-    let j = i + 13;
-    if (kind === 0) {
-      const type = n[j], x = n[j + 1], y = n[j + 2], bw = n[j + 3], bh = n[j + 4], r = n[j + 5];
-      if (type === 2) {
-        c.beginPath();
-        if (bw > 0 && bh > 0) c.ellipse(x + bw / 2, y + bh / 2, bw / 2, bh / 2, 0, 0, 2 * Math.PI);
-      } else {
-        roundRect(c, x, y, bw, bh, type === 1 ? r : 0);
-      }
-      if (n[j + 6] >= 0) {
-        c.fillStyle = css(n[j + 6], n[j + 7]);
-        c.fill();
-      }
-      if (n[j + 8] >= 0 && n[j + 10] > 0) {
-        c.strokeStyle = css(n[j + 8], n[j + 9]);
-        c.lineWidth = n[j + 10];
-        c.lineJoin = 'round';
-        c.stroke();
-      }
-      j += 11;
-    } else if (kind === 1 || kind === 3) {
-      const file = str(j);
-      const p = picture(file);
-      if (p.ok && n[j + 4] > 0 && n[j + 5] > 0) c.drawImage(p.img, n[j + 2], n[j + 3], n[j + 4], n[j + 5]);
-      else if (!p.ok) test.drawnWithout++;
-      j += 6;
-    } else if (kind === 2) {
-      const style = styleAt(n, j);
-      const focused = n[j + 20] >= 1;
-      const selected = n[j + 20] === 2;
-      const text = str(j + 21);
-      drawText(c, style, text, focused, selected);
-      j += 23;
-    } else if (kind === 4) {
-      const canvasOf = bitmapCanvas(n[j], n[j + 1], n[j + 2], n[j + 3]);
-      if (n[j + 6] > 0 && n[j + 7] > 0) {
-        c.imageSmoothingQuality = 'high';
-        c.drawImage(canvasOf, n[j + 4], n[j + 5], n[j + 6], n[j + 7]);
-      }
-      j += 8;
-    }
-    c.restore();
-    i = j;
+    i = drawItem(c, n, i, bytes, place, true);
   }
   while (layers.length) {
     // A group left open ends with the list.
@@ -259,13 +278,14 @@ export const hasShown = () => shown;
 // Whether the last frame was kept back (the page is not at rest then).
 export const holding = () => held;
 
-export function draw(numbersPtr, count, bytesPtr, length) {
+export function draw(numbersPtr, count, bytesPtr, length, w, h, motionPtr, motionCount) {
   const n = Module.HEAPF64.subarray(numbersPtr >> 3, (numbersPtr >> 3) + count);
   const bytes = Module.HEAPU8.subarray(bytesPtr, bytesPtr + length);
   const needs = new Set();
   held = !listReady(n, count, bytes, performance.now(), needs);
   if (held) {
     test.heldDraws++;
+    forgetMoving(); // the picture did not follow this frame's page
     // Drawn again as each arrives; and at the latest when the wait is over.
     if (!recheck) {
       recheck = setTimeout(() => {
@@ -277,7 +297,16 @@ export function draw(numbersPtr, count, bytesPtr, length) {
     return;
   }
   test.draws++;
-  drawList(ctx, n, count, bytes, pixelW, pixelH);
+  const motion = motionPtr ? planMoving(Module.HEAPF64.subarray(motionPtr >> 3, (motionPtr >> 3) + motionCount)) : null;
+  if (motion) {
+    test.movingDraws++;
+    updateMoving(motion, n, bytes, pixelW, pixelH, drawItem);
+  } else {
+    restedMoving();
+  }
+  drawList(ctx, n, count, bytes, pixelW, pixelH, motion);
+  // A test may hold each frame up to the same frame drawn whole.
+  if (test.compareFrame) test.compareFrame(Boolean(motion), (c) => drawList(c, n, count, bytes, pixelW, pixelH));
   if (!shown) keepFirstNeeds(needs);
   shown = true;
 }

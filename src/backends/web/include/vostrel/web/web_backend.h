@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vostrel/platform/services.h"
+#include "vostrel/runtime/motion.h"
 #include "vostrel/runtime/renderer.h"
 #include "vostrel/runtime/runtime.h"
 #include "vostrel/runtime/sound.h"
@@ -28,19 +30,62 @@ using platform::fitStage;
 // Draws draw lists with the page's canvas and measures text with it. Each
 // item becomes a record of numbers (strings as offsets into a byte buffer),
 // handed to the page in one call per frame.
+//
+// A page that scrolls or slides with nothing on it changing, over nothing but
+// the background (runtime::findMotionRun), is drawn once into a picture the
+// page keeps, which follows it by whole pixels: each frame copies it and
+// draws only the band coming into view. Such a frame is within a pixel's
+// distance of the frame drawn whole; the frame after the page comes to rest
+// is drawn exactly.
 class CanvasRenderer : public runtime::Renderer, public runtime::Snapshotter {
  public:
   runtime::TextSize measureText(const format::TextDef& style, const std::string& text) override;
   std::shared_ptr<const runtime::Bitmap> snapshot(const runtime::DrawList& list, int width,
                                                   int height, std::uint32_t background) override;
-  void draw(const runtime::DrawList& list, const Fit& fit, int pixelWidth, int pixelHeight);
+  // `fresh`: the canvas's pixels, or what the page draws with, changed since
+  // the last frame (a resize, a picture or a face that arrived).
+  void draw(const runtime::DrawList& list, const Fit& fit, int pixelWidth, int pixelHeight,
+            bool fresh = false);
+  // Whether a moving page is shown from its picture (on by default).
+  void setMotionLayers(bool on) { motionLayers_ = on; }
+  // Whether the last frame drawn showed a moving page from its picture.
+  bool showedMotionLayer() const { return layer_.shown; }
 
  private:
+  // Where one item's record is in the numbers, and the item it came from.
+  struct Record {
+    size_t start = 0, end = 0;
+    size_t item = 0;
+  };
+  struct Encoded {
+    std::vector<double> numbers;
+    std::string bytes;
+    std::vector<Record> records;
+  };
+  struct Layer {
+    bool shown = false;  // the last frame showed a run from it
+    size_t begin = 0, end = 0;
+    runtime::PixelBox region;
+    Fit fit;
+    int width = 0, height = 0;
+    double background = 0;
+    runtime::MotionLag lag;
+    double serial = 0;  // which picture: a new one is made whole
+  };
+  class Frames;
   void encode(const runtime::DrawList& list);
   void text(const std::string& s);
   void colour(const std::optional<format::Colour>& c);
-  std::vector<double> numbers_;
-  std::string bytes_;
+  void planMotion(const runtime::DrawList& list, const Fit& fit, int pixelWidth, int pixelHeight,
+                  bool fresh);
+  runtime::PixelBox boxOf(const runtime::DrawItem& item, const Fit& fit, int width, int height);
+  Encoded now_, last_;
+  bool lastValid_ = false;
+  int lastWidth_ = 0, lastHeight_ = 0;
+  std::vector<double> motion_;  // what the page does with its picture this frame
+  Layer layer_;
+  bool motionLayers_ = true;
+  std::unordered_map<std::string, runtime::TextSize> measured_;  // by style and text
 };
 
 // Voices through the page's Web Audio context. A recording whose file is

@@ -201,10 +201,16 @@ int Player::run() {
     }
     const double dueAt = timeout >= 0 ? wallMs() + timeout : -1;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout)) {
+    const bool woken = SDL_WaitEventTimeout(&e, timeout) != 0;
+    // A frame's time runs from here: what input does (a tap that turns a
+    // page makes the new page) is part of the frame that shows it.
+    Clock::time_point frameStart = Clock::now();
+    const double wokeAt = wallMs();
+    if (woken) {
       handle(e);
       while (!quit_ && SDL_PollEvent(&e)) handle(e);
     }
+    Clock::time_point inputDone = Clock::now();
     ++wakeups_;
     if (quit_) break;
     // A tap or key that started no sound within a few frames is no longer
@@ -215,8 +221,6 @@ int Player::run() {
       inputAtMs_.reset();
     }
 
-    Clock::time_point frameStart = Clock::now();
-    const double wokeAt = wallMs();
     platform_->tasks().run();
     Clock::time_point tasksDone = Clock::now();
     rt_->advanceToClock();
@@ -232,7 +236,9 @@ int Player::run() {
       if (!draw(false)) return 1;
       if (options_.stats) {  // kept only to be printed: a day of frames would be megabytes
         FrameSteps steps = lastDraw_;
-        steps.tasks = msBetween(frameStart, tasksDone);
+        steps.input = msBetween(frameStart, inputDone);
+        steps.tasks = msBetween(inputDone, tasksDone);
+        steps.turn = turnKeyAtMs_ && wokeAt - *turnKeyAtMs_ <= kTurnFramesMs;
         steps.script = msBetween(tasksDone, advanced);
         steps.late = dueAt >= 0 ? std::max(0.0, wokeAt - dueAt) : 0;
         steps.total = msBetween(frameStart, Clock::now());
@@ -477,6 +483,8 @@ void Player::updateTextInput() {
 void Player::key(const SDL_KeyboardEvent& k) {
   KeyAction action = keyAction(k.keysym.sym);
   if (action == KeyAction::None) return;
+  if ((action == KeyAction::NextPage || action == KeyAction::PrevPage) && options_.stats)
+    turnKeyAtMs_ = wallMs();
   if (action == KeyAction::FullScreen) {
     if (k.repeat) return;
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -618,9 +626,10 @@ void Player::printSteps() const {
   // after the moment the loop slept until is not part of its time.
   if (frameSteps_.empty()) return;
   const std::pair<const char*, double FrameSteps::*> steps[] = {
-      {"late", &FrameSteps::late},     {"tasks", &FrameSteps::tasks},
-      {"script", &FrameSteps::script}, {"list", &FrameSteps::list},
-      {"render", &FrameSteps::render}, {"present", &FrameSteps::present}};
+      {"late", &FrameSteps::late},      {"input", &FrameSteps::input},
+      {"tasks", &FrameSteps::tasks},    {"script", &FrameSteps::script},
+      {"list", &FrameSteps::list},      {"render", &FrameSteps::render},
+      {"present", &FrameSteps::present}};
   for (const auto& [name, field] : steps) {
     std::vector<double> v;
     for (const auto& f : frameSteps_) v.push_back(f.*field);
@@ -640,6 +649,13 @@ void Player::printSteps() const {
   std::printf("slowest_frames %d mean_ms %.2f:", n, sum.total / n);
   for (const auto& [name, field] : steps) std::printf(" %s %.2f", name, sum.*field / n);
   std::printf(" shown_mpx %.2f\n", sum.pixels / n / 1e6);
+  // The frames of page turns alone: from a page key to the frames just after it.
+  std::vector<double> turns;
+  for (const auto& f : frameSteps_)
+    if (f.turn) turns.push_back(f.total);
+  if (!turns.empty())
+    std::printf("turn_frame_ms p50 %.2f p95 %.2f max %.2f (%zu)\n", percentile(turns, 0.5),
+                percentile(turns, 0.95), percentile(turns, 1.0), turns.size());
 }
 
 void Player::printStats() {

@@ -103,14 +103,18 @@ class Player {
   Clock::time_point firstFrameAt_{};
   std::vector<double> drawMs_;   // stage listed and drawn (the texture's upload too)
   std::vector<double> frameMs_;  // advance + draw + present of frames that changed
-  // Where a drawn frame's time went: the platform's tasks, the runtime
-  // catching up with the clock, the draw list, drawing it, and sending it to
-  // the screen (with how many pixels were sent); and how late the loop woke
-  // for it.
+  // Where a drawn frame's time went: the input handled for it, the
+  // platform's tasks, the runtime catching up with the clock, the draw list,
+  // drawing it, and sending it to the screen (with how many pixels were
+  // sent); how late the loop woke for it; and whether it shows a page turn
+  // (drawn within kTurnFramesMs of a page key).
   struct FrameSteps {
-    double late = 0, tasks = 0, script = 0, list = 0, render = 0, present = 0, total = 0,
+    double late = 0, input = 0, tasks = 0, script = 0, list = 0, render = 0, present = 0, total = 0,
            pixels = 0;
+    bool turn = false;
   };
+  static constexpr double kTurnFramesMs = 100;
+  std::optional<double> turnKeyAtMs_;
   FrameSteps lastDraw_;
   std::vector<FrameSteps> frameSteps_;
   std::vector<double> latencyMs_;  // input event to the first mixed buffer of its sound

@@ -54,9 +54,12 @@ struct Host {
   std::string targetsShown;
   std::uint64_t targetsRevision = std::numeric_limits<std::uint64_t>::max();
   double targetsAtMs = 0;
+  double approximateAtMs = -1;  // when a moving page was last shown from its picture
 };
 
 Host* host = nullptr;
+
+constexpr double kExactAfterMs = 100;
 
 void say(const std::string& line) { vostrel_page_log(line.c_str()); }
 
@@ -177,18 +180,21 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     host->clockMs = nowMs;
   }
   const bool resized = pixelW != host->pixelW || pixelH != host->pixelH;
-  if (resized || force || r.revision() != host->drawnRevision) {
+  // A moving page shown from its picture is drawn exactly once it has held
+  // still for kExactAfterMs, so that a finger pausing for a frame or two
+  // does not cost a whole frame.
+  const bool exactDue =
+      host->approximateAtMs >= 0 && host->clockMs - host->approximateAtMs >= kExactAfterMs;
+  if (resized || force || exactDue || r.revision() != host->drawnRevision) {
     rt::DrawList list = r.drawList();
     host->fit = web::fitStage(list.stageWidth, list.stageHeight, pixelW, pixelH);
     host->pixelW = pixelW;
     host->pixelH = pixelH;
     host->renderer->draw(list, host->fit, pixelW, pixelH, resized || force);
     host->drawnRevision = r.revision();
+    host->approximateAtMs = host->renderer->showedMotionLayer() ? host->clockMs : -1;
   }
-  // A moving page shown from its picture is drawn exactly in the next frame,
-  // where it has come to rest or moves on.
-  const bool approximate = host->renderer->showedMotionLayer();
-  if (approximate) host->drawnRevision = std::numeric_limits<std::uint64_t>::max();
+  const bool approximate = host->approximateAtMs >= 0;
   syncOverlay();
   reportLogs();
   const double wake = r.nextWakeMs();
@@ -209,6 +215,11 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
     host->targetsRevision = r.revision();
     host->targetsAtMs = host->clockMs;
     syncTargets();
+  }
+  if (approximate) {
+    const double rest = std::isfinite(wake) ? std::max(0.0, wake - host->clockMs) : -1;
+    const double due = std::max(0.0, host->approximateAtMs + kExactAfterMs - host->clockMs);
+    return rest < 0 ? due : std::min(rest, due);
   }
   return sleep;
 }

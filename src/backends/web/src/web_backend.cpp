@@ -352,8 +352,9 @@ runtime::PixelBox CanvasRenderer::boxOf(const DrawItem& item, const Fit& fit, in
 //   1, the run's first record's offset in the numbers, the offset past its
 //   last, hasClip, clip x, y, w, h (stage units), lag x, y (stage units),
 //   shift x, y (whole pixels), the picture's serial, region x, y, w, h
-//   (pixels), the count of areas to draw, then for each: x, y, w, h, the
-//   count of records that touch it, their offsets.
+//   (pixels), whether the letterbox's bars stay as they are (1), the count
+//   of areas to draw, then for each: x, y, w, h, the count of records that
+//   touch it, their offsets.
 // A picture the page does not hold under that serial is drawn whole over the
 // region instead, with every record of the run.
 void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, int width,
@@ -365,9 +366,10 @@ void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, i
       last_.numbers.size() >= 3 &&
       std::equal(now_.numbers.begin(), now_.numbers.begin() + 3, last_.numbers.begin()) &&
       last_.records.size() == now_.records.size();
+  std::optional<Frames> frames;
   if (comparable) {
-    Frames frames(*this, list, fit, width, height);
-    run = runtime::findMotionRun(frames, fit, width, height, kMinMotionItems);
+    frames.emplace(*this, list, fit, width, height);
+    run = runtime::findMotionRun(*frames, fit, width, height, kMinMotionItems);
   }
   if (!run) {
     layer_.shown = false;
@@ -404,6 +406,21 @@ void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, i
     }
   }
   layer_.shown = true;
+  // The bars beside the stage take its edge rows and columns (draw.js,
+  // fillLetterbox): they stay as painted when nothing but the run, inside
+  // its clip and away from those edges, changed.
+  bool keepBars = run->hasClip;
+  for (size_t i = 0; keepBars && i < now_.records.size(); ++i)
+    if (i < run->begin || i >= run->end) keepBars = frames->same(i);
+  if (keepBars) {
+    const double x0 = std::ceil(fit.offsetX), y0 = std::ceil(fit.offsetY);
+    const double x1 = std::floor(fit.offsetX + list.stageWidth * fit.scale);
+    const double y1 = std::floor(fit.offsetY + list.stageHeight * fit.scale);
+    const runtime::PixelBox& r = run->region;
+    constexpr int kEdge = 3;  // the row or column a bar takes, and a pixel's smoothing
+    keepBars = (y0 <= 0 || r.y >= y0 + kEdge) && (y1 >= height || r.y + r.h <= y1 - kEdge) &&
+               (x0 <= 0 || r.x >= x0 + kEdge) && (x1 >= width || r.x + r.w <= x1 - kEdge);
+  }
   const auto& records = now_.records;
   motion_ = {1,
              static_cast<double>(records[run->begin].start),
@@ -422,6 +439,7 @@ void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, i
              static_cast<double>(run->region.y),
              static_cast<double>(run->region.w),
              static_cast<double>(run->region.h),
+             keepBars ? 1.0 : 0.0,
              static_cast<double>(areas.size())};
   for (const runtime::PixelBox& area : areas) {
     motion_.insert(motion_.end(), {static_cast<double>(area.x), static_cast<double>(area.y),

@@ -123,7 +123,9 @@ const stringAt = (n, bytes, i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i
 
 // `motion`, when the frame shows a moving page from its picture: the run of
 // records [start, end) is copied from the picture (motion.js) in its place.
-function drawList(c, n, count, bytes, w, h, motion = null) {
+// With `keepBars`, the letterbox's bars are left as the last frame painted
+// them, and only the whole pixels inside them are drawn.
+function drawList(c, n, count, bytes, w, h, motion = null, keepBars = false) {
   // `c` changes while a group's layer is drawn into.
   const stageW = n[0];
   const stageH = n[1];
@@ -131,6 +133,13 @@ function drawList(c, n, count, bytes, w, h, motion = null) {
   const place = { s: fit.scale, ox: fit.ox, oy: fit.oy };
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalAlpha = 1;
+  if (keepBars) {
+    const b = letterboxInside(fit, stageW, stageH);
+    c.save();
+    c.beginPath();
+    c.rect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    c.clip();
+  }
   c.fillStyle = css(n[2], 1);
   c.fillRect(0, 0, w, h);
   const sx = fit.scale;
@@ -194,17 +203,25 @@ function drawList(c, n, count, bytes, w, h, motion = null) {
   }
   c = outer;
   c.restore();
-  fillLetterbox(c, fit, stageW, stageH, w, h);
+  if (keepBars) c.restore();
+  else fillLetterbox(c, fit, stageW, stageH, w, h);
+}
+
+// The whole pixels the stage covers, inside the letterbox's bars.
+function letterboxInside(fit, stageW, stageH) {
+  return {
+    x0: Math.ceil(fit.ox),
+    y0: Math.ceil(fit.oy),
+    x1: Math.floor(fit.ox + stageW * fit.scale),
+    y1: Math.floor(fit.oy + stageH * fit.scale),
+  };
 }
 
 // The letterbox carries on the page's edges: the stage's row (or column)
 // just inside each edge, stretched over the bar beside it, so the bars
 // above and below a page take the colours of its own top and bottom.
 function fillLetterbox(c, fit, stageW, stageH, w, h) {
-  const x0 = Math.ceil(fit.ox);
-  const y0 = Math.ceil(fit.oy);
-  const x1 = Math.floor(fit.ox + stageW * fit.scale);
-  const y1 = Math.floor(fit.oy + stageH * fit.scale);
+  const { x0, y0, x1, y1 } = letterboxInside(fit, stageW, stageH);
   if (x1 - x0 < 4 || y1 - y0 < 4 || (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h)) return;
   const from = c.canvas;
   c.save();
@@ -273,6 +290,7 @@ function listReady(n, count, bytes, now, needs) {
 
 let shown = false;
 let held = false;
+let barsAt = ''; // the canvas's size when its letterbox's bars were last painted
 let recheck = 0;
 export const hasShown = () => shown;
 // Whether the last frame was kept back (the page is not at rest then).
@@ -304,7 +322,11 @@ export function draw(numbersPtr, count, bytesPtr, length, w, h, motionPtr, motio
   } else {
     restedMoving();
   }
-  drawList(ctx, n, count, bytes, pixelW, pixelH, motion);
+  // Painting the bars copies from the canvas, which makes the browser draw
+  // everything asked of it so far at once: a moving page keeps the last ones.
+  const keepBars = Boolean(motion && motion.keepBars && barsAt === `${pixelW}x${pixelH}`);
+  drawList(ctx, n, count, bytes, pixelW, pixelH, motion, keepBars);
+  if (!keepBars) barsAt = `${pixelW}x${pixelH}`;
   // A test may hold each frame up to the same frame drawn whole.
   if (test.compareFrame) test.compareFrame(Boolean(motion), (c) => drawList(c, n, count, bytes, pixelW, pixelH));
   if (!shown) keepFirstNeeds(needs);

@@ -34,8 +34,8 @@ test.setMotionLayers = (on) => {
 export function planMoving(m) {
   if (!m.length || m[0] !== 1) return null;
   const areas = [];
-  let k = 18;
-  for (let a = 0; a < m[17]; a++) {
+  let k = 19;
+  for (let a = 0; a < m[18]; a++) {
     const count = m[k + 4];
     areas.push({ x: m[k], y: m[k + 1], w: m[k + 2], h: m[k + 3], records: Array.from(m.subarray(k + 5, k + 5 + count)) });
     k += 5 + count;
@@ -50,6 +50,7 @@ export function planMoving(m) {
     shiftY: m[11],
     serial: m[12],
     region: { x: m[13], y: m[14], w: m[15], h: m[16] },
+    keepBars: m[17] === 1,
     areas,
   };
 }

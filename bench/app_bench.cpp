@@ -388,7 +388,7 @@ int startupSplit() {
   const double draw = msSince(t);
   t = Clock::now();
   const std::string file = (fs::temp_directory_path() / "vostrel-bench-split.png").string();
-  png::writePng(frame, file, nullptr);
+  png::writePng(std::move(frame), file, nullptr);
   const double encode = msSince(t);
   std::error_code ec;
   fs::remove(file, ec);

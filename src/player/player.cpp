@@ -340,7 +340,7 @@ bool Player::draw(bool shoot) {
       why = SDL_GetError();
     } else {
       for (auto& p : shot.pixels) p |= 0xFF000000u;  // the window is opaque
-      png::writePng(shot, options_.testShot, &why);
+      png::writePng(std::move(shot), options_.testShot, &why);
     }
     if (!why.empty()) {
       say("cannot write the screenshot '" + options_.testShot + "': " + why);
@@ -421,7 +421,7 @@ bool Player::drawIntoWindow(bool shoot) {
                   static_cast<size_t>(pw) * 4);
     for (auto& p : shot.pixels) p |= 0xFF000000u;  // the window is opaque
     std::string why;
-    png::writePng(shot, options_.testShot, &why);
+    png::writePng(std::move(shot), options_.testShot, &why);
     if (!why.empty()) {
       say("cannot write the screenshot '" + options_.testShot + "': " + why);
       exitStatus_ = 1;

@@ -573,7 +573,7 @@ std::optional<std::string> Driver::shot(const std::string& file) {
   if (!renderer_->render(rt_->drawList(), kShotWidth, kShotHeight, bitmap))
     return std::string("cannot draw the stage");
   std::string why;
-  if (!png::writePng(bitmap, file, &why)) {
+  if (!png::writePng(std::move(bitmap), file, &why)) {
     if (why.rfind(file + ": ", 0) == 0) why.erase(0, file.size() + 2);  // named once is enough
     return "cannot write '" + file + "': " + why;
   }

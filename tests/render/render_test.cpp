@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -693,6 +694,34 @@ TEST(Png, WrittenPicturesReadBackAsTheyWere) {
   std::string error;
   EXPECT_FALSE(png::writePng(Bitmap{}, file, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A picture handed over whole writes the very file its copy would, whether
+// its rows are packed where its pixels lay (opaque: one pixel wide, where a
+// row fills its pixel exactly, and wider) or it is see-through.
+TEST(Png, PictureHandedOverWritesTheSameFile) {
+  const std::string kept = ::testing::TempDir() + "vostrel_png_kept.png";
+  const std::string moved = ::testing::TempDir() + "vostrel_png_moved.png";
+  auto bytesOf = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    int width, height;
+    std::uint32_t see;  // the last pixel
+  };
+  for (const Case& c : {Case{1, 5, 0xFF102030}, Case{7, 3, 0xFF102030}, Case{3, 2, 0x80000080}}) {
+    Bitmap picture;
+    picture.width = c.width;
+    picture.height = c.height;
+    for (int i = 0; i < c.width * c.height; ++i)
+      picture.pixels.push_back(0xFF000000u | static_cast<std::uint32_t>(i * 0x0A1B2C));
+    picture.pixels.back() = c.see;
+    std::string error;
+    ASSERT_TRUE(png::writePng(picture, kept, &error)) << error;
+    ASSERT_TRUE(png::writePng(Bitmap(picture), moved, &error)) << error;
+    EXPECT_EQ(bytesOf(moved), bytesOf(kept)) << c.width << " x " << c.height;
+  }
 }
 
 // A picture is written whole or not at all: one written over another leaves

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace vostrel::png {
@@ -128,29 +129,44 @@ void straightRows(const platform::Bitmap& bitmap, unsigned char* row) {
 
 }  // namespace
 
-// Screenshots are written often and read by tools, so speed matters more
-// than the last bytes of compression: the rows go unfiltered and libdeflate
-// compresses them at its fastest level, in one piece (about twice as fast as
-// zlib's fastest setting, and smaller); libpng writes the chunks around
-// them. Opaque pictures go out as RGB, others as straight RGBA.
-bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::string* error) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 ||
-      bitmap.pixels.size() != static_cast<size_t>(bitmap.width) * bitmap.height) {
-    setError(error, file + ": bitmap has no pixels or its size does not match");
-    return false;
+namespace {
+
+bool hasPixels(const platform::Bitmap& bitmap) {
+  return bitmap.width > 0 && bitmap.height > 0 &&
+         bitmap.pixels.size() == static_cast<size_t>(bitmap.width) * bitmap.height;
+}
+
+bool allOpaque(const platform::Bitmap& bitmap) {
+  std::uint32_t alpha = 0xFF000000u;
+  for (const std::uint32_t p : bitmap.pixels) alpha &= p;
+  return alpha == 0xFF000000u;
+}
+
+// The opaque pixels as unfiltered PNG RGB rows, written over the pixels
+// themselves: a row of 1 + 3 w bytes ends before the next row's pixels
+// begin, and each pixel is read before any byte of it is written. Returns
+// the size of the rows.
+size_t packOpaqueRowsInPlace(platform::Bitmap& bitmap) {
+  auto* bytes = reinterpret_cast<unsigned char*>(bitmap.pixels.data());
+  const unsigned char* pixel = bytes;
+  unsigned char* row = bytes;
+  for (int y = 0; y < bitmap.height; ++y) {
+    for (int x = 0; x < bitmap.width; ++x, pixel += 4) {
+      std::uint32_t p;
+      std::memcpy(&p, pixel, 4);
+      if (x == 0) *row++ = PNG_FILTER_VALUE_NONE;
+      row[0] = static_cast<unsigned char>(p >> 16);
+      row[1] = static_cast<unsigned char>(p >> 8);
+      row[2] = static_cast<unsigned char>(p);
+      row += 3;
+    }
   }
-  // Tried as opaque RGB first, which screenshots are: one pass over the
-  // pixels. Rows are left uninitialised: every byte is written (3 MB a shot).
-  const size_t w = static_cast<size_t>(bitmap.width), h = static_cast<size_t>(bitmap.height);
-  bool opaque = true;
-  size_t size = (1 + 3 * w) * h;
-  std::unique_ptr<unsigned char[]> rows(new unsigned char[size]);
-  if (!opaqueRows(bitmap, rows.get())) {
-    opaque = false;
-    size = (1 + 4 * w) * h;
-    rows.reset(new unsigned char[size]);
-    straightRows(bitmap, rows.get());
-  }
+  return static_cast<size_t>(row - bytes);
+}
+
+// Compresses the rows and writes the file (see writePng).
+bool writeRows(const unsigned char* rows, size_t size, int width, int height, bool opaque,
+               const std::string& file, std::string* error) {
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
   if (compressor == nullptr) {
     setError(error, file + ": out of memory for the compressor");
@@ -158,7 +174,7 @@ bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::stri
   }
   const size_t bound = libdeflate_zlib_compress_bound(compressor, size);
   std::unique_ptr<unsigned char[]> zlib(new unsigned char[bound]);
-  const size_t zlibSize = libdeflate_zlib_compress(compressor, rows.get(), size, zlib.get(), bound);
+  const size_t zlibSize = libdeflate_zlib_compress(compressor, rows, size, zlib.get(), bound);
   libdeflate_free_compressor(compressor);
   if (zlibSize == 0) {
     setError(error, file + ": the picture could not be compressed");
@@ -197,8 +213,7 @@ bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::stri
   }
   PngFailure failure;
   errno = 0;
-  const bool written =
-      writeChunks(out, bitmap.width, bitmap.height, opaque, zlib.get(), zlibSize, failure);
+  const bool written = writeChunks(out, width, height, opaque, zlib.get(), zlibSize, failure);
   const int writeErrno = errno;
   const bool closed = std::fclose(out) == 0;
   const int closeErrno = errno;
@@ -216,6 +231,46 @@ bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::stri
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+// Screenshots are written often and read by tools, so speed matters more
+// than the last bytes of compression: the rows go unfiltered and libdeflate
+// compresses them at its fastest level, in one piece (about twice as fast as
+// zlib's fastest setting, and smaller; unfiltered rows of these pictures
+// also compress faster and smaller than Sub- or Up-filtered ones); libpng
+// writes the chunks around them. Opaque pictures go out as RGB, others as
+// straight RGBA.
+bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::string* error) {
+  if (!hasPixels(bitmap)) {
+    setError(error, file + ": bitmap has no pixels or its size does not match");
+    return false;
+  }
+  // Tried as opaque RGB first, which screenshots are: one pass over the
+  // pixels. Rows are left uninitialised: every byte is written (3 MB a shot).
+  const size_t w = static_cast<size_t>(bitmap.width), h = static_cast<size_t>(bitmap.height);
+  bool opaque = true;
+  size_t size = (1 + 3 * w) * h;
+  std::unique_ptr<unsigned char[]> rows(new unsigned char[size]);
+  if (!opaqueRows(bitmap, rows.get())) {
+    opaque = false;
+    size = (1 + 4 * w) * h;
+    rows.reset(new unsigned char[size]);
+    straightRows(bitmap, rows.get());
+  }
+  return writeRows(rows.get(), size, bitmap.width, bitmap.height, opaque, file, error);
+}
+
+bool writePng(platform::Bitmap&& bitmap, const std::string& file, std::string* error) {
+  if (!hasPixels(bitmap) || !allOpaque(bitmap)) return writePng(std::as_const(bitmap), file, error);
+  // An opaque picture's rows take the place of its pixels: no second
+  // picture's worth of memory to take, touch and give back.
+  const size_t size = packOpaqueRowsInPlace(bitmap);
+  const bool written = writeRows(reinterpret_cast<const unsigned char*>(bitmap.pixels.data()), size,
+                                 bitmap.width, bitmap.height, true, file, error);
+  bitmap = {};
+  return written;
 }
 
 namespace {

@@ -14,6 +14,11 @@ namespace vostrel::png {
 // when `error` is given, says why.
 bool writePng(const platform::Bitmap& bitmap, const std::string& file, std::string* error);
 
+// The same for a picture no longer needed: an opaque one's pixels are packed
+// into the file's rows where they lie, sparing a copy of the picture, and the
+// bitmap is left empty (on failure too).
+bool writePng(platform::Bitmap&& bitmap, const std::string& file, std::string* error);
+
 // Pictures wider or taller than this are refused from their header, before
 // any pixel memory is taken.
 inline constexpr int kMaxPngSide = 8192;

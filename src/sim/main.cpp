@@ -1,6 +1,7 @@
 // vostrel-sim: runs a driver script against the app or a demo library with
 // the fake platform, headless. See the usage text for the options.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -67,6 +68,32 @@ std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
   return {};
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
+constexpr bool kTakeApart = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kTakeApart = true;
+#else
+constexpr bool kTakeApart = false;
+#endif
+#else
+constexpr bool kTakeApart = false;
+#endif
+
+// Ends the process once a script has run and all it printed is out: the
+// driver's memory (the book, its pictures and text layouts, the fonts) goes
+// back to the system with the process, sooner than when it is taken apart
+// piece by piece (about 3 ms of a run to the title picture). Builds with the
+// address sanitizer take it apart, so that its leak check sees every block,
+// and so does the web build, whose output goes out as the program returns.
+int finish(int status) {
+  if (kTakeApart) return status;
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,11 +120,11 @@ int main(int argc, char** argv) {
   if (monkey) return sim::runMonkey(options, monkeyOptions, std::cout, std::cerr);
 
   sim::Driver driver(options);
-  if (options.scriptPath.empty()) return driver.runScript(std::cin, std::cout, std::cerr);
+  if (options.scriptPath.empty()) return finish(driver.runScript(std::cin, std::cout, std::cerr));
   std::ifstream script(options.scriptPath, std::ios::binary);
   if (!script) {
     std::cerr << "vostrel-sim: cannot read the script '" << options.scriptPath << "'\n";
     return sim::kExitError;
   }
-  return driver.runScript(script, std::cout, std::cerr);
+  return finish(driver.runScript(script, std::cout, std::cerr));
 }

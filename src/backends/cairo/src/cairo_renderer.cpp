@@ -154,6 +154,9 @@ struct ShapeRaster {
   format::ShapeDef shape;
   double xx = 0, yy = 0, fx = 0, fy = 0;  // scale and the origin's fraction of a pixel
   cairo_surface_t* surface = nullptr;
+  // A picture it holds in all but pixels: it was only kept up to date since
+  // it was due, and is made, as it would have been then, when first drawn.
+  bool owed = false;
   int left = 0, top = 0;  // the picture's corner from the origin's whole pixel
   std::uint64_t lastFrame = 0;
   bool direct = false;    // drawn as a path at lastFrame
@@ -654,7 +657,11 @@ struct CairoRenderer::Impl {
         i = close;
         continue;
       }
-      if (cull != nullptr && !touches(boxOf(pass, (*pass.records)[i]), *cull)) {
+      // Without a cull (a frame drawn whole), an item that leaves no ink on
+      // the target is kept up to date only, as one outside the cull is.
+      if (pass.records != nullptr &&
+          (cull != nullptr ? !touches(boxOf(pass, (*pass.records)[i]), *cull)
+                           : boxOf(pass, (*pass.records)[i]).empty())) {
         touch(pass.stage, item);
         continue;
       }
@@ -954,6 +961,7 @@ struct CairoRenderer::Impl {
     const double wholeX = std::floor(full.x0), wholeY = std::floor(full.y0);
     const double fx = full.x0 - wholeX, fy = full.y0 - wholeY;
     ShapeRaster& r = shapeRasters[slot];
+    const auto held = [&r] { return r.surface != nullptr || r.owed; };
     // A shape new to the renderer, or back after frames that did not draw
     // it (below a moving page's picture) at another look or place, gets its
     // picture at once (one made ahead when there is one), as if it held
@@ -962,11 +970,12 @@ struct CairoRenderer::Impl {
     const bool wasInLayer = r.inLayer && !drawingLayer;
     r.inLayer = drawingLayer || (r.inLayer && cr == nullptr);
     const bool fresh = (r.lastFrame == 0 || r.lastFrame + 1 < frame || wasInLayer) &&
-                       !(r.surface != nullptr && sameShape(r.shape, s) && r.xx == full.xx &&
-                         r.yy == full.yy && r.fx == fx && r.fy == fy);
+                       !(held() && sameShape(r.shape, s) && r.xx == full.xx && r.yy == full.yy &&
+                         r.fx == fx && r.fy == fy);
     if (fresh) {
       if (r.surface != nullptr) cairo_surface_destroy(r.surface);
       r.surface = nullptr;
+      r.owed = false;
       r.shape = s;
       r.xx = full.xx;
       r.yy = full.yy;
@@ -988,19 +997,20 @@ struct CairoRenderer::Impl {
     // by less than a pixel, it is drawn exactly where it is.
     const bool moving = r.lastFrame + 1 == frame && sameLook && !samePlace &&
                         (std::abs(r.x0 - full.x0) >= 1 || std::abs(r.y0 - full.y0) >= 1);
-    const bool known = fresh || still || moving || (r.surface != nullptr && sameLook && samePlace);
+    const bool known = fresh || still || moving || (held() && sameLook && samePlace);
     r.lastFrame = frame;
     r.direct = !known;
     r.x0 = full.x0;
     r.y0 = full.y0;
-    r.snapped = moving && r.surface != nullptr;
-    if (moving && r.surface == nullptr) {
+    r.snapped = moving && held();
+    if (moving && !held()) {
       r.fx = fx;  // a first picture, made at this fraction
       r.fy = fy;
     }
     if (!known) {
       if (r.surface != nullptr) cairo_surface_destroy(r.surface);
       r.surface = nullptr;
+      r.owed = false;
       r.shape = s;
       r.xx = full.xx;
       r.yy = full.yy;
@@ -1008,11 +1018,18 @@ struct CairoRenderer::Impl {
       r.fy = fy;
       return false;
     }
+    // Only kept up to date (outside what changed, or off the target, as the
+    // rows of a long page below the window are): the picture is owed, so
+    // that a page turn's frame makes those of what it shows only.
+    if (cr == nullptr) {
+      r.owed = r.surface == nullptr;
+      return true;
+    }
     if (r.surface == nullptr) {
-      r.surface = makeShapePicture(s, full.xx, full.yy, r.fx, r.fy, r.left, r.top);
+      r.owed = false;
+      r.surface = makeShapePicture(r.shape, r.xx, r.yy, r.fx, r.fy, r.left, r.top);
       if (r.surface == nullptr) return false;
     }
-    if (cr == nullptr) return true;  // only kept up to date
     cairo_save(cr);
     cairo_identity_matrix(cr);
     // The picture's origin pixel: exact when made at this fraction.

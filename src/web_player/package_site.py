@@ -136,6 +136,101 @@ def first_picture_files(symbols, root):
     return sorted(art), sorted(fonts)
 
 
+def content_hash(data):
+    """The library index's hash of a file's bytes (contentHash in the
+    library reader: FNV-1a's constants, eight bytes a step)."""
+    mask = (1 << 64) - 1
+    prime = 0x100000001b3
+
+    def step(h, word):
+        return ((((h << 23) | (h >> 41)) & mask) ^ word) * prime & mask
+    h = 0xcbf29ce484222325 ^ len(data)
+    whole = len(data) // 8 * 8
+    for i in range(0, whole, 8):
+        h = step(h, int.from_bytes(data[i:i + 8], "little"))
+    for b in data[whole:]:
+        h = step(h, b)
+    return step(h, 0)
+
+
+def start_symbols(symbols, root):
+    """The symbols the app starts from: the root clip, what it places on its
+    frames up to its first label (the title, for the app), shown or hidden,
+    and everything those hold on any frame, with the sounds they voice. The
+    page starts the app from these alone; the app waits for the rest should
+    it ask for another."""
+    top = symbols.get(root)
+    if not isinstance(top, dict) or top.get("kind") != "clip":
+        return set()
+    labels = [f for f in (top.get("labels") or {}).values() if isinstance(f, int) and f >= 1]
+    last = min(labels) if labels else 1
+    todo = [c.get("symbol") for c in top.get("children") or []
+            if isinstance(c, dict) and isinstance(c.get("from", 1), (int, float))
+            and c.get("from", 1) <= last]
+    found = {root}
+    while todo:
+        name = todo.pop()
+        s = symbols.get(name) if isinstance(name, str) else None
+        if not isinstance(s, dict) or name in found:
+            continue
+        found.add(name)
+        if s.get("kind") == "clip":
+            todo += [c.get("symbol") for c in s.get("children") or [] if isinstance(c, dict)]
+            todo += [v.get("sound") for v in s.get("voices") or [] if isinstance(v, dict)]
+    return found
+
+
+def split_library(content, symbols, root, out):
+    """The library's first part, for the page to start from: in `out`, an
+    app.json of the start symbols (their text as the whole library has it)
+    and its index, which names the whole app.json as its rest. False (and
+    nothing written) when the library has no index that matches it, or is
+    more than the one file."""
+    try:
+        whole = (content / "app.json").read_bytes()
+        index = (content / "library.index").read_text(encoding="utf-8").split("\n")
+    except OSError:
+        return False
+    if len(index) < 3 or index[0] != "vostrel library index 2" or not index[1].startswith("frameRate "):
+        return False
+    files = [line.split(" ", 3) for line in index if line.startswith("file ")]
+    if len(files) != 1 or files[0][3] != "app.json" or int(files[0][1]) != len(whole) \
+            or int(files[0][2], 16) != content_hash(whole):
+        return False
+    places = {}
+    for line in index:
+        if line.startswith("symbol "):
+            _, _, offset, length, name = line.split(" ", 4)
+            places[name] = (int(offset), int(length))
+    wanted = sorted(start_symbols(symbols, root))
+    if not wanted or any(n not in places for n in wanted):
+        return False
+    rate = index[1][len("frameRate "):]
+    text = bytearray(f'{{"frameRate": {rate}, "symbols": {{'.encode())
+    lines = []
+    for i, name in enumerate(wanted):
+        offset, length = places[name]
+        text += (", " if i else "").encode() + json.dumps(name, ensure_ascii=False).encode() + b": "
+        lines.append(f"symbol 0 {len(text)} {length} {name}")
+        text += whole[offset:offset + length]
+    text += b"}}\n"
+    out.mkdir(parents=True, exist_ok=True)
+    (out / "app.json").write_bytes(bytes(text))
+    # The symbols the first part names that are in the rest: the app may
+    # ask whether they are there before it came.
+    named = set()
+    for name in wanted:
+        s = symbols[name]
+        if s.get("kind") == "clip":
+            named.update(c.get("symbol") for c in s.get("children") or [] if isinstance(c, dict))
+            named.update(v.get("sound") for v in s.get("voices") or [] if isinstance(v, dict))
+    later = sorted(n for n in named if isinstance(n, str) and n in places and n not in wanted)
+    write_if_changed(out / "library.index", "\n".join(
+        [index[0], index[1], f"file {len(text)} {content_hash(text):x} app.json"] + lines +
+        [f"rest {files[0][1]} {files[0][2]} app.json"] + [f"later {n}" for n in later]) + "\n")
+    return True
+
+
 def preload_links(fetched, modules, pictures=(), fonts=()):
     """Link elements that start, from the page's first bytes, what the
     first picture needs: `fetched` files are read with fetch() (the library,
@@ -148,15 +243,16 @@ def preload_links(fetched, modules, pictures=(), fonts=()):
     return "\n".join(links)
 
 
-def fill_page(template, start_bytes, preloads=""):
+def fill_page(template, start_bytes, preloads="", library="content/"):
     """index.html as served: the size of what the first picture needs, for
-    the loading screen's progress, what it preloads, and the hashes of the
-    inline style and script, which the Content-Security-Policy allows by
-    them alone."""
-    for key in ("@START_BYTES@", "@PRELOADS@"):
+    the loading screen's progress, what it preloads, the folder of the
+    library it starts from, and the hashes of the inline style and script,
+    which the Content-Security-Policy allows by them alone."""
+    for key in ("@START_BYTES@", "@PRELOADS@", "@LIBRARY@"):
         if key not in template:
             raise SiteError(f"index.html has no {key} to fill in")
     page = template.replace("@START_BYTES@", str(start_bytes)).replace("@PRELOADS@", preloads)
+    page = page.replace("@LIBRARY@", library)
     for tag, key in (("style", "@STYLE_HASH@"), ("script", "@SCRIPT_HASH@")):
         # The inline element is the one without attributes.
         blocks = re.findall(rf"<{tag}>(.*?)</{tag}>", page, flags=re.S)
@@ -395,21 +491,30 @@ def main():
     art = sorted(n for n in named if isinstance(n, str) and n.startswith("art/"))
     write_if_changed(content / "art.json", json.dumps(art) + "\n")
 
-    # What the first picture waits for: the code, the library and its
-    # index, the art list, and the font faces and pictures the title draws.
+    # The page starts the app from the library's first part (content/start),
+    # and the whole library follows once the first picture shows.
+    split = split_library(content, symbols, args.root, content / "start")
+    if not split:
+        shutil.rmtree(content / "start", ignore_errors=True)
+    library = "content/start/" if split else "content/"
+
+    # What the first picture waits for: the code, the library (its first
+    # part) and its index, the art list, and the font faces and pictures
+    # the title draws.
     first_art, first_fonts = first_picture_files(symbols, args.root)
     first_art = [a for a in first_art if (content / a).is_file()]
     first_fonts = [f for f in first_fonts if (out / f).is_file()]
     start = [out / n for n in ["vostrel-web.js", "vostrel-web.wasm"]] + [out / r for r in scripts]
-    start += [content / "app.json", content / "library.index", content / "art.json"]
+    start += [out / library / "app.json", out / library / "library.index", content / "art.json"]
     start += [out / f for f in first_fonts] + [content / a for a in first_art]
     start_bytes = sum(p.stat().st_size for p in start if p.is_file())
     try:
         preloads = preload_links(
-            ["vostrel-web.wasm", "content/app.json", "content/library.index", "content/art.json"],
+            ["vostrel-web.wasm", library + "app.json", library + "library.index",
+             "content/art.json"],
             [r.as_posix() for r in scripts], first_art, first_fonts)
         page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes,
-                         preloads)
+                         preloads, library)
     except SiteError as e:
         fail(str(e))
     write_if_changed(out / "index.html", page)

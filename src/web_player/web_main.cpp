@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vostrel/app/app.h"
@@ -26,6 +28,11 @@ EM_JS(void, vostrel_page_field, (int shown, double x, double y, double w, double
 });
 EM_JS(void, vostrel_page_targets, (const char* lines), {
   Module.vostrelPage.targets(UTF8ToString(lines));
+});
+// The app asked for a symbol beyond the library's first part before its
+// rest came: the page hands the rest over now (vostrel_library_rest).
+EM_JS(void, vostrel_page_library_rest, (), {
+  Module.vostrelPage.libraryRest();
 });
 // clang-format on
 
@@ -55,6 +62,11 @@ struct Host {
   std::uint64_t targetsRevision = std::numeric_limits<std::uint64_t>::max();
   double targetsAtMs = 0;
   double approximateAtMs = -1;  // when a moving page was last shown from its picture
+  // Until the library is whole (started from its first part, the title's
+  // symbols), input waits here, in order, for the first frame after the
+  // rest came: what it leads to may need the rest.
+  bool waiting = false;
+  std::vector<std::function<void()>> held;
 };
 
 Host* host = nullptr;
@@ -112,6 +124,16 @@ void syncTargets() {
   vostrel_page_targets(lines.c_str());
 }
 
+bool whole() { return vostrel::format::libraryComplete(*host->library); }
+
+// Keeps `input` for when the library is whole; false when it is already
+// (the caller then gives it at once).
+bool holdUntilWhole(std::function<void()> input) {
+  if (whole()) return false;
+  host->held.push_back(std::move(input));
+  return true;
+}
+
 void reportLogs() {
   for (const auto& line : host->runtime->log().takeSinceLast())
     if (line.rfind("devlog ", 0) == 0 || line.rfind("status ", 0) == 0) say(line);
@@ -146,6 +168,8 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed, int 
   }
   host = new Host;
   host->library = loaded.library;
+  host->waiting = !whole();
+  vostrel::format::whenRestWanted(*host->library, [] { vostrel_page_library_rest(); });
   host->runtime = std::make_unique<rt::Runtime>(host->library);
   host->sound = std::make_unique<web::WebSound>(host->runtime.get());
   host->renderer = std::make_unique<web::CanvasRenderer>();
@@ -166,6 +190,24 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed, int 
   return 1;
 }
 
+// The rest of a library started from its first part (`text`, and its own
+// index when the page has it): the page fetched it once the first frame
+// showed, or hands it over at once when the app asked for a symbol beyond
+// the first part. 1 once the library is whole; 0 with the reason logged.
+EMSCRIPTEN_KEEPALIVE int vostrel_library_rest(const char* text, int textLength, const char* index,
+                                              int indexLength) {
+  if (!host || textLength < 0 || indexLength < 0) return 0;
+  std::string error;
+  if (!vostrel::format::addLibraryRest(
+          *host->library, text ? std::string(text, static_cast<size_t>(textLength)) : std::string(),
+          index ? std::string_view(index, static_cast<size_t>(indexLength)) : std::string_view(),
+          &error)) {
+    say(error);
+    return 0;
+  }
+  return 1;
+}
+
 // One animation frame at page time `nowMs`, into a canvas of the given pixel
 // size; `force` redraws even when nothing changed (a resize, a font that
 // arrived). Returns how long the page may sleep, in ms: 0 for the next
@@ -173,6 +215,10 @@ EMSCRIPTEN_KEEPALIVE int vostrel_start(const char* libraryDir, double seed, int 
 EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, int force) {
   if (!host) return -1;
   rt::Runtime& r = *host->runtime;
+  if (host->waiting && whole()) {
+    host->waiting = false;
+    for (auto& input : std::exchange(host->held, {})) input();
+  }
   host->platform->runTasks();
   if (host->clockMs < 0) host->clockMs = nowMs;
   if (nowMs > host->clockMs) {
@@ -202,8 +248,9 @@ EMSCRIPTEN_KEEPALIVE double vostrel_frame(double nowMs, int pixelW, int pixelH, 
                        : std::isfinite(wake) ? std::max(0.0, wake - host->clockMs)
                                              : -1;
   // Once a page has come to rest, the voices its taps can start are decoded
-  // ahead, so the first tap sounds as soon as a later one.
-  if (sleep != 0 && r.revision() != host->plannedRevision) {
+  // ahead, so the first tap sounds as soon as a later one (once the
+  // library is whole: they are looked up in it).
+  if (sleep != 0 && !host->waiting && r.revision() != host->plannedRevision) {
     host->plannedRevision = r.revision();
     r.prepareStageSounds();
   }
@@ -252,9 +299,12 @@ EMSCRIPTEN_KEEPALIVE int vostrel_pointer(int phase, double id, double px, double
   if (!host || phase < 0 || phase > 2) return 0;
   const web::Fit& f = host->fit;
   const double s = f.scale > 0 ? f.scale : 1;
-  host->runtime->touch(static_cast<rt::PointerPhase>(phase), static_cast<std::int64_t>(id),
-                       (px - f.offsetX) / s, (py - f.offsetY) / s);
-  syncOverlay();
+  auto touch = [phase, id, x = (px - f.offsetX) / s, y = (py - f.offsetY) / s] {
+    host->runtime->touch(static_cast<rt::PointerPhase>(phase), static_cast<std::int64_t>(id), x, y);
+    syncOverlay();
+  };
+  if (holdUntilWhole(touch)) return 0;
+  touch();
   return host->runtime->focusedField() ? 1 : 0;
 }
 
@@ -264,6 +314,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_pointer(int phase, double id, double px, double
 // was still there to tap.
 EMSCRIPTEN_KEEPALIVE int vostrel_activate(int index) {
   if (!host || index < 0 || static_cast<size_t>(index) >= host->targets.size()) return 0;
+  if (holdUntilWhole([index] { vostrel_activate(index); })) return 1;
   const rt::TapTarget& t = host->targets[static_cast<size_t>(index)];
   auto o = t.object.lock();
   // One that must be held is pressed, kept pressed for its time and let go
@@ -351,6 +402,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_place() {
 
 EMSCRIPTEN_KEEPALIVE int vostrel_history(int place) {
   if (!host) return 0;
+  if (holdUntilWhole([place] { vostrel_history(place); })) return 0;
   int closed = vostrel::app::closeDialog(*host->runtime) ? 1 : 0;
   if (!closed) vostrel::app::goToPlace(*host->runtime, place);
   syncOverlay();
@@ -361,6 +413,7 @@ EMSCRIPTEN_KEEPALIVE int vostrel_history(int place) {
 // Returns 1 when it did something.
 EMSCRIPTEN_KEEPALIVE int vostrel_key(int key) {
   if (!host || key < 0 || key > static_cast<int>(vostrel::app::Key::Confirm)) return 0;
+  if (holdUntilWhole([key] { vostrel_key(key); })) return 1;
   int done = vostrel::app::pressKey(*host->runtime, static_cast<vostrel::app::Key>(key)) ? 1 : 0;
   syncOverlay();
   return done;

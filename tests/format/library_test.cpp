@@ -333,5 +333,87 @@ TEST_F(LibraryDir, AnIndexThatNoLongerMatchesIsIgnored) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / kLibraryIndexFile));
 }
 
+// A first part of the library, as the site packager splits it for the
+// web's start: "page" and the "dot" it shows, indexed with a rest line
+// naming the whole file, which holds "page", "dot" and "more" (which the
+// first part knows to be in the rest).
+class SplitLibrary : public LibraryDir {
+ protected:
+  static constexpr const char* kWhole =
+      R"({"frameRate": 25, "symbols": {"dot": {"kind": "shape", "box": [0, 0, 1, 1]},)"
+      R"( "more": {"kind": "shape", "box": [0, 0, 3, 3]},)"
+      R"( "page": {"kind": "clip", "children": [{"symbol": "dot"}]}}})";
+  static std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void SetUp() override {
+    LibraryDir::SetUp();
+    write("app.json", kWhole);
+    std::string why;
+    ASSERT_TRUE(writeLibraryIndex(dir_.string(), &why)) << why;
+    wholeIndex_ = read(dir_ / kLibraryIndexFile);
+    // "file SIZE HASH app.json" of the whole becomes the first part's rest line.
+    const size_t at = wholeIndex_.find("\nfile ") + 6;
+    const std::string fileLine = wholeIndex_.substr(at, wholeIndex_.find('\n', at) - at);
+    write("app.json",
+          R"({"frameRate": 25, "symbols": {"dot": {"kind": "shape", "box": [0, 0, 1, 1]},)"
+          R"( "page": {"kind": "clip", "children": [{"symbol": "dot"}]}}})");
+    ASSERT_TRUE(writeLibraryIndex(dir_.string(), &why)) << why;
+    write(kLibraryIndexFile,
+          read(dir_ / kLibraryIndexFile) + "rest " + fileLine + "\nlater more\n");
+  }
+  std::string wholeIndex_;
+};
+
+TEST_F(SplitLibrary, StartsFromItsFirstPartAndAsksForTheRestOnlyForANameBeyondIt) {
+  LoadResult r = loadLibraryDir(dir_.string(), LoadMode::IndexOnly);
+  ASSERT_TRUE(r.ok()) << joined(r.errors);
+  const Library& lib = *r.library;
+  EXPECT_FALSE(libraryComplete(lib));
+  int asked = 0;
+  std::string why;
+  whenRestWanted(lib, [&] {
+    ++asked;
+    EXPECT_TRUE(addLibraryRest(lib, kWhole, wholeIndex_, &why)) << why;
+  });
+  ASSERT_NE(lib.find("page"), nullptr);
+  EXPECT_NE(lib.find("dot"), nullptr);
+  EXPECT_TRUE(lib.contains("more"));
+  EXPECT_EQ(asked, 0);
+  const SymbolDef* more = lib.find("more");  // added from within the lookup
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->shape.box.w, 3);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(libraryComplete(lib));
+  EXPECT_EQ(lib.find("gone"), nullptr);
+  EXPECT_EQ(lib.names(), (std::vector<std::string>{"dot", "more", "page"}));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(addLibraryRest(lib, "{}", "", &why));  // whole already: nothing changes
+}
+
+TEST_F(SplitLibrary, RefusesARestOfOtherBytesAndScansOneWithoutItsIndex) {
+  LoadResult r = loadLibraryDir(dir_.string(), LoadMode::IndexOnly);
+  ASSERT_TRUE(r.ok()) << joined(r.errors);
+  const Library& lib = *r.library;
+  std::string other(kWhole);
+  other[other.find("[0, 0, 3, 3]") + 7] = '4';  // same size, other content
+  int asked = 0;
+  whenRestWanted(lib, [&] { ++asked; });
+  EXPECT_FALSE(lib.contains("gone"));  // asked once; nothing came
+  EXPECT_EQ(lib.find("more"), nullptr);
+  EXPECT_EQ(asked, 1);
+  std::string why;
+  EXPECT_FALSE(addLibraryRest(lib, other, wholeIndex_, &why));
+  EXPECT_EQ(why.rfind("app.json: not the file the library's first part was made with", 0), 0u)
+      << why;
+  EXPECT_FALSE(libraryComplete(lib));
+  // The right bytes with an index of other bytes: found by a scan of the file.
+  ASSERT_TRUE(addLibraryRest(lib, kWhole, "vostrel library index 2\nframeRate 25\n", &why)) << why;
+  ASSERT_NE(lib.find("more"), nullptr);
+  EXPECT_EQ(lib.find("more")->shape.box.w, 3);
+  EXPECT_EQ(lib.find("page")->clip.children.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vostrel::format

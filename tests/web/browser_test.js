@@ -464,6 +464,9 @@ async function nextDay(site) {
     context = await launchProfile(profile, options);
     const errors = [];
     const again = await openApp(context, url, errors);
+    await again.waitForFunction(() => window.vostrelTest.phases.rest > 0, null, { timeout: 15000 });
+    const split = await again.evaluate(() => ({ first: window.vostrelTest.firstFrameMs, rest: window.vostrelTest.phases.rest, askedEarly: Boolean(window.vostrelTest.restAskedEarly) }));
+    check(split.rest > split.first && !split.askedEarly, `offline the next day: the title shows from the library's first part and the rest follows from the offline copy (${JSON.stringify(split)})`);
     const played = await tapVoices(again, 5);
     check(played === 5, `offline the next day: the worker started again without network opens the book, and 5 taps play ${played} voices`);
     const slowAgain = await slowVoice(again, 'mcCon.clip.pad.mcBtnCon.btn2');
@@ -576,12 +579,12 @@ async function loading(browser, url, opts) {
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   await page.goto(url, { waitUntil: 'commit' });
   await page.waitForFunction(() => window.vostrelLoading && window.vostrelLoading.progress() > 0, null, { timeout: 15000 });
-  const shown = await page.evaluate(() => {
+  const screen = await page.evaluate(() => {
     const box = document.getElementById('loading');
     return { visible: !box.hidden && box.getBoundingClientRect().height > 0, text: box.innerText, bg: getComputedStyle(box).backgroundColor };
   });
-  check(shown.visible && /किताब खुल रही है… [०-९0-9]+%/.test(shown.text) && shown.bg === 'rgb(255, 248, 231)',
-    `loading: the Hindi loading screen shows its progress while the code loads (${JSON.stringify(shown)})`);
+  check(screen.visible && /किताब खुल रही है… [०-९0-9]+%/.test(screen.text) && screen.bg === 'rgb(255, 248, 231)',
+    `loading: the Hindi loading screen shows its progress while the code loads (${JSON.stringify(screen)})`);
   const dir = opts.shots || fs.mkdtempSync(path.join(os.tmpdir(), 'vostrel-pictures-'));
   fs.mkdirSync(dir, { recursive: true });
   await page.screenshot({ path: path.join(dir, 'web_loading.png') });
@@ -592,6 +595,15 @@ async function loading(browser, url, opts) {
   await page.waitForFunction(() => window.vostrelTest && window.vostrelTest.ready, null, { timeout: 60000 });
   const gone = await page.evaluate(() => document.getElementById('loading').hidden);
   check(gone && errors.length === 0, `loading: the screen goes with the first picture, without an error (${errors.join(' | ')})`);
+  // The title starts from the library's first part; a tap on play while
+  // the rest is still on its way waits for it, and then opens the contents.
+  await shown(page, 'btnPlay');
+  const early = await page.evaluate(() => ({ rest: window.vostrelTest.phases.rest, whole: performance.getEntriesByType('resource').some((e) => e.name.endsWith('/content/app.json') && e.responseEnd > 0) }));
+  await tap(page, 'btnPlay');
+  await shown(page, 'mcCon.clip.mcChaptersBtn.btn1');
+  const late = await page.evaluate(() => ({ first: window.vostrelTest.firstFrameMs, rest: window.vostrelTest.phases.rest, askedEarly: Boolean(window.vostrelTest.restAskedEarly) }));
+  check(early.rest === undefined && !early.whole && late.rest > late.first && !late.askedEarly && errors.length === 0,
+    `loading: the title shows from the library's first part, and a tap on play before the rest came opens the contents once it is here (${JSON.stringify({ early, late })})`);
   await context.close();
 }
 
@@ -678,9 +690,23 @@ async function badInput(browser, url) {
   check(Boolean(named), `bad input: a corrupt library is named in the log and on the page (${named || logs.join(' | ')})`);
   await broken.close();
 
-  // Without its index the library is read and checked in full, and the book opens the same.
+  // A rest that is not the library the first part was split from (another
+  // version's) is refused by name, and the page says the book cannot open.
+  const mixed = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  await mixed.route('**/content/app.json', async (r) => {
+    const body = (await (await r.fetch()).text()).replace('"frameRate":', '"frameRate" :');
+    await r.fulfill({ status: 200, contentType: 'application/json', body });
+  });
+  const p4 = await mixed.newPage();
+  await p4.goto(url);
+  await p4.waitForFunction(() => document.getElementById('note').textContent !== '', null, { timeout: 20000 });
+  const refused = (await p4.evaluate(() => window.vostrelTest.logs)).find((l) => l.startsWith("app.json: not the file the library's first part was made with"));
+  check(Boolean(refused), `bad input: a rest of another version is refused by name (${refused})`);
+  await mixed.close();
+
+  // Without their indexes the library is read and checked in full, and the book opens the same.
   const unindexed = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
-  await unindexed.route('**/content/library.index', (r) => r.fulfill({ status: 404, body: '' }));
+  await unindexed.route('**/library.index', (r) => r.fulfill({ status: 404, body: '' }));
   const p3 = await openApp(unindexed, url, []);
   await shown(p3, 'btnPlay');
   await tap(p3, 'btnPlay');

@@ -709,6 +709,7 @@ std::vector<std::string> Library::names() const {
   std::vector<std::string> out;
   for (const auto& [name, def] : symbols) out.push_back(name);
   if (lazy) {
+    lazy->needRest();
     for (const auto& [name, place] : lazy->places) out.push_back(name);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

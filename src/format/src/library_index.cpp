@@ -8,6 +8,12 @@
 //   frameRate 30
 //   file SIZE HASH NAME           (one line a file, in load order)
 //   symbol FILE OFFSET LENGTH NAME (FILE counts the file lines from 0)
+//   rest SIZE HASH NAME           (a first part's index: the file that completes it)
+//   later NAME                    (a symbol the first part names, in the rest)
+//
+// A first part (the symbols a host needs to start, split from the whole
+// library by the site packager) is indexed as its own file with a rest
+// line; the rest is the whole library's file, added once it has come.
 #include "library_index.h"
 
 #include <algorithm>
@@ -25,6 +31,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace vostrel::format {
 
@@ -172,9 +181,20 @@ std::uint64_t contentHash(std::string_view bytes) {
   return step(h, 0);
 }
 
+void LazySymbols::needRest() {
+  if (!rest || !wantRest) return;
+  auto want = std::move(wantRest);
+  wantRest = nullptr;
+  want();
+}
+
 const SymbolDef* LazySymbols::find(const std::string& name) {
   if (auto it = read_.find(name); it != read_.end()) return &it->second;
   auto place = places.find(name);
+  if (place == places.end() && rest) {
+    needRest();
+    place = places.find(name);
+  }
   if (place == places.end()) return nullptr;
   const Place& p = place->second;
   const LibraryFile& file = files[p.file];
@@ -191,6 +211,93 @@ const SymbolDef* LazySymbols::find(const std::string& name) {
   return &read_.emplace(name, std::move(def)).first->second;
 }
 
+bool LazySymbols::contains(const std::string& name) {
+  if (read_.contains(name) || places.contains(name)) return true;
+  if (rest && later.contains(name)) return true;
+  if (!rest) return false;
+  needRest();
+  return places.contains(name);
+}
+
+namespace {
+
+using Placed = std::vector<std::pair<std::string, LazySymbols::Place>>;
+
+// Reads an index's text against `files` (which must be the files it names,
+// in its order): the frame rate, where each symbol lies (file numbers
+// counted from `firstFile`) and the rest it names. False when it does not
+// match them or cannot be read.
+bool readIndex(std::string_view text, const std::vector<LibraryFile>& files, size_t firstFile,
+               double& frameRate, Placed& placed, std::optional<LazySymbols::Rest>& rest,
+               std::unordered_set<std::string>* later = nullptr) {
+  std::string_view left(text);
+  auto nextLine = [&](std::string_view& line) {
+    if (left.empty()) return false;
+    const size_t end = left.find('\n');
+    line = left.substr(0, end);
+    left.remove_prefix(end == std::string_view::npos ? left.size() : end + 1);
+    return true;
+  };
+  std::string_view line, name;
+  std::vector<std::string_view> words;
+  if (!nextLine(line) || line != kHeader) return false;
+  if (!nextLine(line) || !splitWords(line, 1, words, name) || words[0] != "frameRate" ||
+      !decimal(name, frameRate))
+    return false;
+  placed.reserve(static_cast<size_t>(std::count(left.begin(), left.end(), '\n')));
+  size_t fileLines = 0;
+  while (nextLine(line)) {
+    if (line.starts_with("file ")) {
+      size_t size = 0;
+      std::uint64_t hash = 0;
+      if (!splitWords(line, 3, words, name) || !number(words[1], size) ||
+          !number(words[2], hash, 16) || fileLines >= files.size())
+        return false;
+      const LibraryFile& f = files[fileLines++];
+      if (f.name != name || f.text.size() != size || contentHash(f.text) != hash) return false;
+    } else if (line.starts_with("symbol ")) {
+      LazySymbols::Place p;
+      if (!splitWords(line, 4, words, name) || !number(words[1], p.file) ||
+          !number(words[2], p.offset) || !number(words[3], p.length) || p.file >= fileLines ||
+          p.offset > files[p.file].text.size() || p.length > files[p.file].text.size() - p.offset)
+        return false;
+      p.file += firstFile;
+      placed.emplace_back(std::string(name), p);
+    } else if (line.starts_with("rest ")) {
+      // The library goes on in a file that comes later (a host that starts
+      // from the first part alone), known by its size and hash.
+      LazySymbols::Rest r;
+      if (rest || !splitWords(line, 3, words, name) || !number(words[1], r.size) ||
+          !number(words[2], r.hash, 16) || name.empty())
+        return false;
+      r.name = std::string(name);
+      rest = std::move(r);
+    } else if (line.starts_with("later ")) {
+      if (!later || line.size() == 6) return false;
+      later->emplace(line.substr(6));
+    } else {
+      return false;
+    }
+  }
+  return fileLines == files.size();  // no file the index does not know
+}
+
+// Where each value of the top-level "symbols" object of `text` lies.
+bool symbolSpans(const std::string& text,
+                 std::vector<std::tuple<std::string, size_t, size_t>>& out) {
+  const char* readTo = text.data();
+  SymbolSpans spans;
+  spans.base = text.data();
+  spans.readTo = &readTo;
+  CountingIterator first{text.data(), &readTo};
+  CountingIterator last{text.data() + text.size(), nullptr};
+  if (!json::sax_parse(first, last, &spans)) return false;
+  out = std::move(spans.spans);
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
                                                 std::vector<LibraryFile>& files,
                                                 const LibraryFileReader& read) {
@@ -203,49 +310,63 @@ std::shared_ptr<const Library> libraryFromIndex(const std::string& dir,
   } else if (!readWholeFile(indexPath, text)) {
     return nullptr;
   }
-  std::string_view rest(text);
-  auto nextLine = [&](std::string_view& line) {
-    if (rest.empty()) return false;
-    const size_t end = rest.find('\n');
-    line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    return true;
-  };
-  std::string_view line, name;
-  std::vector<std::string_view> words;
-  if (!nextLine(line) || line != kHeader) return nullptr;
   auto lib = std::make_shared<Library>();
   lib->dir = dir;
-  if (!nextLine(line) || !splitWords(line, 1, words, name) || words[0] != "frameRate" ||
-      !decimal(name, lib->frameRate))
-    return nullptr;
   auto lazy = std::make_shared<LazySymbols>();
-  lazy->places.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')));
-  size_t fileLines = 0;
-  while (nextLine(line)) {
-    if (line.starts_with("file ")) {
-      size_t size = 0;
-      std::uint64_t hash = 0;
-      if (!splitWords(line, 3, words, name) || !number(words[1], size) ||
-          !number(words[2], hash, 16) || fileLines >= files.size())
-        return nullptr;
-      const LibraryFile& f = files[fileLines++];
-      if (f.name != name || f.text.size() != size || contentHash(f.text) != hash) return nullptr;
-    } else if (line.starts_with("symbol ")) {
-      LazySymbols::Place p;
-      if (!splitWords(line, 4, words, name) || !number(words[1], p.file) ||
-          !number(words[2], p.offset) || !number(words[3], p.length) || p.file >= fileLines ||
-          p.offset > files[p.file].text.size() || p.length > files[p.file].text.size() - p.offset)
-        return nullptr;
-      lazy->places.emplace(std::string(name), p);
-    } else {
-      return nullptr;
-    }
-  }
-  if (fileLines != files.size()) return nullptr;  // a file the index does not know
+  Placed placed;
+  if (!readIndex(text, files, 0, lib->frameRate, placed, lazy->rest, &lazy->later) ||
+      (!lazy->later.empty() && !lazy->rest))
+    return nullptr;
+  lazy->places.reserve(placed.size());
+  for (auto& [name, p] : placed) lazy->places.emplace(std::move(name), p);
   lazy->files = std::move(files);
   lib->lazy = std::move(lazy);
   return lib;
+}
+
+bool libraryComplete(const Library& lib) { return !lib.lazy || !lib.lazy->rest; }
+
+void whenRestWanted(const Library& lib, std::function<void()> ask) {
+  if (lib.lazy && lib.lazy->rest) lib.lazy->wantRest = std::move(ask);
+}
+
+bool addLibraryRest(const Library& lib, std::string text, std::string_view index,
+                    std::string* error) {
+  LazySymbols* lazy = lib.lazy.get();
+  if (!lazy || !lazy->rest) return true;  // whole already
+  const LazySymbols::Rest& want = *lazy->rest;
+  auto fail = [&](std::string message) {
+    if (error) *error = want.name + ": " + std::move(message);
+    return false;
+  };
+  if (text.size() != want.size || contentHash(text) != want.hash)
+    return fail("not the file the library's first part was made with (" +
+                std::to_string(text.size()) + " bytes, not " + std::to_string(want.size) +
+                ", or other content)");
+  std::vector<LibraryFile> one;
+  one.push_back({want.name, std::move(text)});
+  const size_t fileNo = lazy->files.size();
+  Placed placed;
+  double frameRate = 0;
+  std::optional<LazySymbols::Rest> further;
+  // Its own index places its symbols at once; without one that matches, the
+  // file is scanned for them (its bytes are those the first part names,
+  // which passed every check when the library was split).
+  if (index.empty() || !readIndex(index, one, fileNo, frameRate, placed, further) || further) {
+    placed.clear();
+    std::vector<std::tuple<std::string, size_t, size_t>> spans;
+    if (!symbolSpans(one[0].text, spans)) return fail("cannot be read as a library file");
+    for (auto& [name, offset, length] : spans)
+      placed.emplace_back(std::move(name), LazySymbols::Place{fileNo, offset, length});
+  }
+  lazy->files.push_back(std::move(one[0]));
+  lazy->places.reserve(lazy->places.size() + placed.size());
+  // The first part's symbols keep their places (their text is the same).
+  for (auto& [name, p] : placed) lazy->places.try_emplace(std::move(name), p);
+  lazy->rest.reset();
+  lazy->later.clear();
+  lazy->wantRest = nullptr;
+  return true;
 }
 
 bool writeLibraryIndex(const std::string& dir, std::string* error) {
@@ -275,18 +396,13 @@ bool writeLibraryIndex(const std::string& dir, std::string* error) {
   }
   for (size_t i = 0; i < files->size(); ++i) {
     const LibraryFile& f = (*files)[i];
-    const char* readTo = f.text.data();
-    SymbolSpans spans;
-    spans.base = f.text.data();
-    spans.readTo = &readTo;
-    CountingIterator first{f.text.data(), &readTo};
-    CountingIterator last{f.text.data() + f.text.size(), nullptr};
-    if (!json::sax_parse(first, last, &spans)) return fail(f.name + ": cannot be indexed");
+    std::vector<std::tuple<std::string, size_t, size_t>> spans;
+    if (!symbolSpans(f.text, spans)) return fail(f.name + ": cannot be indexed");
     // Each place must hold exactly the symbol the full read found.
     const json doc = json::parse(f.text);
     const json& symbols = doc.contains("symbols") ? doc["symbols"] : json::object();
-    if (spans.spans.size() != symbols.size()) return fail(f.name + ": symbols not all placed");
-    for (const auto& [name, offset, length] : spans.spans) {
+    if (spans.size() != symbols.size()) return fail(f.name + ": symbols not all placed");
+    for (const auto& [name, offset, length] : spans) {
       if (name.find_first_of("\r\n") != std::string::npos) return true;  // not indexable
       const json at = json::parse(f.text.substr(offset, length), nullptr, false);
       if (!symbols.contains(name) || at != symbols[name])

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vostrel/format/library.h"
@@ -44,15 +46,28 @@ struct LazySymbols {
     size_t offset = 0;
     size_t length = 0;
   };
+  // The file that completes a library loaded from its first part alone
+  // (its index has a "rest" line): what it must be to belong to it.
+  struct Rest {
+    std::string name;
+    size_t size = 0;
+    std::uint64_t hash = 0;
+  };
   std::vector<LibraryFile> files;
   std::unordered_map<std::string, Place> places;  // names() sorts them
+  std::optional<Rest> rest;                       // until the rest has been added
+  // Symbols the first part names that are in the rest: there before it came.
+  std::unordered_set<std::string> later;
+  // Asked, once, to add the rest when a name not placed here is looked up
+  // before it came (the name may be in it).
+  std::function<void()> wantRest;
 
   // Reads the symbol at its place the first time; null when it is not there.
   const SymbolDef* find(const std::string& name);
   // Whether a symbol of that name is placed here, read or not.
-  bool contains(const std::string& name) const {
-    return read_.contains(name) || places.contains(name);
-  }
+  bool contains(const std::string& name);
+  // Asks for the rest when it has not come yet.
+  void needRest();
 
  private:
   std::map<std::string, SymbolDef> read_;

@@ -12,7 +12,7 @@ import { field } from './host/field.js';
 import { loadImage, loadText } from './host/files.js';
 import './host/input.js';
 import './host/loop.js';
-import { Module, afterFirstFrame, attachModule, log, startRunning, test, wake, withText } from './host/page.js';
+import { Module, afterFirstFrame, attachModule, log, pending, startRunning, test, wake, withText } from './host/page.js';
 import { canShare, open, share } from './host/share.js';
 import { soundAhead, soundStart, soundStop } from './host/sound.js';
 import { loadAllFonts, measure } from './host/text.js';
@@ -42,24 +42,97 @@ function fail(message) {
   if (window.vostrelLoading) window.vostrelLoading.failed();
 }
 
-async function start() {
-  resize();
-  loadFirstNeeds();
-  // Bytes, as the module's file system takes them: the library is not
-  // decoded into a string and encoded back (it is read as text only where
-  // the index does not match).
-  const library = fetch('content/app.json').then((r) => {
+// Bytes, as the module's file system takes them: the library is not
+// decoded into a string and encoded back (it is read as text only where
+// the index does not match).
+function bytesOf(url) {
+  return fetch(url).then((r) => {
     if (!r.ok) throw new Error(`HTTP ${r.status}`);
     return r.arrayBuffer();
   });
-  // The library's index lets the module read a symbol when it is first used,
-  // rather than parse and check the whole library at start. It is checked
-  // against the library it was made from; without it, or when it does not
-  // match, the library is read in full.
-  const index = fetch('content/library.index').then(
+}
+
+// The library's index lets the module read a symbol when it is first used,
+// rather than parse and check the whole library at start. It is checked
+// against the library it was made from; without it, or when it does not
+// match, the library is read in full.
+function indexOf(url) {
+  return fetch(url).then(
     (r) => (r.ok ? r.arrayBuffer() : null),
     () => null,
   );
+}
+
+// Where the library the app starts from lies (written by the site
+// packager): content/start/ holds its first part, the symbols of the title
+// alone, and the whole library in content/ follows once the first picture
+// shows; content/ itself means the whole at once.
+const startFrom = document.getElementById('loading')?.dataset.library === 'content/start/' ? 'content/start/' : 'content/';
+const split = startFrom !== 'content/';
+pending.rest = split;
+
+// The rest of a library started from its first part: fetched once the
+// first picture shows and handed to the module (which, until then, keeps
+// the input it gets waiting). Should the app ask for a
+// symbol beyond the first part before it came (a start that opens a page),
+// the module asks for it at once and it is read there and then.
+const rest = { handed: false };
+function handRest(bytes, index) {
+  if (rest.handed) return;
+  rest.handed = true;
+  pending.rest = false;
+  const text = Module._malloc(Math.max(1, bytes.byteLength));
+  const at = index ? Module._malloc(Math.max(1, index.byteLength)) : 0;
+  Module.HEAPU8.set(new Uint8Array(bytes), text);
+  if (index) Module.HEAPU8.set(new Uint8Array(index), at);
+  const ok = Module._vostrel_library_rest(text, bytes.byteLength, at, index ? index.byteLength : 0);
+  Module._free(text);
+  if (at) Module._free(at);
+  test.phases.rest = performance.now();
+  if (ok !== 1) fail('किताब नहीं खुल सकी। पेज को दोबारा लोड करें।');
+  wake();
+}
+function loadRest() {
+  return Promise.all([bytesOf('content/app.json'), indexOf('content/library.index')]).then(
+    ([bytes, index]) => handRest(bytes, index),
+    (e) => {
+      pending.rest = false;
+      if (!rest.handed) fail(`किताब नहीं खुल सकी। पेज को दोबारा लोड करें। (content/app.json: ${e.message})`);
+    },
+  );
+}
+// Read there and then, as the app cannot go on without it.
+function bytesNow(url) {
+  const x = new XMLHttpRequest();
+  x.open('GET', url, false);
+  x.overrideMimeType('text/plain; charset=x-user-defined');
+  try {
+    x.send();
+  } catch (e) {
+    return null;
+  }
+  if (x.status !== 200) return null;
+  const s = x.responseText;
+  const b = new Uint8Array(s.length);
+  for (let i = 0; i < s.length; ++i) b[i] = s.charCodeAt(i) & 0xff;
+  return b.buffer;
+}
+function restNow() {
+  if (rest.handed) return;
+  test.restAskedEarly = true;
+  const bytes = bytesNow('content/app.json');
+  if (!bytes) {
+    log('library: content/app.json, the rest of the library, could not be read');
+    return;
+  }
+  handRest(bytes, bytesNow('content/library.index'));
+}
+
+async function start() {
+  resize();
+  loadFirstNeeds();
+  const library = bytesOf(startFrom + 'app.json');
+  const index = indexOf(startFrom + 'library.index');
   const mark = (name) => (value) => {
     test.phases[name] = performance.now();
     return value;
@@ -89,16 +162,18 @@ async function start() {
   afterFirstFrame.push(() => {
     loadAllFonts();
     allArt.then(loadAll, () => {});
+    // The offline copy is stored once the rest is here (from what the page fetched).
+    return split ? loadRest() : null;
   });
   const parsed = library.then((bytes) => ({ bytes }));
   const [{ bytes }, mod] = await Promise.all([
     parsed.then(mark('library'), (e) => {
-      throw new Error(`the book's library content/app.json could not be read (${e.message})`);
+      throw new Error(`the book's library ${startFrom}app.json could not be read (${e.message})`);
     }),
     createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }).then(mark('module')),
   ]);
   attachModule(mod);
-  Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, soundAhead, open, canShare, share, keepAwake, loadText, loadImage, log, field, stateRead, stateWrite, targets };
+  Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, soundAhead, open, canShare, share, keepAwake, loadText, loadImage, log, field, stateRead, stateWrite, targets, libraryRest: restNow };
   Module._vostrel_locate_str = (path) => {
     let r = 0;
     withText((p) => (r = Module._vostrel_locate(p)), path);
@@ -115,7 +190,13 @@ async function start() {
   // read and checked in full, and the checks look for every file it names.
   let ok = Module._vostrel_start(dirC, seed, 1);
   if (ok === 2) {
-    writeStandIns(symbolsOf(bytes));
+    // The whole library, where the start was to be from its first part.
+    const whole = split ? await bytesOf('content/app.json') : bytes;
+    rest.handed = true;
+    pending.rest = false;
+    if (split) Module.FS.writeFile('/content/app.json', new Uint8Array(whole));
+    if (indexBytes) Module.FS.unlink('/content/library.index');
+    writeStandIns(symbolsOf(whole));
     ok = Module._vostrel_start(dirC, seed, 0);
   }
   if (ok !== 1) {

@@ -6,7 +6,7 @@ import { keepAwake, wantAwake } from './device.js';
 import { hasShown, holding } from './draw.js';
 import { trackPlace } from './input.js';
 import { registerWorker } from './offline.js';
-import { Module, afterFirstFrame, running, setWaker, test } from './page.js';
+import { Module, afterFirstFrame, pending, running, setWaker, test } from './page.js';
 import { audio } from './sound.js';
 
 let frameRequested = false;
@@ -32,7 +32,7 @@ function frame(now) {
   const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
   trackPlace();
   test.frames++;
-  test.idle = sleep < 0 && !holding();
+  test.idle = sleep < 0 && !holding() && !pending.rest;
   test.frameMs.push(performance.now() - t0);
   if (test.frameMs.length > 2000) test.frameMs.splice(0, 1000);
   if (test.firstFrameMs < 0 && hasShown()) {
@@ -42,9 +42,9 @@ function frame(now) {
     // The rest of the book's pictures and fonts load once it shows, and the
     // offline copy is stored from what the page has fetched by then where
     // it can, not in competition with the first picture.
+    // A step that returns a promise (the library's rest) is waited for.
     setTimeout(() => {
-      for (const fn of afterFirstFrame) fn();
-      registerWorker();
+      Promise.allSettled(afterFirstFrame.map((fn) => fn())).then(registerWorker);
     }, 0);
   }
   // Sleeps when nothing moves: the next frame only when the runtime has

@@ -39,8 +39,13 @@ export function startRunning() {
   running = true;
 }
 
+// What the page still waits for once the book shows: the library's rest
+// (the app takes no input until it is here).
+export const pending = { rest: false };
+
 // What waits for the book's first picture (the rest of its pictures and
-// fonts), run just after it.
+// fonts, the library's rest), run just after it; the offline copy is
+// stored once the promises they return have settled.
 export const afterFirstFrame = [];
 
 // Asks the loop for a frame (loop.js answers it); anything that changes what

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vostrel::format {
@@ -198,6 +199,21 @@ LoadResult loadLibraryDir(const std::string& dir, LoadMode mode = LoadMode::Inde
                           const LibraryFileReader& read = {});
 
 inline constexpr const char* kLibraryIndexFile = "library.index";
+
+// A library loaded from its first part alone (an index with a "rest" line,
+// which the site packager writes for a host that starts before the whole
+// library has come): complete once its rest is added. Until then a name
+// the first part does not hold may be in the rest: the library asks for
+// it once through `ask` (set with whenRestWanted), which may add it at
+// once (addLibraryRest) before the lookup answers.
+bool libraryComplete(const Library& lib);
+void whenRestWanted(const Library& lib, std::function<void()> ask);
+// Adds the rest: `text` must be the file the first part names (its size and
+// hash), and `index`, when it is that file's own index, places its symbols
+// without a scan of it. False with `error` naming the file when it is not;
+// the library then stays as it was. True when the library was whole already.
+bool addLibraryRest(const Library& lib, std::string text, std::string_view index,
+                    std::string* error);
 
 // Loads `dir` with every check and, when it passes, writes its index there
 // (where each symbol's text lies in its file, and each file's size and

@@ -130,14 +130,24 @@ function makePeer(site) {
 }
 
 // Bytes and requests the page had received by its first frame (the page
-// itself and every resource that ended before then).
+// itself and every resource that ended before then), and what they were
+// for: the bytes of each kind of file.
 function bytesBefore(page, firstFrame) {
   return page.evaluate((t) => {
     const all = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
     const before = all.filter((e) => e.responseEnd <= t);
-    return { bytes: before.reduce((n, e) => n + (e.transferSize || e.encodedBodySize || 0), 0), requests: before.length };
+    const kinds = [['wasm', /\.wasm$/], ['JavaScript', /\.js$/], ['fonts', /\.(woff2|ttf)$/], ['library', /\.(json|index)$/], ['pictures', /\.(svg|png)$/], ['page', /./]];
+    const by = {};
+    for (const e of before) {
+      const kind = kinds.find(([, re]) => re.test(new URL(e.name).pathname))[0];
+      by[kind] = by[kind] || { bytes: 0, files: 0 };
+      by[kind].bytes += e.transferSize || e.encodedBodySize || 0;
+      by[kind].files += 1;
+    }
+    return { bytes: before.reduce((n, e) => n + (e.transferSize || e.encodedBodySize || 0), 0), requests: before.length, by };
   }, firstFrame);
 }
+const byKind = (by) => Object.entries(by).sort((a, b) => b[1].bytes - a[1].bytes).map(([k, v]) => `${k} ${kb(v.bytes)} (${v.files})`).join(', ');
 
 // First frames, cold (a fresh browser context: nothing cached) and warm
 // (reloaded), with what arrived before the cold one; the same for the peer.
@@ -164,6 +174,7 @@ async function startFigures(browser, url, peerUrl, runs) {
   const [app, peer] = rows;
   console.log(`first frame, cold / warm (median of ${runs}): app ${app.cold.toFixed(0)} / ${app.warm.toFixed(0)} ms, peer ${peer.cold.toFixed(0)} / ${peer.warm.toFixed(0)} ms, ratio ${(app.cold / peer.cold).toFixed(1)}x / ${(app.warm / peer.warm).toFixed(1)}x (goal 2x)`);
   console.log(`received before the cold first frame: app ${mb(app.bytes)} in ${app.requests} requests, peer ${kb(peer.bytes)} in ${peer.requests} requests, ratio ${(app.bytes / peer.bytes).toFixed(1)}x (goal 4x)`);
+  console.log(`  by kind (files): app ${byKind(app.by)}; peer ${byKind(peer.by)}`);
 }
 
 // The first tap of a session on the peer (its clip decoded at load) and

@@ -1,9 +1,12 @@
 // Where the child is and how a host's back key and keyboard move them: the
 // places a browser's history keeps, dialogs closed before anything else,
 // and the keys that stand for the reader's buttons.
+#include <algorithm>
+
 #include "brimlet.h"
 #include "clips/mc_page_dialog.h"
 #include "clips/support_clips.h"
+#include "constants.h"
 #include "named_children.h"
 #include "ui/parent_gate.h"
 #include "vostrel/app/app.h"
@@ -123,6 +126,37 @@ runtime::DrawList nearbyPages(runtime::Runtime& rt) {
     list.items.insert(list.items.end(), one.items.begin(), one.items.end());
   }
   return list;
+}
+
+namespace {
+// The instructions of the clips placed on `clip`'s frame `frame` and, in
+// them, on their first frames.
+void instructionsOn(const format::Library& lib, const format::ClipDef& clip, int frame, int depth,
+                    std::vector<std::string>& out) {
+  constexpr int kMaxDepth = 16;  // a library's clips nest a few levels
+  if (depth > kMaxDepth) return;
+  for (const format::Placement& p : clip.children) {
+    if (frame < p.from || frame > p.to) continue;
+    const format::SymbolDef* sd = lib.find(p.symbol);
+    if (sd == nullptr || sd->kind != format::SymbolKind::Clip) continue;
+    if (auto it = sd->clip.data.find("instruction");
+        it != sd->clip.data.end() && lib.contains(it->second) &&
+        std::find(out.begin(), out.end(), it->second) == out.end())
+      out.push_back(it->second);
+    instructionsOn(lib, sd->clip, 1, depth + 1, out);
+  }
+}
+}  // namespace
+
+std::vector<std::string> nearbyPageSounds(runtime::Runtime& rt) {
+  std::vector<std::string> sounds;
+  Brimlet* root = Brimlet::getInstance();
+  runtime::MovieClip* con = root && root->place() >= 1 ? root->clip("mcCon") : nullptr;
+  if (con == nullptr || con->symbol() == nullptr || !Constants::practiceInstructions) return sounds;
+  for (const int page : {con->currentFrame() + 1, con->currentFrame() - 1})
+    if (page >= 1 && page <= con->totalFrames())
+      instructionsOn(rt.library(), con->def(), page, 0, sounds);
+  return sounds;
 }
 
 bool pressKey(runtime::Runtime& rt, Key key) {

@@ -247,10 +247,12 @@ int Player::run() {
       }
     } else {
       // Idle moments decode the stage's voices ahead, one file at a time,
-      // and make the pictures and text layouts of the pages a turn away, a
+      // then what the pages a turn away say as they open (an instruction
+      // decoded when its page is turned to took 15 to 25 ms of that turn's
+      // frame), and make the pictures and text layouts of those pages, a
       // few items at a time, so that a page turn's frame mostly copies.
       if (rt_->revision() != plannedRevision_) {
-        rt_->prepareStageSounds();
+        rt_->prepareStageSounds(app::nearbyPageSounds(*rt_));
         renderer_->prepare(app::nearbyPages(*rt_), pixelW_, pixelH_);
         plannedRevision_ = rt_->revision();
       }

@@ -39,6 +39,32 @@ TEST_F(Navigation, PlacesOfTheHistoryAreTheTitleAndThePages) {
   EXPECT_EQ(app::currentPlace(*rt), 0);
 }
 
+// What the game's and the boards' pages say as they open is named from the
+// pages a turn away (the next one's first), never from the page shown.
+TEST_F(Navigation, PagesATurnAwayNameWhatTheySayAsTheyOpen) {
+  const bool built = app::Constants::practiceInstructions;
+  app::Constants::practiceInstructions = true;
+  EXPECT_TRUE(app::nearbyPageSounds(*rt).empty());  // the title
+  enterReader();
+  using Names = std::vector<std::string>;
+  const struct {
+    int page;
+    Names sounds;
+  } cases[] = {{3, {}},
+               {4, {"v_instr_game"}},
+               {5, {"v_instr_letters"}},
+               {7, {"v_instr_letters"}},
+               {56, {"v_instr_signs"}}};
+  for (const auto& c : cases) {
+    app::goToPlace(*rt, c.page);
+    EXPECT_EQ(app::nearbyPageSounds(*rt), c.sounds) << "page " << c.page;
+  }
+  app::Constants::practiceInstructions = false;
+  app::goToPlace(*rt, 4);
+  EXPECT_TRUE(app::nearbyPageSounds(*rt).empty());
+  app::Constants::practiceInstructions = built;
+}
+
 // Back closes what is open, topmost first, and only then lets the place
 // change; with nothing open it says so.
 TEST_F(Navigation, BackClosesWhatIsOpenFirst) {

@@ -40,12 +40,14 @@ TEST(Platform, TimeFollowsTheAttachedClockAndNeverGoesBack) {
 }
 
 // The voices on the stage reach the backend in display order, as the files
-// that would play (the slow variant when that is chosen), once per change.
+// that would play (the slow variant when that is chosen), once per change;
+// then the sounds the app expects next, each file once, unknown names left out.
 TEST(Platform, TheStageVoicesAreHandedToTheBackendToPrepare) {
   Harness h(R"({"frameRate": 10, "symbols": {
       "vA": {"kind": "sound", "file": "a.opus", "duration": 100},
       "vA_slow": {"kind": "sound", "file": "a_slow.opus", "duration": 140},
       "vB": {"kind": "sound", "file": "b.opus", "duration": 100},
+      "vC": {"kind": "sound", "file": "c.opus", "duration": 100},
       "first": {"kind": "clip", "frames": 3, "voices": [{"sound": "vA", "from": 1, "to": 2}]},
       "second": {"kind": "clip", "frames": 3, "voices": [{"sound": "vB", "from": 1, "to": 2},
                                                           {"sound": "vA", "from": 3, "to": 3}]},
@@ -56,9 +58,11 @@ TEST(Platform, TheStageVoicesAreHandedToTheBackendToPrepare) {
   h.rt.prepareStageSounds();  // nothing changed: not handed again
   h.rt.sound().setVariant("slow");
   h.rt.prepareStageSounds();
+  h.rt.prepareStageSounds({"vC", "vB", "nothing"});
   using Files = std::vector<std::string>;
   EXPECT_EQ(h.backend.prepared,
-            (std::vector<Files>{Files{"a.opus", "b.opus"}, Files{"a_slow.opus", "b.opus"}}));
+            (std::vector<Files>{Files{"a.opus", "b.opus"}, Files{"a_slow.opus", "b.opus"},
+                                Files{"a_slow.opus", "b.opus", "c.opus"}}));
 }
 
 TEST(Platform, ServicesArePassedThroughOrEmpty) {

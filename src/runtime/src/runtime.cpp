@@ -48,7 +48,7 @@ void Runtime::registerClass(const std::string& className, ClassFactory f) {
   classes_[className] = std::move(f);
 }
 
-void Runtime::prepareStageSounds() {
+void Runtime::prepareStageSounds(const std::vector<std::string>& coming) {
   std::vector<std::string> names;
   std::vector<const DisplayObject*> todo{stage_.get()};
   while (!todo.empty()) {
@@ -61,6 +61,7 @@ void Runtime::prepareStageSounds() {
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(it->get());
     }
   }
+  names.insert(names.end(), coming.begin(), coming.end());
   sound_.prepareVoices(names);
 }
 

@@ -58,6 +58,11 @@ bool goToPlace(runtime::Runtime& rt, int place);
 // before the previous one (as Runtime::previewFrame sees them), for a host
 // to prepare their pictures while idle; empty outside the reader.
 runtime::DrawList nearbyPages(runtime::Runtime& rt);
+// The sounds the pages a turn away say as they open (what an activity placed
+// on them says to do), the next page's first, read from the library alone,
+// for a host to make ready while idle; empty outside the reader or with the
+// instructions switched off.
+std::vector<std::string> nearbyPageSounds(runtime::Runtime& rt);
 
 // Keys of a keyboard, as the reader's buttons: the pages run right to left,
 // so the left arrow is the next page.

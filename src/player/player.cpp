@@ -246,10 +246,10 @@ int Player::run() {
         frameSteps_.push_back(steps);
       }
     } else {
-      // Idle moments decode the stage's voices ahead, one file at a time,
-      // then what the pages a turn away say as they open (an instruction
-      // decoded when its page is turned to took 15 to 25 ms of that turn's
-      // frame), and make the pictures and text layouts of those pages, a
+      // Idle moments decode ahead, one file at a time, what the pages a turn
+      // away say as they open (an instruction decoded when its page is
+      // turned to took 15 to 38 ms of that turn's frame), then the stage's
+      // voices, and make the pictures and text layouts of those pages, a
       // few items at a time, so that a page turn's frame mostly copies.
       if (rt_->revision() != plannedRevision_) {
         rt_->prepareStageSounds(app::nearbyPageSounds(*rt_));

@@ -40,8 +40,8 @@ TEST(Platform, TimeFollowsTheAttachedClockAndNeverGoesBack) {
 }
 
 // The voices on the stage reach the backend in display order, as the files
-// that would play (the slow variant when that is chosen), once per change;
-// then the sounds the app expects next, each file once, unknown names left out.
+// that would play (the slow variant when that is chosen), once per change,
+// after the sounds the app expects next (each file once, unknown names left out).
 TEST(Platform, TheStageVoicesAreHandedToTheBackendToPrepare) {
   Harness h(R"({"frameRate": 10, "symbols": {
       "vA": {"kind": "sound", "file": "a.opus", "duration": 100},
@@ -62,7 +62,7 @@ TEST(Platform, TheStageVoicesAreHandedToTheBackendToPrepare) {
   using Files = std::vector<std::string>;
   EXPECT_EQ(h.backend.prepared,
             (std::vector<Files>{Files{"a.opus", "b.opus"}, Files{"a_slow.opus", "b.opus"},
-                                Files{"a_slow.opus", "b.opus", "c.opus"}}));
+                                Files{"c.opus", "b.opus", "a_slow.opus"}}));
 }
 
 TEST(Platform, ServicesArePassedThroughOrEmpty) {

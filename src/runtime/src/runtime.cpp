@@ -49,7 +49,7 @@ void Runtime::registerClass(const std::string& className, ClassFactory f) {
 }
 
 void Runtime::prepareStageSounds(const std::vector<std::string>& coming) {
-  std::vector<std::string> names;
+  std::vector<std::string> names = coming;
   std::vector<const DisplayObject*> todo{stage_.get()};
   while (!todo.empty()) {
     const DisplayObject* o = todo.back();
@@ -61,7 +61,6 @@ void Runtime::prepareStageSounds(const std::vector<std::string>& coming) {
       for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back(it->get());
     }
   }
-  names.insert(names.end(), coming.begin(), coming.end());
   sound_.prepareVoices(names);
 }
 

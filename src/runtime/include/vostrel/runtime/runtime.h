@@ -117,10 +117,11 @@ class Runtime {
   // attached none.
   const platform::Services& services() const;
   SoundManager& sound() { return sound_; }
-  // Hands the sound backend the recordings of the voices on the stage, in
-  // display order, then those of the library sounds `coming` names (what
-  // the app expects to play next), so that it can make them ready while idle
-  // (the sound manager passes the list on only when it changed).
+  // Hands the sound backend the recordings of the library sounds `coming`
+  // names (what the app expects to play as the stage changes: a few, made
+  // ready first), then those of the voices on the stage in display order, so
+  // that it can make them ready while idle (the sound manager passes the
+  // list on only when it changed).
   void prepareStageSounds(const std::vector<std::string>& coming = {});
   EventLog& log() { return log_; }
   void devlog(const std::string& line) { log_.add("devlog " + line); }

@@ -217,12 +217,13 @@ void CanvasRenderer::encode(const runtime::DrawList& list) {
           ok = false;
           break;
         }
-        // The picture's address names it in the page's cache; a new picture
-        // is a new object, so a changed address means new pixels.
+        // The picture's name keys the page's cache of drawn pictures, and
+        // a frame's records compare by it: a new picture has a new name,
+        // also when it is made in a freed one's memory.
         now_.numbers.insert(
             now_.numbers.end(),
-            {static_cast<double>(reinterpret_cast<std::uintptr_t>(b.get())),
-             static_cast<double>(b->width), static_cast<double>(b->height),
+            {static_cast<double>(bitmapNames_.nameOf(b)), static_cast<double>(b->width),
+             static_cast<double>(b->height),
              static_cast<double>(reinterpret_cast<std::uintptr_t>(b->pixels.data())),
              item.bitmapBox.x, item.bitmapBox.y, item.bitmapBox.w, item.bitmapBox.h});
         break;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vostrel/platform/bitmap_names.h"
 #include "vostrel/platform/services.h"
 #include "vostrel/runtime/motion.h"
 #include "vostrel/runtime/renderer.h"
@@ -86,6 +87,7 @@ class CanvasRenderer : public runtime::Renderer, public runtime::Snapshotter {
   Layer layer_;
   bool motionLayers_ = true;
   std::unordered_map<std::string, runtime::TextSize> measured_;  // by style and text
+  platform::BitmapNames bitmapNames_;  // the pictures the page keeps, by these
 };
 
 // Voices through the page's Web Audio context. A recording whose file is

@@ -227,10 +227,10 @@ void ParentsPage::drawChart(const std::vector<ChapterProgress>& chapters) {
                         format::Align::Left));
   chart->addChild(box(340, 18, 26, 26, kOrange));
   chart->addChild(
-      label(374, 10, 200, 42, "सुने · Heard", 24, format::FontFace::Hindi, format::Align::Left));
-  chart->addChild(box(540, 18, 26, 26, kGold, format::ShapeType::Ellipse));
+      label(374, 10, 140, 42, "सुने · Heard", 24, format::FontFace::Hindi, format::Align::Left));
+  chart->addChild(box(516, 18, 26, 26, kGold, format::ShapeType::Ellipse));
   chart->addChild(
-      label(574, 10, 110, 42, "सितारा", 24, format::FontFace::Hindi, format::Align::Left));
+      label(550, 10, 136, 42, "सितारा · Star", 24, format::FontFace::Hindi, format::Align::Left));
   for (double f : {0.0, 0.5, 1.0}) chart->addChild(box(16, base - f * height, 658, 2, kGrid));
   if (chapters.empty()) return;
   const double column = (kChartWidth - 32) / static_cast<double>(chapters.size());

@@ -4,9 +4,11 @@
 // data, on a phone (390 x 844) and a tablet (820 x 1180) by touch, and on a
 // landscape window (844 x 390) by the mouse: each stroke counts, the dots are
 // tapped, the letter says its name, and no error shows in the console. A
-// stroke the wrong way is refused first. Then, on the phone, every other
-// letter is traced too. The strokes are read from the compiled library
-// (--assets), the same data the page draws from.
+// stroke the wrong way is refused first. Then every other letter is traced
+// too, by touch at the phone's size: at one device pixel to the CSS pixel,
+// since the letters' data is the point there, not the pixels (at three the
+// page's frames cost some nine times as much). The strokes are read from the
+// compiled library (--assets), the same data the page draws from.
 'use strict';
 
 const fs = require('fs');
@@ -16,9 +18,11 @@ const { serve } = require('./serve');
 const { check, failures, openApp, locate, shown, settled, waitFrame } = require('./app_page');
 
 const DEVICES = [
-  { name: 'phone', letter: 2, touch: true, all: true, context: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+  { name: 'phone', letter: 2, touch: true, context: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
   { name: 'tablet', letter: 5, touch: true, context: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true } },
   { name: 'landscape', letter: 16, touch: false, context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 1 } },
+  // every letter but the phone's own, from its row of the forms
+  { name: 'phone at 1x', letter: 2, touch: true, othersOnly: true, context: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 1, isMobile: true, hasTouch: true } },
 ];
 
 function args() {
@@ -107,6 +111,12 @@ async function device(browser, url, book, d, opts) {
   await page.keyboard.press('Enter');
   await waitFrame(page, 'mcCon', book.formsPage);
   await settled(page);
+  if (d.othersOnly) {
+    await others(page, book, d, { press, io, logged, tag }, 1);
+    check(errors.length === 0, tag(`no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`));
+    await context.close();
+    return;
+  }
   for (let p = 1; p < Math.ceil(d.letter / book.rows); p++) {
     await press('mcCon.mcCharsForms.btnNext');
     await waitFrame(page, 'mcCon.mcCharsForms.mcCon', p + 1);
@@ -141,28 +151,6 @@ async function device(browser, url, book, d, opts) {
   await page.waitForFunction(() => !window.vostrelTest.locate('TracingScreen'), null, { timeout: 10000 });
   check(await frameOf(page), tag('closing goes back to the letter forms'));
 
-  if (d.all) {
-    // Every other letter, from its row of the forms, by touch.
-    let formsPage = Math.ceil(d.letter / book.rows);
-    const traced = [];
-    for (let k = 1; k <= 30; k++) {
-      if (k === d.letter) continue;
-      const want = Math.ceil(k / book.rows);
-      for (; formsPage < want; formsPage++) {
-        await press('mcCon.mcCharsForms.btnNext');
-        await waitFrame(page, 'mcCon.mcCharsForms.mcCon', formsPage + 1);
-      }
-      await press(`mcCon.mcCharsForms.btnTrace${((k - 1) % book.rows) + 1}`);
-      await shown(page, 'TracingScreen.mcBg');
-      const letter = book.letter(k);
-      for (const stroke of letter.strokes) await io.stroke(along(stroke, 30).map(css));
-      for (const dot of letter.dots) await io.tap(...css(dot));
-      if (await logged(`devlog trace ${k} done`)) traced.push(k);
-      await press('TracingScreen.btnClose');
-      await page.waitForFunction(() => !window.vostrelTest.locate('TracingScreen'), null, { timeout: 10000 });
-    }
-    check(traced.length === 29, tag(`every other letter traced from its own data (${traced.length} of 29)`));
-  }
   check(errors.length === 0, tag(`no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`));
   await context.close();
 
@@ -170,6 +158,32 @@ async function device(browser, url, book, d, opts) {
     const o = await locate(p, 'mcCon');
     return o && o.frame === book.formsPage;
   }
+}
+
+// Every letter but d.letter, from its row of the forms (the page shows
+// row `formsPage` of them now), by touch.
+async function others(page, book, d, { press, io, logged, tag }, formsPage) {
+  const traced = [];
+  for (let k = 1; k <= 30; k++) {
+    if (k === d.letter) continue;
+    const want = Math.ceil(k / book.rows);
+    for (; formsPage < want; formsPage++) {
+      await press('mcCon.mcCharsForms.btnNext');
+      await waitFrame(page, 'mcCon.mcCharsForms.mcCon', formsPage + 1);
+    }
+    await press(`mcCon.mcCharsForms.btnTrace${((k - 1) % book.rows) + 1}`);
+    await shown(page, 'TracingScreen.mcBg');
+    const bg = await locate(page, 'TracingScreen.mcBg');
+    const s = bg.w / 750;
+    const at = ([x, y]) => [bg.x + x * s, bg.y + y * s];
+    const letter = book.letter(k);
+    for (const stroke of letter.strokes) await io.stroke(along(stroke, 30).map(at));
+    for (const dot of letter.dots) await io.tap(...at(dot));
+    if (await logged(`devlog trace ${k} done`)) traced.push(k);
+    await press('TracingScreen.btnClose');
+    await page.waitForFunction(() => !window.vostrelTest.locate('TracingScreen'), null, { timeout: 10000 });
+  }
+  check(traced.length === 29, tag(`every other letter traced from its own data (${traced.length} of 29)`));
 }
 
 (async () => {

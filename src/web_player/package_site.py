@@ -231,12 +231,14 @@ def split_library(content, symbols, root, out):
     return True
 
 
-def preload_links(fetched, modules, pictures=(), fonts=()):
+def preload_links(fetched, modules, pictures=(), fonts=(), scripts=()):
     """Link elements that start, from the page's first bytes, what the
     first picture needs: `fetched` files are read with fetch() (the library,
     the wasm), `modules` are the host's ES modules, which the browser would
-    otherwise find one import after another."""
+    otherwise find one import after another, and `scripts` the classic
+    scripts at the end of the page (the module's glue)."""
     links = [f'<link rel="preload" href="{f}" as="fetch" crossorigin>' for f in fetched]
+    links += [f'<link rel="preload" href="{s}" as="script">' for s in scripts]
     links += [f'<link rel="modulepreload" href="{m}">' for m in modules]
     links += [f'<link rel="preload" href="{f}" as="font" type="font/woff2" crossorigin>' for f in fonts]
     links += [f'<link rel="preload" href="content/{a}" as="image">' for a in pictures]
@@ -512,7 +514,7 @@ def main():
         preloads = preload_links(
             ["vostrel-web.wasm", library + "app.json", library + "library.index",
              "content/art.json"],
-            [r.as_posix() for r in scripts], first_art, first_fonts)
+            [r.as_posix() for r in scripts], first_art, first_fonts, ["vostrel-web.js"])
         page = fill_page((args.site / "index.html").read_text(encoding="utf-8"), start_bytes,
                          preloads, library)
     except SiteError as e:

@@ -704,6 +704,16 @@ async function badInput(browser, url) {
   check(Boolean(refused), `bad input: a rest of another version is refused by name (${refused})`);
   await mixed.close();
 
+  // A server that sends the module's code as plain bytes, not as
+  // application/wasm: the page cannot compile it as it arrives, and
+  // compiles it once it is whole instead.
+  const untyped = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
+  await untyped.route('**/vostrel-web.wasm', async (r) => r.fulfill({ status: 200, contentType: 'application/octet-stream', body: await (await r.fetch()).body() }));
+  const p5 = await openApp(untyped, url, []);
+  await shown(p5, 'btnPlay');
+  check(true, 'bad input: the module\'s code sent as plain bytes is compiled once whole, and the book opens');
+  await untyped.close();
+
   // Without their indexes the library is read and checked in full, and the book opens the same.
   const unindexed = await browser.newContext({ ...DEVICES[0], serviceWorkers: 'block' });
   await unindexed.route('**/library.index', (r) => r.fulfill({ status: 404, body: '' }));

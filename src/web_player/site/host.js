@@ -128,6 +128,23 @@ function restNow() {
   handRest(bytes, bytesNow('content/library.index'));
 }
 
+// The module's code as the page compiled it while loading (index.html);
+// without it, or when that failed (a server that does not send it as
+// application/wasm), fetched whole and compiled here.
+function instantiateWasm(imports, done) {
+  const compiled = window.vostrelWasm || Promise.reject(new Error('not compiled ahead'));
+  compiled
+    .then(
+      (module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)),
+      () =>
+        bytesOf('vostrel-web.wasm')
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((r) => done(r.instance, r.module)),
+    )
+    .catch((e) => fail('किताब नहीं खुल सकी। पेज को दोबारा लोड करें। (vostrel-web.wasm: ' + e.message + ')'));
+  return {}; // the exports come through done()
+}
+
 async function start() {
   resize();
   loadFirstNeeds();
@@ -170,7 +187,7 @@ async function start() {
     parsed.then(mark('library'), (e) => {
       throw new Error(`the book's library ${startFrom}app.json could not be read (${e.message})`);
     }),
-    createVostrel({ print: (s) => log(s), printErr: (s) => log(s) }).then(mark('module')),
+    createVostrel({ print: (s) => log(s), printErr: (s) => log(s), instantiateWasm }).then(mark('module')),
   ]);
   attachModule(mod);
   Module.vostrelPage = { measure, draw, snapshot, soundStart, soundStop, soundAhead, open, canShare, share, keepAwake, loadText, loadImage, log, field, stateRead, stateWrite, targets, libraryRest: restNow };

@@ -282,6 +282,34 @@ TEST(Art, SvgFillsItsBoxUnderTranslationRotationAndMissingFile) {
   EXPECT_NE(renderer.errors()[0].find("no-such.svg"), std::string::npos);
 }
 
+// Turned art is copied from a picture of it kept while it holds still: one
+// that moves by a fraction of a pixel, or changes its turn, is drawn where it
+// now is, as by a renderer that never drew it.
+TEST(Art, TurnedArtMovedByAFractionIsDrawnWhereItIs) {
+  ArtDef square{"square.svg", {0, 0, 100, 100}};
+  const double c = std::cos(0.14), s = std::sin(0.14);  // about 8 degrees
+  const Matrix places[] = {{c, s, -s, c, 300, 300},
+                           {c, s, -s, c, 300.3, 300},
+                           {c, s, -s, c, 300.3, 300.7},
+                           {1.5 * c, 1.5 * s, -1.5 * s, 1.5 * c, 300.3, 300.7},
+                           {c, -s, s, c, 300.3, 300.7}};
+  CairoRenderer kept(kFixtures);
+  for (const Matrix& m : places) {
+    DrawItem item;
+    item.kind = DrawKind::Art;
+    item.art = &square;
+    item.m = m;
+    DrawList list;
+    list.items.push_back(item);
+    CairoRenderer fresh(kFixtures);
+    Bitmap got, want;
+    ASSERT_TRUE(kept.render(list, 750, 1334, got));
+    ASSERT_TRUE(fresh.render(list, 750, 1334, want));
+    EXPECT_EQ(got.pixels, want.pixels) << m.tx << ", " << m.ty << ", " << m.b;
+    EXPECT_TRUE(near(pixelAt(got, 340, 360), 0xC0262D));  // inside the turned square
+  }
+}
+
 TEST(Stage, FitsShowAllCentredWithBlackBars) {
   struct Case {
     int w, h;

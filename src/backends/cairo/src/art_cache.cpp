@@ -1,7 +1,9 @@
 #include "art_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "vostrel/format/limits.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // Raster art larger than this many pixels is drawn as vectors instead.
 constexpr double kMaxRasterPixels = 4096.0 * 4096.0;
+// ... and turned art whose picture would be larger than this.
+constexpr double kMaxTurnedPixels = 1024.0 * 1024.0;
 
 bool isAxisAligned(const cairo_matrix_t& m) {
   return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0;
@@ -27,6 +31,8 @@ ArtCache::ArtCache(std::string libraryDir, std::function<void(const std::string&
 
 ArtCache::~ArtCache() {
   for (auto& [key, entry] : rasters_)
+    if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
+  for (auto& [key, entry] : turned_)
     if (entry.surface != nullptr) cairo_surface_destroy(entry.surface);
   for (auto& [file, surface] : pngs_)
     if (surface != nullptr) cairo_surface_destroy(surface);
@@ -87,6 +93,68 @@ void ArtCache::forgetArt(const std::string& file) {
       ++it;
     }
   }
+  std::erase_if(turned_, [&](const auto& entry) {
+    if (entry.first.file != file) return false;
+    if (entry.second.surface != nullptr) cairo_surface_destroy(entry.second.surface);
+    return true;
+  });
+}
+
+const ArtCache::TurnedEntry* ArtCache::turnedFor(RsvgHandle* handle, const format::ArtDef& art,
+                                                 const cairo_matrix_t& ctm) {
+  const double fx = ctm.x0 - std::floor(ctm.x0), fy = ctm.y0 - std::floor(ctm.y0);
+  TurnedKey key{art.file,
+                {art.box.x, art.box.y, art.box.w, art.box.h},
+                {ctm.xx, ctm.yx, ctm.xy, ctm.yy, fx, fy}};
+  auto it = turned_.find(key);
+  if (it == turned_.end()) {
+    // The box's corners in device pixels, from the origin's whole pixel.
+    cairo_matrix_t at = ctm;
+    at.x0 = fx;
+    at.y0 = fy;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const auto& [u, v] :
+         {std::pair{art.box.x, art.box.y}, std::pair{art.box.x + art.box.w, art.box.y},
+          std::pair{art.box.x, art.box.y + art.box.h},
+          std::pair{art.box.x + art.box.w, art.box.y + art.box.h}}) {
+      double x = u, y = v;
+      cairo_matrix_transform_point(&at, &x, &y);
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
+    }
+    const int left = static_cast<int>(std::floor(x0)) - 1,
+              top = static_cast<int>(std::floor(y0)) - 1;
+    const int w = static_cast<int>(std::ceil(x1)) + 1 - left;
+    const int h = static_cast<int>(std::ceil(y1)) + 1 - top;
+    if (w <= 0 || h <= 0 || static_cast<double>(w) * h > kMaxTurnedPixels) return nullptr;
+    if (turned_.size() >= kMaxTurned) {
+      // The least recently used goes.
+      auto oldest = turned_.begin();
+      for (auto e = turned_.begin(); e != turned_.end(); ++e)
+        if (e->second.lastFrame < oldest->second.lastFrame) oldest = e;
+      if (oldest->second.surface != nullptr) cairo_surface_destroy(oldest->second.surface);
+      turned_.erase(oldest);
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* tcr = cairo_create(surface);
+    at.x0 = fx - left;
+    at.y0 = fy - top;
+    cairo_set_matrix(tcr, &at);
+    cairo_rectangle(tcr, art.box.x, art.box.y, art.box.w, art.box.h);
+    cairo_clip(tcr);
+    const bool ok =
+        drawSvg(tcr, handle, art.file, RsvgRectangle{art.box.x, art.box.y, art.box.w, art.box.h});
+    cairo_destroy(tcr);
+    if (!ok || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      surface = nullptr;
+    }
+    it = turned_.emplace(std::move(key), TurnedEntry{surface, left, top, 0}).first;
+  }
+  it->second.lastFrame = frame_;
+  return it->second.surface != nullptr ? &it->second : nullptr;
 }
 
 cairo_surface_t* ArtCache::rasterFor(RsvgHandle* handle, const std::string& file, int w, int h) {
@@ -110,7 +178,11 @@ cairo_surface_t* ArtCache::rasterFor(RsvgHandle* handle, const std::string& file
 void ArtCache::prepare(const format::ArtDef& art, const cairo_matrix_t& ctm) {
   if (art.box.empty()) return;
   RsvgHandle* handle = svgFor(art.file);
-  if (handle == nullptr || !isAxisAligned(ctm)) return;
+  if (handle == nullptr) return;
+  if (!isAxisAligned(ctm)) {
+    turnedFor(handle, art, ctm);
+    return;
+  }
   // The size drawArt copies the raster at.
   const double x0 = std::round(ctm.xx * art.box.x + ctm.x0);
   const double y0 = std::round(ctm.yy * art.box.y + ctm.y0);
@@ -153,6 +225,19 @@ void ArtCache::drawArt(cairo_t* cr, const format::ArtDef& art, double alpha) {
       cairo_restore(cr);
       return;
     }
+  }
+  if (const TurnedEntry* turned = turnedFor(handle, art, ctm)) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, turned->surface, std::floor(ctm.x0) + turned->left,
+                             std::floor(ctm.y0) + turned->top);
+    if (alpha < 1) {
+      cairo_paint_with_alpha(cr, alpha);  // the picture is the art as one layer
+    } else {
+      cairo_paint(cr);
+    }
+    cairo_restore(cr);
+    return;
   }
   // Within its box, as the raster copy is, at any angle.
   cairo_save(cr);
@@ -220,6 +305,11 @@ void ArtCache::drawBitmap(cairo_t* cr, const Bitmap& bitmap, const Rect& box, do
 
 void ArtCache::evict(std::uint64_t olderThan) {
   std::erase_if(rasters_, [&](const auto& entry) {
+    if (entry.second.lastFrame >= olderThan) return false;
+    if (entry.second.surface != nullptr) cairo_surface_destroy(entry.second.surface);
+    return true;
+  });
+  std::erase_if(turned_, [&](const auto& entry) {
     if (entry.second.lastFrame >= olderThan) return false;
     if (entry.second.surface != nullptr) cairo_surface_destroy(entry.second.surface);
     return true;

@@ -30,11 +30,13 @@ class ArtCache {
   ArtCache& operator=(const ArtCache&) = delete;
 
   // Draws `art` into its box of cr's user space at `alpha`: copied from a
-  // raster at whole pixels where the transform is axis-aligned, as vectors
-  // otherwise.
+  // raster at whole pixels where the transform is axis-aligned; turned, from
+  // a picture drawn with the transform's turn, scale and fraction of a pixel
+  // (the same pixels as drawing its vectors there), kept while it holds
+  // still; as vectors when too large for either.
   void drawArt(cairo_t* cr, const format::ArtDef& art, double alpha);
   // Makes ahead what drawArt will need to draw `art` with device transform
-  // `ctm`: the file read and, where it would be copied, its raster.
+  // `ctm`: the file read and, where it would be copied, its raster or picture.
   void prepare(const format::ArtDef& art, const cairo_matrix_t& ctm);
   // The picture of a PNG file; null when it cannot be read.
   cairo_surface_t* pngFor(const std::string& file);
@@ -58,6 +60,24 @@ class ArtCache {
     cairo_surface_t* surface = nullptr;  // null: the artwork failed to draw
     std::uint64_t lastFrame = 0;
   };
+  // Turned art: the file, its box, the transform's turn and scale and its
+  // origin's fraction of a pixel.
+  struct TurnedKey {
+    std::string file;
+    std::tuple<double, double, double, double> box;
+    std::tuple<double, double, double, double, double, double> turn;
+    bool operator<(const TurnedKey& o) const {
+      return std::tie(file, box, turn) < std::tie(o.file, o.box, o.turn);
+    }
+  };
+  struct TurnedEntry {
+    cairo_surface_t* surface = nullptr;  // null: the artwork failed to draw
+    int left = 0, top = 0;               // its corner from the origin's whole pixel
+    std::uint64_t lastFrame = 0;
+  };
+  // At most this many turned pictures are kept: one moving a pixel a frame
+  // needs a new one every frame.
+  static constexpr size_t kMaxTurned = 64;
 
   std::string resolve(const std::string& file) const;
   // Why `file` is not read at all for being too large, or nothing.
@@ -81,12 +101,17 @@ class ArtCache {
                const RsvgRectangle& viewport);
   void forgetArt(const std::string& file);
   cairo_surface_t* rasterFor(RsvgHandle* handle, const std::string& file, int w, int h);
+  // The picture of turned `art` drawn with `ctm`; null when it would be too
+  // large or the artwork fails to draw.
+  const TurnedEntry* turnedFor(RsvgHandle* handle, const format::ArtDef& art,
+                               const cairo_matrix_t& ctm);
 
   std::string dir_;
   std::function<void(const std::string&)> report_;
   const std::uint64_t& frame_;
   std::map<std::string, RsvgHandle*> svgs_;  // null: unreadable
   std::map<RasterKey, RasterEntry> rasters_;
+  std::map<TurnedKey, TurnedEntry> turned_;
   std::map<std::string, cairo_surface_t*> pngs_;  // null: unreadable
 };
 

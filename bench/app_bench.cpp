@@ -192,6 +192,36 @@ void BM_TitlePngEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_TitlePngEncode)->Unit(benchmark::kMillisecond);
 
+// The same PNG from a picture handed over whole, as the driver's `shot`
+// hands over the one it drew: the rows packed where its pixels lay. The
+// copy handed over is made warm, outside the timing.
+void BM_TitlePngEncodeHandedOver(benchmark::State& state) {
+  App app;
+  if (!app.start()) {
+    state.SkipWithError("the book did not load");
+    return;
+  }
+  app.rt->advance(500);
+  runtime::Bitmap frame;
+  app.renderer->render(app.rt->drawList(), 750, 1334, frame);
+  const std::string file = (fs::temp_directory_path() / "vostrel-bench-title-moved.png").string();
+  runtime::Bitmap copy;
+  for (auto _ : state) {
+    state.PauseTiming();
+    copy = frame;
+    state.ResumeTiming();
+    std::string why;
+    if (!png::writePng(std::move(copy), file, &why)) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+  }
+  std::error_code ec;
+  state.counters["bytes"] = static_cast<double>(fs::file_size(file, ec));
+  fs::remove(file, ec);
+}
+BENCHMARK(BM_TitlePngEncodeHandedOver)->Unit(benchmark::kMillisecond);
+
 void BM_LoopingRecitationTenMinutes(benchmark::State& state) {
   App app;
   if (!app.start()) {

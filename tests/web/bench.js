@@ -97,12 +97,13 @@ Promise.all(faces.map((f) => f.load())).then((loaded) => {
 });
 // Its page scrolled: the text drawn again a few pixels on, a frame at a
 // time, timed as the app's frames are (the work in the frame's callback).
-peer.scroll = (frames) => new Promise((done) => {
+peer.scroll = (frames, drawOut) => new Promise((done) => {
   const times = [];
   let k = 0;
   const step = () => {
     const t0 = performance.now();
     drawPage(-((k * 15 * dpr) % (200 * dpr)));
+    if (drawOut) g.getImageData(0, 0, 1, 1);
     times.push(performance.now() - t0);
     if (++k < frames) requestAnimationFrame(step);
     else done(times);
@@ -277,45 +278,53 @@ async function main() {
   const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   const settle = () => page.waitForFunction(() => window.vostrelTest.idle, null, { timeout: 10000 }).catch(() => {});
   const takeFrames = () => page.evaluate(() => window.vostrelTest.frameMs.splice(0));
-  const motion = {};
-  for (const [mode, on] of [['drawn whole', false], ['from its picture', true]]) {
-    await page.evaluate((v) => window.vostrelTest.setMotionLayers(v), on);
-    await settle();
-    await takeFrames();
-    const before = await page.evaluate(() => window.vostrelTest.movingDraws);
-    for (let s = 0; s < 4; s++) {
-      const down = s % 2 === 0;
-      const y0 = down ? 700 : 250;
-      const y1 = down ? 250 : 700;
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: y0, id: 1 }] });
-      for (let k = 1; k <= 30; k++) {
-        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 195, y: y0 + ((y1 - y0) * k) / 30, id: 1 }] });
-        await nextFrame();
-      }
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      await settle();
-    }
-    const scroll = await takeFrames();
-    const copied = (await page.evaluate(() => window.vostrelTest.movingDraws)) - before;
-    const turns = [];
-    for (let k = 0; k < 6; k++) {
-      await tapAt(k % 2 === 0 ? 'btnNext' : 'btnPrev');
-      await page.waitForFunction((f) => window.vostrelTest.locate('mcCon').frame === f, k % 2 === 0 ? 3 : 2);
-      await settle();
-      turns.push(...(await takeFrames()));
-    }
-    motion[mode] = { scroll, turns, copied };
-  }
-  const peerPage = await context.newPage();
-  await peerPage.goto(peerUrl);
-  await peerPage.waitForFunction(() => window.peer && window.peer.firstFrameMs > 0);
-  const peerScroll = await peerPage.evaluate(() => window.peer.scroll(120));
-  await peerPage.close();
+  // Each twice: as the page times its frames, and with the browser made to
+  // draw out each frame's canvas within it (a pixel read back), which counts
+  // what it would otherwise draw after the frame.
   const ms = (v, q) => quantile(v, q).toFixed(2);
-  for (const [mode, f] of Object.entries(motion)) {
-    console.log(`frame work while page 2 scrolls, ${mode}: p50 ${ms(f.scroll, 0.5)} ms, p95 ${ms(f.scroll, 0.95)} ms over ${f.scroll.length} frames (${f.copied} copied from the picture); peer page scrolled p50 ${ms(peerScroll, 0.5)} ms, p95 ${ms(peerScroll, 0.95)} ms (goal 4 ms at the p95)`);
-    console.log(`frame work of page turns, ${mode}: p50 ${ms(f.turns, 0.5)} ms, p95 ${ms(f.turns, 0.95)} ms, max ${Math.max(...f.turns).toFixed(2)} ms over ${f.turns.length} frames of 6 turns`);
+  for (const drawOut of [false, true]) {
+    await page.evaluate((v) => (window.vostrelTest.drawOut = v), drawOut);
+    const how = drawOut ? ', drawn out' : '';
+    const motion = {};
+    for (const [mode, on] of [['drawn whole', false], ['from its picture', true]]) {
+      await page.evaluate((v) => window.vostrelTest.setMotionLayers(v), on);
+      await settle();
+      await takeFrames();
+      const before = await page.evaluate(() => window.vostrelTest.movingDraws);
+      for (let s = 0; s < 4; s++) {
+        const down = s % 2 === 0;
+        const y0 = down ? 700 : 250;
+        const y1 = down ? 250 : 700;
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: y0, id: 1 }] });
+        for (let k = 1; k <= 30; k++) {
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 195, y: y0 + ((y1 - y0) * k) / 30, id: 1 }] });
+          await nextFrame();
+        }
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await settle();
+      }
+      const scroll = await takeFrames();
+      const copied = (await page.evaluate(() => window.vostrelTest.movingDraws)) - before;
+      const turns = [];
+      for (let k = 0; k < 6; k++) {
+        await tapAt(k % 2 === 0 ? 'btnNext' : 'btnPrev');
+        await page.waitForFunction((f) => window.vostrelTest.locate('mcCon').frame === f, k % 2 === 0 ? 3 : 2);
+        await settle();
+        turns.push(...(await takeFrames()));
+      }
+      motion[mode] = { scroll, turns, copied };
+    }
+    const peerPage = await context.newPage();
+    await peerPage.goto(peerUrl);
+    await peerPage.waitForFunction(() => window.peer && window.peer.firstFrameMs > 0);
+    const peerScroll = await peerPage.evaluate((v) => window.peer.scroll(120, v), drawOut);
+    await peerPage.close();
+    for (const [mode, f] of Object.entries(motion)) {
+      console.log(`frame work while page 2 scrolls${how}, ${mode}: p50 ${ms(f.scroll, 0.5)} ms, p95 ${ms(f.scroll, 0.95)} ms over ${f.scroll.length} frames (${f.copied} copied from the picture); peer page scrolled p50 ${ms(peerScroll, 0.5)} ms, p95 ${ms(peerScroll, 0.95)} ms (goal 4 ms at the p95)`);
+      console.log(`frame work of page turns${how}, ${mode}: p50 ${ms(f.turns, 0.5)} ms, p95 ${ms(f.turns, 0.95)} ms, max ${Math.max(...f.turns).toFixed(2)} ms over ${f.turns.length} frames of 6 turns`);
+    }
   }
+  await page.evaluate(() => (window.vostrelTest.drawOut = false));
   await browser.close();
   server.close();
   peerServer.close();

@@ -1,7 +1,7 @@
 // The animation-frame loop: a frame when the module has something to do
 // (or on input), asleep otherwise; hidden time does not count.
 
-import { pixelH, pixelW, redraw, resize, takeRedraw } from './canvas.js';
+import { ctx, pixelH, pixelW, redraw, resize, takeRedraw } from './canvas.js';
 import { keepAwake, wantAwake } from './device.js';
 import { hasShown, holding } from './draw.js';
 import { trackPlace } from './input.js';
@@ -30,6 +30,9 @@ function frame(now) {
   const t0 = performance.now();
   const force = takeRedraw() ? 1 : 0;
   const sleep = Module._vostrel_frame(now, pixelW, pixelH, force);
+  // For measures: the browser made to draw out what the frame asked of the
+  // canvas now, inside the frame's time, rather than later on its own.
+  if (test.drawOut) ctx.getImageData(0, 0, 1, 1);
   trackPlace();
   test.frames++;
   test.idle = sleep < 0 && !holding() && !pending.rest;

@@ -113,10 +113,11 @@ function watchFrames(page) {
   }, [MOVING_LEVELS, MOVING_STRAYS]);
 }
 
-// Page 2 scrolled by a finger and a page turned: a scrolled frame is copied
-// from the page's picture and draws only the band coming into view, within
-// a pixel of the whole frame; the page at rest is drawn exactly, and the
-// picture is given back once the page has rested a while.
+// Page 2 scrolled by a finger, the phone turned on its side and back, the
+// page scrolled again and a page turned: a scrolled frame is copied from the
+// page's picture and draws only the band coming into view, within a pixel
+// of the whole frame; the page at rest is drawn exactly, and the picture is
+// given back once the page has rested a while.
 async function moving(browser, url) {
   const errors = [];
   const context = await browser.newContext({ ...PHONE, serviceWorkers: 'block' });
@@ -125,19 +126,32 @@ async function moving(browser, url) {
   await toChapter(page);
   await watchFrames(page);
   const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-  for (const [y0, y1] of [[700, 300], [300, 640]]) {
+  const passes = []; // frames copied from the picture in each scroll
+  for (const [y0, y1] of [[600, 250], [250, 600]]) {
+    if (y0 === 250) {
+      // Turned on its side and back between two scrolls: the canvas is
+      // made again at each size, and the picture with it.
+      for (const [w, h] of [[844, 390], [390, 844]]) {
+        const drawn = await page.evaluate(() => window.vostrelTest.draws);
+        await page.setViewportSize({ width: w, height: h });
+        await page.waitForFunction((d) => window.vostrelTest.draws > d, drawn, { timeout: 10000 });
+        await settled(page);
+      }
+    }
+    const before = await page.evaluate(() => window.vostrelTest.movingDraws);
     await touch(cdp, 'touchStart', [[195, y0]]);
-    for (let k = 1; k <= 10; k++) {
-      await touch(cdp, 'touchMove', [[195, y0 + ((y1 - y0) * k) / 10]]);
+    for (let k = 1; k <= 12; k++) {
+      await touch(cdp, 'touchMove', [[195, y0 + ((y1 - y0) * k) / 12]]);
       await nextFrame();
     }
     await touch(cdp, 'touchEnd', []);
     await settled(page);
+    passes.push((await page.evaluate(() => window.vostrelTest.movingDraws)) - before);
   }
   const scrolled = await page.evaluate(() => window.vostrelTest.compared.splice(0));
   const shownMoving = scrolled.filter((f) => f.moving);
   const bad = scrolled.filter((f) => !f.ok);
-  check(shownMoving.length >= 8, `moving: page 2 scrolled, its frames are copied from its picture (${shownMoving.length} of ${scrolled.length})`);
+  check(passes.every((p) => p >= 4), `moving: page 2 scrolled, before and after the phone turned, its frames are copied from its picture (${passes.join(' and ')}; ${shownMoving.length} of the ${scrolled.length} frames compared)`);
   check(bad.length === 0, `moving: each scrolled frame is within a pixel of the whole frame, each other frame the same (${JSON.stringify(bad.slice(0, 3))})`);
   const last = scrolled.at(-1) || {};
   check(!last.moving && last.differ === 0, `moving: at rest, the page is drawn exactly (${JSON.stringify(last)})`);

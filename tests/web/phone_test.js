@@ -155,6 +155,19 @@ async function moving(browser, url) {
   check(bad.length === 0, `moving: each scrolled frame is within a pixel of the whole frame, each other frame the same (${JSON.stringify(bad.slice(0, 3))})`);
   const last = scrolled.at(-1) || {};
   check(!last.moving && last.differ === 0, `moving: at rest, the page is drawn exactly (${JSON.stringify(last)})`);
+  // A tile read aloud, its ring pulsing: frames drawn whole, the bars
+  // beside the page left as they were.
+  const kept = await page.evaluate(() => window.vostrelTest.barsKept);
+  const heard = await page.evaluate(() => window.vostrelTest.voicesStarted.length);
+  await tap(page, 'mcCon.clip.pad.mcBtnCon.btn2');
+  await page.waitForFunction((n) => window.vostrelTest.voicesStarted.length > n, heard, { timeout: 10000 });
+  await page.waitForFunction(() => window.vostrelTest.compared.length >= 6, null, { timeout: 10000 }).catch(() => {});
+  await tap(page, 'btnPause').catch(() => {});
+  await settled(page);
+  const read = await page.evaluate(() => window.vostrelTest.compared.splice(0));
+  const keptNow = (await page.evaluate(() => window.vostrelTest.barsKept)) - kept;
+  check(read.length >= 6 && read.every((f) => f.ok) && keptNow > 0,
+    `moving: a tile read with its ring pulsing draws each frame as the whole frame, the bars kept in ${keptNow} of ${read.length}`);
   await tap(page, 'btnNext');
   await waitFrame(page, 'mcCon', 3);
   await settled(page);

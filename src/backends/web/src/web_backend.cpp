@@ -230,7 +230,7 @@ void CanvasRenderer::encode(const runtime::DrawList& list) {
       }
     }
     if (ok)
-      now_.records.push_back({start, now_.numbers.size(), k});
+      now_.records.push_back({start, now_.numbers.size(), k, false, {}});
     else
       now_.numbers.resize(start);  // an item without its definition draws nothing
   }
@@ -333,7 +333,10 @@ runtime::PixelBox CanvasRenderer::boxOf(const DrawItem& item, const Fit& fit, in
     }
     size = it->second;
   }
-  const format::Rect r = runtime::stageExtents(item, isText ? &size : nullptr);
+  // A group's pixels are its extents, which its marker carries as its clip.
+  const format::Rect r = item.kind == DrawKind::BeginGroup
+                             ? item.clip
+                             : runtime::stageExtents(item, isText ? &size : nullptr);
   if (r.empty()) return {};
   const double x0 = std::floor(r.x * fit.scale + fit.offsetX) - 2;
   const double y0 = std::floor(r.y * fit.scale + fit.offsetY) - 2;
@@ -348,8 +351,38 @@ runtime::PixelBox CanvasRenderer::boxOf(const DrawItem& item, const Fit& fit, in
                         static_cast<int>(hy - ly)});
 }
 
+namespace {
+
+// The rows and columns of the stage the letterbox's bars are painted from
+// (draw.js, fillLetterbox), with a pixel's smoothing either side; none
+// where the stage meets the canvas's edge.
+class BarEdges {
+ public:
+  BarEdges(const Fit& fit, double stageWidth, double stageHeight, int width, int height) {
+    const int x0 = static_cast<int>(std::ceil(fit.offsetX));
+    const int y0 = static_cast<int>(std::ceil(fit.offsetY));
+    const int x1 = static_cast<int>(std::floor(fit.offsetX + stageWidth * fit.scale));
+    const int y1 = static_cast<int>(std::floor(fit.offsetY + stageHeight * fit.scale));
+    if (y0 > 0) strips_.push_back({0, y0, width, kEdge});
+    if (y1 < height) strips_.push_back({0, y1 - kEdge, width, kEdge});
+    if (x0 > 0) strips_.push_back({x0, 0, kEdge, height});
+    if (x1 < width) strips_.push_back({x1 - kEdge, 0, kEdge, height});
+  }
+  bool touch(const runtime::PixelBox& box) const {
+    return std::any_of(strips_.begin(), strips_.end(), [&](const runtime::PixelBox& strip) {
+      return !runtime::intersect(strip, box).empty();
+    });
+  }
+
+ private:
+  static constexpr int kEdge = 3;
+  std::vector<runtime::PixelBox> strips_;
+};
+
+}  // namespace
+
 // What the page does with its picture of a moving page this frame, in
-// motion_: nothing ([0]), or
+// motion_: nothing ([0, whether the letterbox's bars stay as they are]), or
 //   1, the run's first record's offset in the numbers, the offset past its
 //   last, hasClip, clip x, y, w, h (stage units), lag x, y (stage units),
 //   shift x, y (whole pixels), the picture's serial, region x, y, w, h
@@ -372,8 +405,30 @@ void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, i
     frames.emplace(*this, list, fit, width, height);
     run = runtime::findMotionRun(*frames, fit, width, height, kMinMotionItems);
   }
+  // The bars beside the stage take its edge rows and columns (draw.js,
+  // fillLetterbox), and stay as painted when nothing that changed touches
+  // those: a ring pulsing on the page, a run inside its clip. Each item's
+  // box is kept while it stays the same, so that where a changed one was
+  // is known.
+  bool keepBars = comparable;
+  const BarEdges edges(fit, list.stageWidth, list.stageHeight, width, height);
+  for (size_t i = 0; comparable && i < now_.records.size(); ++i) {
+    Record& record = now_.records[i];
+    const Record& before = last_.records[i];
+    if (frames->same(i)) {
+      record.box = before.box;
+      record.boxKnown = before.boxKnown;
+    } else if (!run || i < run->begin || i >= run->end) {
+      record.box = boxOf(list.items[record.item], fit, width, height);
+      record.boxKnown = true;
+      keepBars =
+          keepBars && before.boxKnown && !edges.touch(before.box) && !edges.touch(record.box);
+    }
+  }
+  if (run) keepBars = keepBars && run->hasClip && !edges.touch(run->region);
   if (!run) {
     layer_.shown = false;
+    motion_.push_back(keepBars ? 1 : 0);
     return;
   }
   const bool same = layer_.shown && layer_.begin == run->begin && layer_.end == run->end &&
@@ -407,21 +462,6 @@ void CanvasRenderer::planMotion(const runtime::DrawList& list, const Fit& fit, i
     }
   }
   layer_.shown = true;
-  // The bars beside the stage take its edge rows and columns (draw.js,
-  // fillLetterbox): they stay as painted when nothing but the run, inside
-  // its clip and away from those edges, changed.
-  bool keepBars = run->hasClip;
-  for (size_t i = 0; keepBars && i < now_.records.size(); ++i)
-    if (i < run->begin || i >= run->end) keepBars = frames->same(i);
-  if (keepBars) {
-    const double x0 = std::ceil(fit.offsetX), y0 = std::ceil(fit.offsetY);
-    const double x1 = std::floor(fit.offsetX + list.stageWidth * fit.scale);
-    const double y1 = std::floor(fit.offsetY + list.stageHeight * fit.scale);
-    const runtime::PixelBox& r = run->region;
-    constexpr int kEdge = 3;  // the row or column a bar takes, and a pixel's smoothing
-    keepBars = (y0 <= 0 || r.y >= y0 + kEdge) && (y1 >= height || r.y + r.h <= y1 - kEdge) &&
-               (x0 <= 0 || r.x >= x0 + kEdge) && (x1 >= width || r.x + r.w <= x1 - kEdge);
-  }
   const auto& records = now_.records;
   motion_ = {1,
              static_cast<double>(records[run->begin].start),

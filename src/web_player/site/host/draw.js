@@ -315,7 +315,8 @@ export function draw(numbersPtr, count, bytesPtr, length, w, h, motionPtr, motio
     return;
   }
   test.draws++;
-  const motion = motionPtr ? planMoving(Module.HEAPF64.subarray(motionPtr >> 3, (motionPtr >> 3) + motionCount)) : null;
+  const plan = Module.HEAPF64.subarray(motionPtr >> 3, (motionPtr >> 3) + motionCount);
+  const motion = planMoving(plan);
   if (motion) {
     test.movingDraws++;
     updateMoving(motion, n, bytes, pixelW, pixelH, drawItem);
@@ -323,10 +324,12 @@ export function draw(numbersPtr, count, bytesPtr, length, w, h, motionPtr, motio
     restedMoving();
   }
   // Painting the bars copies from the canvas, which makes the browser draw
-  // everything asked of it so far at once: a moving page keeps the last ones.
-  const keepBars = Boolean(motion && motion.keepBars && barsAt === `${pixelW}x${pixelH}`);
+  // everything asked of it so far at once: a frame that changed nothing
+  // they take keeps the last ones.
+  const keepBars = (motion ? motion.keepBars : plan[1] === 1) && barsAt === `${pixelW}x${pixelH}`;
   drawList(ctx, n, count, bytes, pixelW, pixelH, motion, keepBars);
-  if (!keepBars) barsAt = `${pixelW}x${pixelH}`;
+  if (keepBars) test.barsKept++;
+  else barsAt = `${pixelW}x${pixelH}`;
   // A test may hold each frame up to the same frame drawn whole.
   if (test.compareFrame) test.compareFrame(Boolean(motion), (c) => drawList(c, n, count, bytes, pixelW, pixelH));
   if (!shown) keepFirstNeeds(needs);

@@ -16,6 +16,7 @@ export const test = {
   draws: 0,
   heldDraws: 0, // frames kept back until their pictures and fonts arrived
   drawnWithout: 0, // pictures left out of a frame drawn (failed, or too late)
+  barsKept: 0, // frames that left the letterbox's bars as the last painted them
   fieldShown: false,
   idle: false,
   phases: { script: performance.now() },

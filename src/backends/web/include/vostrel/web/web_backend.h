@@ -57,6 +57,8 @@ class CanvasRenderer : public runtime::Renderer, public runtime::Snapshotter {
   struct Record {
     size_t start = 0, end = 0;
     size_t item = 0;
+    bool boxKnown = false;  // box: where it may leave ink, once found
+    runtime::PixelBox box;
   };
   struct Encoded {
     std::vector<double> numbers;

@@ -270,10 +270,11 @@ async function main() {
     }
   }
 
-  // Page 2 scrolled and pages turned: the page's work per frame (runtime
-  // and drawing), with the moving page drawn whole each frame and then
-  // copied from its kept picture, in this one run, beside the peer's page
-  // drawn again as it scrolls.
+  // Page 2 scrolled, pages turned and a tile read: the page's work per
+  // frame (runtime and drawing), with the moving page drawn whole each frame
+  // (and the letterbox painted each frame, as before), then copied from its
+  // kept picture, in this one run, beside the peer's page drawn again as it
+  // scrolls.
   const cdp = await context.newCDPSession(page);
   const nextFrame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   const settle = () => page.waitForFunction(() => window.vostrelTest.idle, null, { timeout: 10000 }).catch(() => {});
@@ -291,10 +292,11 @@ async function main() {
       await settle();
       await takeFrames();
       const before = await page.evaluate(() => window.vostrelTest.movingDraws);
+      // Pressed on the page, clear of the bar below it.
       for (let s = 0; s < 4; s++) {
         const down = s % 2 === 0;
-        const y0 = down ? 700 : 250;
-        const y1 = down ? 250 : 700;
+        const y0 = down ? 600 : 250;
+        const y1 = down ? 250 : 600;
         await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: y0, id: 1 }] });
         for (let k = 1; k <= 30; k++) {
           await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: 195, y: y0 + ((y1 - y0) * k) / 30, id: 1 }] });
@@ -312,7 +314,13 @@ async function main() {
         await settle();
         turns.push(...(await takeFrames()));
       }
-      motion[mode] = { scroll, turns, copied };
+      // A tile read aloud, its ring pulsing, for a second and a half.
+      await tapAt('mcCon.clip.pad.mcBtnCon.btn2');
+      await page.waitForTimeout(1500);
+      await tapAt('btnPause').catch(() => {});
+      await settle();
+      const reading = await takeFrames();
+      motion[mode] = { scroll, turns, copied, reading };
     }
     const peerPage = await context.newPage();
     await peerPage.goto(peerUrl);
@@ -322,6 +330,7 @@ async function main() {
     for (const [mode, f] of Object.entries(motion)) {
       console.log(`frame work while page 2 scrolls${how}, ${mode}: p50 ${ms(f.scroll, 0.5)} ms, p95 ${ms(f.scroll, 0.95)} ms over ${f.scroll.length} frames (${f.copied} copied from the picture); peer page scrolled p50 ${ms(peerScroll, 0.5)} ms, p95 ${ms(peerScroll, 0.95)} ms (goal 4 ms at the p95)`);
       console.log(`frame work of page turns${how}, ${mode}: p50 ${ms(f.turns, 0.5)} ms, p95 ${ms(f.turns, 0.95)} ms, max ${Math.max(...f.turns).toFixed(2)} ms over ${f.turns.length} frames of 6 turns`);
+      console.log(`frame work while a tile is read, its ring pulsing${how}, ${mode}: p50 ${ms(f.reading, 0.5)} ms, p95 ${ms(f.reading, 0.95)} ms over ${f.reading.length} frames`);
     }
   }
   await page.evaluate(() => (window.vostrelTest.drawOut = false));

@@ -35,6 +35,17 @@ double msBetween(Player::Clock::time_point a, Player::Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// Whether two lists made from the library (no code-drawn bitmaps) draw the same.
+bool sameItems(const runtime::DrawList& a, const runtime::DrawList& b) {
+  const auto same = [](const runtime::DrawItem& x, const runtime::DrawItem& y) {
+    return x.kind == y.kind && x.m.a == y.m.a && x.m.b == y.m.b && x.m.c == y.m.c &&
+           x.m.d == y.m.d && x.m.tx == y.m.tx && x.m.ty == y.m.ty && x.shape == y.shape &&
+           x.art == y.art && x.text == y.text && x.image == y.image && x.content == y.content;
+  };
+  return a.stageWidth == b.stageWidth && a.stageHeight == b.stageHeight &&
+         std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end(), same);
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -187,10 +198,13 @@ int Player::run() {
   while (!quit_) {
     // Sleep until the runtime next has something to do (the next frame while
     // anything moves, else its next timer), or until input when nothing is
-    // scheduled at all; sounds still to decode keep the loop turning.
+    // scheduled at all; sounds still to decode, pictures still to prepare
+    // and a stage changed since they were planned keep the loop turning, so
+    // that the time between an animation's frames is used too.
     int timeout = -1;
     double wake = rt_->nextWakeMs();
-    if (!platform_->tasks().empty() || preloading_ || preparing_) {
+    if (!platform_->tasks().empty() || preloading_ || preparing_ ||
+        rt_->revision() != plannedRevision_) {
       timeout = 0;
     } else if (std::isfinite(wake)) {
       timeout = std::max(0, static_cast<int>(std::ceil(wake - wallMs())));
@@ -253,8 +267,18 @@ int Player::run() {
       // few items at a time, so that a page turn's frame mostly copies.
       if (rt_->revision() != plannedRevision_) {
         rt_->prepareStageSounds(app::nearbyPageSounds(*rt_));
-        renderer_->prepare(app::nearbyPages(*rt_), pixelW_, pixelH_);
         plannedRevision_ = rt_->revision();
+        // What the pages a turn away draw is read from the library: it
+        // changes with the page shown, not with what moves on it. Prepared
+        // again on every change of the stage, a page that pulses or fades
+        // never got past the first items of its neighbours.
+        runtime::DrawList nearby = app::nearbyPages(*rt_);
+        if (pixelW_ != plannedW_ || pixelH_ != plannedH_ || !sameItems(nearby, plannedPages_)) {
+          renderer_->prepare(nearby, pixelW_, pixelH_);
+          plannedPages_ = std::move(nearby);
+          plannedW_ = pixelW_;
+          plannedH_ = pixelH_;
+        }
       }
       preloading_ = sound_->decodeAhead();
       preparing_ = renderer_->prepareSome(kPrepareItemsAtOnce);

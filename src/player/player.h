@@ -125,7 +125,9 @@ class Player {
   // millisecond's work where the layouts and pictures are new).
   static constexpr size_t kPrepareItemsAtOnce = 12;
   std::uint64_t plannedRevision_ = ~std::uint64_t{0};  // stage revision the plan was made for
-  std::optional<double> inputAtMs_;                    // wall time the probe's input was handled
+  runtime::DrawList plannedPages_;  // the nearby pages being prepared, and for which pixels
+  int plannedW_ = -1, plannedH_ = -1;
+  std::optional<double> inputAtMs_;  // wall time the probe's input was handled
 };
 
 }  // namespace vostrel::player

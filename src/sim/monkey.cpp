@@ -73,7 +73,7 @@ template <typename F>
 void forEachOnStage(DisplayObject* o, const F& f) {
   if (o->destroyed()) return;
   f(*o);
-  if (auto* c = dynamic_cast<Container*>(o))
+  if (auto* c = runtime::asContainer(o))
     for (const auto& ch : c->children()) forEachOnStage(ch.get(), f);
 }
 
@@ -425,7 +425,7 @@ std::string Monkey::check(const std::string&) {
   // Every voice belongs to a live clip on the stage.
   int clipsWithVoice = 0;
   forEachOnStage(&rt->stage(), [&](DisplayObject& o) {
-    if (auto* c = dynamic_cast<MovieClip*>(&o); c && c->hasVoice()) ++clipsWithVoice;
+    if (auto* c = runtime::asClip(&o); c && c->hasVoice()) ++clipsWithVoice;
   });
   if (rt->sound().voiceCount() > clipsWithVoice)
     return std::to_string(rt->sound().voiceCount()) + " voices sound but only " +

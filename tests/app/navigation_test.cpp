@@ -2,6 +2,8 @@
 // dialogs closed before the place changes, keys as the reader's buttons.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app_fixture.h"
 #include "brimlet.h"
 #include "constants.h"
@@ -153,6 +155,30 @@ TEST_F(Navigation, TheContentsShowTheirFirstRowWhole) {
   const format::Rect band = at("mcCon.art_top_band")->stageBounds();
   EXPECT_LE(mask.y, row.y);
   EXPECT_GE(mask.y, band.y + band.h) << "the list runs under the heading band";
+}
+
+// The walks over the whole stage tell containers and clips by their kind:
+// on the title and on every page, each object is the container or the clip
+// its kind says, no more and no less.
+TEST_F(Navigation, EveryObjectIsTheContainerOrClipItsKindSays) {
+  int seen = 0;
+  std::function<void(runtime::DisplayObject*)> walk = [&](runtime::DisplayObject* o) {
+    ++seen;
+    EXPECT_EQ(runtime::asContainer(o), dynamic_cast<runtime::Container*>(o)) << o->name();
+    EXPECT_EQ(runtime::asClip(o), dynamic_cast<runtime::MovieClip*>(o)) << o->name();
+    if (auto* c = dynamic_cast<runtime::Container*>(o))
+      for (const auto& ch : c->children()) walk(ch.get());
+  };
+  walk(&rt->stage());
+  ASSERT_TRUE(app::goToPlace(*rt, 1));
+  rt->advance(1500);
+  ASSERT_NE(book(), nullptr);
+  for (int page = 1; page <= book()->totalFrames(); ++page) {
+    ASSERT_TRUE(app::goToPlace(*rt, page));
+    rt->advance(1500);
+    walk(&rt->stage());
+  }
+  EXPECT_GT(seen, 10000);
 }
 
 }  // namespace

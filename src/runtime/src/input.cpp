@@ -32,17 +32,17 @@ DisplayObject* Runtime::hitRecursive(DisplayObject* o, double x, double y) {
   if (!o->visible() || o->destroyed() || o->isMask_) return nullptr;
   // A leaf that takes no input is transparent: what lies below takes the hit.
   // So is a container that takes none itself and lets none of its children.
-  auto* asContainer = dynamic_cast<Container*>(o);
-  if (!o->mouseEnabled() && (!asContainer || !asContainer->mouseChildren())) return nullptr;
+  auto* container = asContainer(o);
+  if (!o->mouseEnabled() && (!container || !container->mouseChildren())) return nullptr;
   if (DisplayObject* m = o->mask()) {
     if (!m->stageBounds().contains(x, y)) return nullptr;
   }
-  if (auto* clip = dynamic_cast<MovieClip*>(o); clip && clip->def().hitArea) {
+  if (auto* clip = asClip(o); clip && clip->def().hitArea) {
     double lx, ly;
     if (localPoint(*o, x, y, lx, ly) && clip->def().hitArea->contains(lx, ly)) return o;
   }
-  if (auto* c = dynamic_cast<Container*>(o)) {
-    const auto& kids = c->children();
+  if (container) {
+    const auto& kids = container->children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
       if (DisplayObject* h = hitRecursive(it->get(), x, y)) return h;
     return nullptr;

@@ -152,8 +152,8 @@ void Runtime::advance(double ms) {
 }
 
 void Runtime::collectClips(DisplayObject* o, std::vector<std::weak_ptr<MovieClip>>& out) {
-  if (auto* c = dynamic_cast<Container*>(o)) {
-    if (auto* m = dynamic_cast<MovieClip*>(o))
+  if (auto* c = asContainer(o)) {
+    if (auto* m = asClip(o))
       out.push_back(std::static_pointer_cast<MovieClip>(m->shared_from_this()));
     for (const auto& ch : c->children()) collectClips(ch.get(), out);
   }
@@ -331,9 +331,8 @@ ListenerId Runtime::onTick(DisplayObject* owner, std::function<void()> fn,
 
 namespace {
 bool anyClipPlaying(const DisplayObject* o) {
-  if (auto* m = dynamic_cast<const MovieClip*>(o); m && m->playing() && m->totalFrames() > 1)
-    return true;
-  if (auto* c = dynamic_cast<const Container*>(o))
+  if (auto* m = asClip(o); m && m->playing() && m->totalFrames() > 1) return true;
+  if (auto* c = asContainer(o))
     for (const auto& ch : c->children())
       if (anyClipPlaying(ch.get())) return true;
   return false;

@@ -62,7 +62,6 @@ enum class ObjectKind { Container, Clip, Shape, Art, Text, Image, Bitmap, Stage 
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
  public:
-  explicit DisplayObject(ObjectKind kind);
   virtual ~DisplayObject();
   DisplayObject(const DisplayObject&) = delete;
   DisplayObject& operator=(const DisplayObject&) = delete;
@@ -130,6 +129,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::shared_ptr<DisplayObject> self() { return shared_from_this(); }
 
  protected:
+  // Made as one of the kinds below; the kind tells containers and clips apart
+  // (asContainer, asClip).
+  explicit DisplayObject(ObjectKind kind);
   friend class Container;
   friend class Runtime;
   friend class MovieClip;
@@ -166,7 +168,7 @@ using ObjectPtr = std::shared_ptr<DisplayObject>;
 
 class Container : public DisplayObject {
  public:
-  explicit Container(ObjectKind kind = ObjectKind::Container) : DisplayObject(kind) {}
+  Container() : DisplayObject(ObjectKind::Container) {}
 
   bool mouseChildren() const { return mouseChildren_; }
   void setMouseChildren(bool v) { mouseChildren_ = v; }
@@ -194,6 +196,8 @@ class Container : public DisplayObject {
   void destroy() override;
 
  protected:
+  // Only a clip and the stage are containers of another kind (asContainer).
+  explicit Container(ObjectKind kind) : DisplayObject(kind) {}
   friend class MovieClip;
   friend class DisplayObject;
   std::vector<ObjectPtr> children_;
@@ -326,6 +330,25 @@ class Stage : public Container {
   double stageHeight = 1334;
   format::Rect localBounds() const override { return {0, 0, stageWidth, stageHeight}; }
 };
+
+// The object as a container (a plain one, a clip or the stage) or as a clip,
+// or null, told by its kind, which only those classes give: the walks over
+// the whole stage that every frame makes need no dynamic_cast.
+inline bool isContainerKind(ObjectKind k) {
+  return k == ObjectKind::Container || k == ObjectKind::Clip || k == ObjectKind::Stage;
+}
+inline Container* asContainer(DisplayObject* o) {
+  return o && isContainerKind(o->kind()) ? static_cast<Container*>(o) : nullptr;
+}
+inline const Container* asContainer(const DisplayObject* o) {
+  return o && isContainerKind(o->kind()) ? static_cast<const Container*>(o) : nullptr;
+}
+inline MovieClip* asClip(DisplayObject* o) {
+  return o && o->kind() == ObjectKind::Clip ? static_cast<MovieClip*>(o) : nullptr;
+}
+inline const MovieClip* asClip(const DisplayObject* o) {
+  return o && o->kind() == ObjectKind::Clip ? static_cast<const MovieClip*>(o) : nullptr;
+}
 
 // Finds a child by a dot-separated chain of names below `from`. A segment
 // "#K" is the K-th child (from 1); a segment no child bears as its name

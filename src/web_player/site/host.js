@@ -11,7 +11,7 @@ import { draw, loadAll, loadFirstNeeds, snapshot } from './host/draw.js';
 import { field } from './host/field.js';
 import { loadImage, loadText } from './host/files.js';
 import './host/input.js';
-import './host/loop.js';
+import { frameNow } from './host/loop.js';
 import { Module, afterFirstFrame, attachModule, log, pending, startRunning, test, wake, withText } from './host/page.js';
 import { canShare, open, share } from './host/share.js';
 import { soundAhead, soundStart, soundStop } from './host/sound.js';
@@ -222,7 +222,7 @@ async function start() {
   }
   test.phases.started = performance.now();
   startRunning();
-  wake();
+  frameNow();
 }
 
 // The files the library names stay on the site (fetched when drawn or

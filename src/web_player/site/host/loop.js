@@ -24,6 +24,16 @@ function wake() {
 }
 setWaker(wake);
 
+// The app's first frame, drawn at once once it has started rather than at
+// the next animation frame: the browser shows it at its next frame.
+export function frameNow() {
+  if (!running || document.hidden || frameRequested) {
+    wake();
+    return;
+  }
+  frame(performance.now());
+}
+
 function frame(now) {
   frameRequested = false;
   if (!running || document.hidden) return;

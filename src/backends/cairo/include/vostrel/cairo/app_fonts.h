@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vostrel::render {
@@ -32,5 +33,19 @@ const std::vector<std::string>& configuredAppFontFiles();
 // file cannot be read or a family of appFontFamilies() has no upright face
 // among them. The caller destroys it.
 FcConfig* appFontConfigFrom(const std::vector<std::string>& files);
+
+// What fontconfig reads from `files` (their faces' patterns), as text, each
+// file with its inode, size and change times; empty when one cannot be read.
+// The build writes it for the configured files, so that a start need not
+// read every font file to learn what it holds.
+std::string appFontPatterns(const std::vector<std::string>& files);
+
+// appFontConfigFrom(files) made from `patterns` (appFontPatterns' text) and
+// the first file alone, or null when the patterns are not of exactly these
+// files as they are now (a file changed, replaced or gone), come from
+// another version of fontconfig, are damaged, or miss a family. The caller
+// destroys it.
+FcConfig* appFontConfigFromPatterns(const std::vector<std::string>& files,
+                                    std::string_view patterns);
 
 }  // namespace vostrel::render

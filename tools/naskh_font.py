@@ -233,20 +233,33 @@ class _Outline:
                     self._lineTo(self.start)
 
         glyph_set[name].draw(Pen(glyph_set))
+        # As arrays, for lowest(): a face's outlines are asked some 30 000
+        # times, each over most of a glyph's segments.
+        import numpy as np
+
+        ends = np.array([(ax, ay, bx, by) for (ax, ay), (bx, by) in segments] or
+                        np.zeros((0, 4)), dtype=np.float64).reshape(-1, 4)
+        self.ax, self.ay, self.bx, self.by = ends.T
+        self.left, self.right = np.minimum(self.ax, self.bx), np.maximum(self.ax, self.bx)
+        self.upright = self.ax == self.bx
 
     def lowest(self, x0, x1):
-        """The lowest point of the outline between x0 and x1, or None."""
-        low = None
-        for (ax, ay), (bx, by) in self.segments:
-            lo, hi = max(x0, min(ax, bx)), min(x1, max(ax, bx))
-            if lo > hi:
-                continue
-            if ax == bx:
-                ys = (ay, by)
-            else:
-                ys = tuple(ay + (by - ay) * (x - ax) / (bx - ax) for x in (lo, hi))
-            low = min(ys) if low is None else min(low, *ys)
-        return low
+        """The lowest point of the outline between x0 and x1, or None: the
+        lowest of each segment's heights at the ends of its part between
+        them (both ends of an upright one)."""
+        import numpy as np
+
+        lo, hi = np.maximum(x0, self.left), np.minimum(x1, self.right)
+        keep = lo <= hi
+        if not keep.any():
+            return None
+        ax, ay, bx, by = self.ax[keep], self.ay[keep], self.bx[keep], self.by[keep]
+        lo, hi, upright = lo[keep], hi[keep], self.upright[keep]
+        with np.errstate(divide="ignore", invalid="ignore"):
+            at_lo = ay + (by - ay) * (lo - ax) / (bx - ax)
+            at_hi = ay + (by - ay) * (hi - ax) / (bx - ax)
+        low = np.where(upright, np.minimum(ay, by), np.minimum(at_lo, at_hi))
+        return float(low.min())
 
 
 def lower_marks_below(font):

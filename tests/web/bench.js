@@ -287,8 +287,11 @@ async function main() {
     await page.evaluate((v) => (window.vostrelTest.drawOut = v), drawOut);
     const how = drawOut ? ', drawn out' : '';
     const motion = {};
-    for (const [mode, on] of [['drawn whole', false], ['from its picture', true]]) {
+    // The bars beside the page drawn from its edge rows drawn apart, and
+    // (as before) read back from the canvas.
+    for (const [mode, on, barsFromSelf] of [['drawn whole', false, false], ['from its picture, bars read back', true, true], ['from its picture', true, false]]) {
       await page.evaluate((v) => window.vostrelTest.setMotionLayers(v), on);
+      await page.evaluate((v) => (window.vostrelTest.barsFromSelf = v), barsFromSelf);
       await settle();
       await takeFrames();
       const before = await page.evaluate(() => window.vostrelTest.movingDraws);
@@ -333,7 +336,10 @@ async function main() {
       console.log(`frame work while a tile is read, its ring pulsing${how}, ${mode}: p50 ${ms(f.reading, 0.5)} ms, p95 ${ms(f.reading, 0.95)} ms over ${f.reading.length} frames`);
     }
   }
-  await page.evaluate(() => (window.vostrelTest.drawOut = false));
+  await page.evaluate(() => {
+    window.vostrelTest.drawOut = false;
+    window.vostrelTest.barsFromSelf = false;
+  });
   await browser.close();
   server.close();
   peerServer.close();

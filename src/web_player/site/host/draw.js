@@ -124,25 +124,45 @@ const stringAt = (n, bytes, i) => decoder.decode(bytes.subarray(n[i], n[i] + n[i
 // `motion`, when the frame shows a moving page from its picture: the run of
 // records [start, end) is copied from the picture (motion.js) in its place.
 // With `keepBars`, the letterbox's bars are left as the last frame painted
-// them, and only the whole pixels inside them are drawn.
-function drawList(c, n, count, bytes, w, h, motion = null, keepBars = false) {
-  // `c` changes while a group's layer is drawn into.
+// them, and only the whole pixels inside them are drawn. `bars` says where
+// the bars take the page's edge rows from: 'self' reads them back from `c`
+// itself; 'strips' draws the list again into a canvas of the same size
+// clipped to those rows, so that `c` is not read back (reading a canvas
+// makes the browser draw out at once all that was asked of it).
+function drawList(c, n, count, bytes, w, h, motion = null, keepBars = false, bars = 'self') {
   const stageW = n[0];
   const stageH = n[1];
   const fit = fitStage(stageW, stageH, w, h);
-  const place = { s: fit.scale, ox: fit.ox, oy: fit.oy };
+  const inside = letterboxInside(fit, stageW, stageH);
+  paintList(c, n, count, bytes, w, h, fit, motion, keepBars ? [insideRect(inside)] : null);
+  if (keepBars || !hasBars(inside, w, h)) return;
+  if (bars === 'self') {
+    fillLetterbox(c, c.canvas, inside, w, h);
+    return;
+  }
+  const s = stripCanvas(w, h);
+  paintList(s.getContext('2d'), n, count, bytes, w, h, fit, motion, edgeRows(inside, w, h));
+  fillLetterbox(c, s, inside, w, h);
+}
+
+// Draws the list onto `c`, within the device-pixel rectangles `clips` when
+// given (the rest of `c` is left as it was).
+function paintList(c, n, count, bytes, w, h, fit, motion, clips) {
+  // `c` changes while a group's layer is drawn into.
+  const stageW = n[0];
+  const stageH = n[1];
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalAlpha = 1;
-  if (keepBars) {
-    const b = letterboxInside(fit, stageW, stageH);
+  if (clips) {
     c.save();
     c.beginPath();
-    c.rect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    for (const r of clips) c.rect(r[0], r[1], r[2], r[3]);
     c.clip();
   }
   c.fillStyle = css(n[2], 1);
   c.fillRect(0, 0, w, h);
   const sx = fit.scale;
+  const place = { s: sx, ox: fit.ox, oy: fit.oy };
   c.save();
   c.setTransform(sx, 0, 0, sx, fit.ox, fit.oy);
   c.beginPath();
@@ -203,8 +223,7 @@ function drawList(c, n, count, bytes, w, h, motion = null, keepBars = false) {
   }
   c = outer;
   c.restore();
-  if (keepBars) c.restore();
-  else fillLetterbox(c, fit, stageW, stageH, w, h);
+  if (clips) c.restore();
 }
 
 // The whole pixels the stage covers, inside the letterbox's bars.
@@ -217,13 +236,36 @@ function letterboxInside(fit, stageW, stageH) {
   };
 }
 
+const insideRect = (b) => [b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0];
+
+// Whether the canvas shows bars beside the stage (none when it is too thin
+// to take rows from, or when the stage fills the canvas).
+function hasBars(b, w, h) {
+  return b.x1 - b.x0 >= 4 && b.y1 - b.y0 >= 4 && !(b.x0 <= 0 && b.y0 <= 0 && b.x1 >= w && b.y1 >= h);
+}
+
+// A band about the row (or column) just inside each edge that has a bar
+// beside it, whose pixels the bars are stretched from. Clipped to that one
+// row alone, the browser draws some shapes' smoothing along it a level or
+// so apart from the same shapes drawn whole; drawn with EDGE_MARGIN rows
+// either side, the row comes out as the canvas shows it.
+const EDGE_MARGIN = 8;
+function edgeRows(b, w, h) {
+  const rows = [];
+  const k = EDGE_MARGIN;
+  if (b.y0 > 0) rows.push([b.x0, b.y0 + 1 - k, b.x1 - b.x0, 1 + 2 * k]);
+  if (b.y1 < h) rows.push([b.x0, b.y1 - 2 - k, b.x1 - b.x0, 1 + 2 * k]);
+  if (b.x0 > 0) rows.push([b.x0 + 1 - k, b.y0, 1 + 2 * k, b.y1 - b.y0]);
+  if (b.x1 < w) rows.push([b.x1 - 2 - k, b.y0, 1 + 2 * k, b.y1 - b.y0]);
+  return rows;
+}
+
 // The letterbox carries on the page's edges: the stage's row (or column)
-// just inside each edge, stretched over the bar beside it, so the bars
-// above and below a page take the colours of its own top and bottom.
-function fillLetterbox(c, fit, stageW, stageH, w, h) {
-  const { x0, y0, x1, y1 } = letterboxInside(fit, stageW, stageH);
-  if (x1 - x0 < 4 || y1 - y0 < 4 || (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h)) return;
-  const from = c.canvas;
+// just inside each edge, taken from `from` (a canvas of `c`'s size holding
+// those rows as `c` shows them), stretched over the bar beside it, so the
+// bars above and below a page take the colours of its own top and bottom.
+function fillLetterbox(c, from, b, w, h) {
+  const { x0, y0, x1, y1 } = b;
   c.save();
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.globalAlpha = 1;
@@ -233,6 +275,18 @@ function fillLetterbox(c, fit, stageW, stageH, w, h) {
   if (x0 > 0) c.drawImage(from, x0 + 1, y0, 1, y1 - y0, 0, y0, x0, y1 - y0);
   if (x1 < w) c.drawImage(from, x1 - 2, y0, 1, y1 - y0, x1, y0, w - x1, y1 - y0);
   c.restore();
+}
+
+// The canvas the edge rows are drawn into for the bars: of the screen
+// canvas's size, so that they are drawn exactly as there.
+let strips = null;
+function stripCanvas(w, h) {
+  if (!strips) strips = document.createElement('canvas');
+  if (strips.width !== w || strips.height !== h) {
+    strips.width = w;
+    strips.height = h;
+  }
+  return strips;
 }
 
 const groupLayers = [];
@@ -327,10 +381,11 @@ export function draw(numbersPtr, count, bytesPtr, length, w, h, motionPtr, motio
   // everything asked of it so far at once: a frame that changed nothing
   // they take keeps the last ones.
   const keepBars = (motion ? motion.keepBars : plan[1] === 1) && barsAt === `${pixelW}x${pixelH}`;
-  drawList(ctx, n, count, bytes, pixelW, pixelH, motion, keepBars);
+  drawList(ctx, n, count, bytes, pixelW, pixelH, motion, keepBars, test.barsFromSelf ? 'self' : 'strips');
   if (keepBars) test.barsKept++;
   else barsAt = `${pixelW}x${pixelH}`;
-  // A test may hold each frame up to the same frame drawn whole.
+  // A test may hold each frame up to the same frame drawn whole, its bars
+  // read back from itself.
   if (test.compareFrame) test.compareFrame(Boolean(motion), (c) => drawList(c, n, count, bytes, pixelW, pixelH));
   if (!shown) keepFirstNeeds(needs);
   shown = true;

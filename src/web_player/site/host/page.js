@@ -17,6 +17,7 @@ export const test = {
   heldDraws: 0, // frames kept back until their pictures and fonts arrived
   drawnWithout: 0, // pictures left out of a frame drawn (failed, or too late)
   barsKept: 0, // frames that left the letterbox's bars as the last painted them
+  barsFromSelf: false, // the bars read back from the canvas itself (as before; for measuring)
   fieldShown: false,
   idle: false,
   phases: { script: performance.now() },

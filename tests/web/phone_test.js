@@ -170,6 +170,7 @@ async function moving(browser, url) {
     `moving: a tile read with its ring pulsing draws each frame as the whole frame, the bars kept in ${keptNow} of ${read.length}`);
   await tap(page, 'btnNext');
   await waitFrame(page, 'mcCon', 3);
+  const stripsMade = await page.evaluate(() => window.vostrelTest.stripCanvases());
   await settled(page);
   const turned = await page.evaluate(() => window.vostrelTest.compared.splice(0));
   check(turned.length > 0 && turned.every((f) => f.ok) && !turned.at(-1).moving,
@@ -177,6 +178,8 @@ async function moving(browser, url) {
   await page.evaluate(() => (window.vostrelTest.compareFrame = null));
   const released = await page.waitForFunction(() => window.vostrelTest.movingLayers() === 0, null, { timeout: 8000 }).then(() => true, () => false);
   check(released, 'moving: the moving page\'s picture is given back once the page has rested');
+  const stripsReleased = await page.waitForFunction(() => window.vostrelTest.stripCanvases() === 0, null, { timeout: 8000 }).then(() => true, () => false);
+  check(stripsMade === 1 && stripsReleased, 'moving: the canvas the bars are drawn from is given back once the page has rested');
   check(errors.length === 0, `moving: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
   await context.close();
 }

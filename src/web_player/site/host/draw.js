@@ -278,15 +278,38 @@ function fillLetterbox(c, from, b, w, h) {
 }
 
 // The canvas the edge rows are drawn into for the bars: of the screen
-// canvas's size, so that they are drawn exactly as there.
+// canvas's size, so that they are drawn exactly as there. It is as big as
+// the screen (about 12 MB on a phone), so once no frame has asked for it a
+// while (a page at rest draws nothing) it is given back, and made again by
+// the next frame with bars.
+const STRIPS_KEPT_MS = 3000;
 let strips = null;
+let stripsUsed = 0;
+let stripsTimer = 0;
+test.stripCanvases = () => (strips ? 1 : 0);
 function stripCanvas(w, h) {
   if (!strips) strips = document.createElement('canvas');
   if (strips.width !== w || strips.height !== h) {
     strips.width = w;
     strips.height = h;
   }
+  stripsUsed = performance.now();
+  if (!stripsTimer) stripsTimer = setTimeout(releaseStrips, STRIPS_KEPT_MS);
   return strips;
+}
+
+function releaseStrips() {
+  stripsTimer = 0;
+  if (!strips) return;
+  const idle = performance.now() - stripsUsed;
+  if (idle < STRIPS_KEPT_MS) {
+    stripsTimer = setTimeout(releaseStrips, STRIPS_KEPT_MS - idle);
+    return;
+  }
+  // A canvas of no pixels gives its memory back at once.
+  strips.width = 0;
+  strips.height = 0;
+  strips = null;
 }
 
 const groupLayers = [];

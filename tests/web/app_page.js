@@ -15,7 +15,8 @@ function check(ok, what) {
 async function openApp(context, url, errors) {
   const page = await context.newPage();
   page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
+    // A resource that failed to load is named by its address.
+    if (m.type() === 'error') errors.push(m.location() && m.location().url ? `${m.text()} (${m.location().url})` : m.text());
   });
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);

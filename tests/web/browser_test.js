@@ -471,7 +471,13 @@ async function nextDay(site) {
     check(played === 5, `offline the next day: the worker started again without network opens the book, and 5 taps play ${played} voices`);
     const slowAgain = await slowVoice(again, 'mcCon.clip.pad.mcBtnCon.btn2');
     check(slowAgain !== null && slowAgain === slow, `offline the next day: the slow voice played the day before plays again (${slowAgain})`);
-    check(errors.length === 0, `offline the next day: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
+    await again.waitForFunction(() => window.vostrelTest.aheadDone, null, { timeout: 15000 }).catch(() => {});
+    // With the tortoise switch on, the page decodes its slow voices ahead;
+    // offline, those never played the day before are not stored, and the
+    // worker answers them 504 (the one played must not be among them).
+    const unstoredSlow = (e) => / 504 /.test(e) && /\/content\/voices\/[^ )]*_slow_[^ )]*\)$/.test(e) && !e.includes(`/content/${slow})`);
+    const unexpected = errors.filter((e) => !unstoredSlow(e));
+    check(unexpected.length === 0, `offline the next day: no error in the console but slow voices never played (${errors.length - unexpected.length})${unexpected.length ? ': ' + unexpected.join(' | ') : ''}`);
   } finally {
     await context.close();
     await server.stop();

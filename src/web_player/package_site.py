@@ -365,6 +365,24 @@ def variant_files(symbols):
     return {file for name, file in sounds.items() if name in variant} - plain
 
 
+def variant_plain(symbols):
+    """For each file only a sound variant plays, the file of the sound it
+    stands in for: what the offline copy plays while the variant's own file
+    has not been stored."""
+    sounds = {name: s.get("file") for name, s in symbols.items()
+              if isinstance(s, dict) and s.get("kind") == "sound" and isinstance(s.get("file"), str)}
+    only = variant_files(symbols)
+    plain = {}
+    for name, file in sorted(sounds.items()):
+        if file not in only:
+            continue
+        for v in SOUND_VARIANTS:
+            base = name[:-len(v) - 1] if name.endswith("_" + v) else None
+            if base in sounds and sounds[base] not in only:
+                plain.setdefault(file, sounds[base])
+    return plain
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--site", required=True, type=Path)
@@ -534,6 +552,14 @@ def main():
     variants = variant_files(symbols)
     common = [r for r in opus if r.as_posix() not in variants]
     later = [r for r in opus if r.as_posix() in variants]
+    stands_for = variant_plain(symbols)
+
+    def played(r, file):
+        e = entry(content / file)
+        base = stands_for.get(r.as_posix())
+        if base is not None:
+            e["plain"] = (content / Path(base).with_suffix(file.suffix)).relative_to(out).as_posix()
+        return e
     listing = {
         "core": [entry(p) for p in core_files],
         "voices": {
@@ -541,8 +567,8 @@ def main():
             "m4a": [entry(content / r.with_suffix(".m4a")) for r in common],
         },
         "played": {
-            "opus": [entry(content / r) for r in later],
-            "m4a": [entry(content / r.with_suffix(".m4a")) for r in later],
+            "opus": [played(r, r) for r in later],
+            "m4a": [played(r, r.with_suffix(".m4a")) for r in later],
         },
     }
     listing["version"] = hashlib.sha256(

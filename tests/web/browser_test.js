@@ -464,6 +464,12 @@ async function nextDay(site) {
     context = await launchProfile(profile, options);
     const errors = [];
     const again = await openApp(context, url, errors);
+    // A slow voice the page may have stored ahead the day before is taken
+    // out, before the tortoise switch goes on, to stand for one never played.
+    const unplayed = JSON.parse(fs.readFileSync(path.join(site, 'precache.json'), 'utf8')).played.opus.map((v) => v.url).find((u) => /\/xcxc_6_slow_/.test(u));
+    await again.evaluate(async (u) => {
+      for (const n of await caches.keys()) await (await caches.open(n)).delete(u);
+    }, unplayed);
     await again.waitForFunction(() => window.vostrelTest.phases.rest > 0, null, { timeout: 15000 });
     const split = await again.evaluate(() => ({ first: window.vostrelTest.firstFrameMs, rest: window.vostrelTest.phases.rest, askedEarly: Boolean(window.vostrelTest.restAskedEarly) }));
     check(split.rest > split.first && !split.askedEarly, `offline the next day: the title shows from the library's first part and the rest follows from the offline copy (${JSON.stringify(split)})`);
@@ -471,13 +477,14 @@ async function nextDay(site) {
     check(played === 5, `offline the next day: the worker started again without network opens the book, and 5 taps play ${played} voices`);
     const slowAgain = await slowVoice(again, 'mcCon.clip.pad.mcBtnCon.btn2');
     check(slowAgain !== null && slowAgain === slow, `offline the next day: the slow voice played the day before plays again (${slowAgain})`);
+    // A slow voice never played is not stored: offline it plays the voice
+    // it stands in for rather than nothing.
+    const standIn = await slowVoice(again, 'mcCon.clip.pad.mcBtnCon.btn6');
+    check(standIn !== null && 'content/' + standIn === unplayed, `offline the next day: a slow voice not stored (${unplayed}) sounds as its plain voice (${standIn})`);
+    // With the switch on the page decodes its slow voices ahead, the ones
+    // never played among them: none may fail.
     await again.waitForFunction(() => window.vostrelTest.aheadDone, null, { timeout: 15000 }).catch(() => {});
-    // With the tortoise switch on, the page decodes its slow voices ahead;
-    // offline, those never played the day before are not stored, and the
-    // worker answers them 504 (the one played must not be among them).
-    const unstoredSlow = (e) => / 504 /.test(e) && /\/content\/voices\/[^ )]*_slow_[^ )]*\)$/.test(e) && !e.includes(`/content/${slow})`);
-    const unexpected = errors.filter((e) => !unstoredSlow(e));
-    check(unexpected.length === 0, `offline the next day: no error in the console but slow voices never played (${errors.length - unexpected.length})${unexpected.length ? ': ' + unexpected.join(' | ') : ''}`);
+    check(errors.length === 0, `offline the next day: no error in the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
   } finally {
     await context.close();
     await server.stop();

@@ -11,6 +11,7 @@
 // AAC copies where it takes no Opus), which the page names. The voices of a
 // variant (the tortoise switch's slow ones) are stored when first played:
 // most children never switch it on, and a phone keeps only what it plays.
+// Offline, one not stored yet is answered with the voice it stands in for.
 //
 // A new version is stored whole into a cache of its own (the core, and the
 // voices the browser plays when the old copy had them, with the slow ones it
@@ -212,6 +213,22 @@ self.addEventListener('message', (event) => {
   );
 });
 
+// Offline, a slow voice never played (so not stored) is answered with the
+// stored voice it stands in for, so that a tap with the tortoise switch on
+// is never silent.
+async function plainStored(path) {
+  try {
+    const m = await readList();
+    for (const e of ENCODINGS) {
+      const f = ((m.played || {})[e] || []).find((v) => v.url === path);
+      if (f && f.plain) return (await caches.match(f.plain, { cacheName: CACHE })) || null;
+    }
+  } catch (e) {
+    /* no list, no stand-in */
+  }
+  return null;
+}
+
 // A voice of the list that was not stored yet (a slow voice played for the
 // first time, or one the page asked for before the offline copy was
 // complete): kept when the network brings the content the list names, in
@@ -260,6 +277,8 @@ self.addEventListener('fetch', (event) => {
       try {
         r = await fetch(req);
       } catch (e) {
+        const stand = await plainStored(path);
+        if (stand) return stand;
         return new Response('', { status: 504, statusText: 'offline and not stored' });
       }
       if (r.ok && path.startsWith('content/voices/')) event.waitUntil(keepVoice(path, r.clone()));

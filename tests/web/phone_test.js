@@ -324,12 +324,17 @@ async function axButtons(cdp) {
   return nodes.filter((n) => !n.ignored && n.role && n.role.value === 'button')
     .map((n) => (n.name && n.name.value) || '');
 }
-// A screen reader's activation of the button of that name: a click on it.
-const activate = (page, name) => page.evaluate((want) => {
-  const b = [...document.querySelectorAll('#controls button')].find((e) => e.textContent === want);
-  if (b) b.click();
-  return Boolean(b);
-}, name);
+// A screen reader's activation of the button of that name: a click on it,
+// once the page lists it (the buttons follow the stage when it comes to
+// rest, which on a slow phone can be a while after the picture settled).
+const activate = async (page, name) => {
+  await page.waitForFunction((want) => window.vostrelTest.targets.includes(want), name, { timeout: 10000 }).catch(() => {});
+  return page.evaluate((want) => {
+    const b = [...document.querySelectorAll('#controls button')].find((e) => e.textContent === want);
+    if (b) b.click();
+    return Boolean(b);
+  }, name);
+};
 const settledAgain = async (page, before) => {
   await page.waitForFunction((s) => window.vostrelTest.targets.join('|') !== s, before, { timeout: 10000 });
   await settled(page);

@@ -41,6 +41,37 @@ export function css(rgb, alpha) {
   return `rgba(${(rgb >> 16) & 255},${(rgb >> 8) & 255},${rgb & 255},${alpha})`;
 }
 
+// For a canvas kept between frames that a page at rest no longer needs:
+// `used()` marks it asked for, `arm()` starts the wait, and once it has not
+// been used for `idleMs` it is handed to `release`.
+export function idleRelease(idleMs, release) {
+  let used = 0;
+  let timer = 0;
+  const check = () => {
+    timer = 0;
+    const idle = performance.now() - used;
+    if (idle < idleMs) {
+      timer = setTimeout(check, idleMs - idle);
+      return;
+    }
+    release();
+  };
+  return {
+    used: () => {
+      used = performance.now();
+    },
+    arm: () => {
+      if (!timer) timer = setTimeout(check, idleMs);
+    },
+  };
+}
+
+// A canvas of no pixels gives its memory back at once.
+export function emptyCanvas(c) {
+  c.width = 0;
+  c.height = 0;
+}
+
 export function fitStage(sw, sh, w, h) {
   if (sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return { scale: 1, ox: 0, oy: 0 };
   const scale = Math.min(w / sw, h / sh);

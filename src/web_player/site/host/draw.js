@@ -2,7 +2,7 @@
 // module's own rasters and groups at an opacity, fitted to the stage with
 // its letterbox; and the same into a picture for sharing.
 
-import { css, ctx, fitStage, pixelH, pixelW, redraw, roundRect } from './canvas.js';
+import { css, ctx, emptyCanvas, fitStage, idleRelease, pixelH, pixelW, redraw, roundRect } from './canvas.js';
 import { Module, log, test, wake } from './page.js';
 import { forgetMoving, planMoving, restedMoving, showMoving, updateMoving } from './motion.js';
 import { decoder, drawText, loadFontFile, styleAt, textReady } from './text.js';
@@ -282,10 +282,11 @@ function fillLetterbox(c, from, b, w, h) {
 // the screen (about 12 MB on a phone), so once no frame has asked for it a
 // while (a page at rest draws nothing) it is given back, and made again by
 // the next frame with bars.
-const STRIPS_KEPT_MS = 3000;
 let strips = null;
-let stripsUsed = 0;
-let stripsTimer = 0;
+const stripsKept = idleRelease(3000, () => {
+  if (strips) emptyCanvas(strips);
+  strips = null;
+});
 test.stripCanvases = () => (strips ? 1 : 0);
 function stripCanvas(w, h) {
   if (!strips) strips = document.createElement('canvas');
@@ -293,23 +294,9 @@ function stripCanvas(w, h) {
     strips.width = w;
     strips.height = h;
   }
-  stripsUsed = performance.now();
-  if (!stripsTimer) stripsTimer = setTimeout(releaseStrips, STRIPS_KEPT_MS);
+  stripsKept.used();
+  stripsKept.arm();
   return strips;
-}
-
-function releaseStrips() {
-  stripsTimer = 0;
-  if (!strips) return;
-  const idle = performance.now() - stripsUsed;
-  if (idle < STRIPS_KEPT_MS) {
-    stripsTimer = setTimeout(releaseStrips, STRIPS_KEPT_MS - idle);
-    return;
-  }
-  // A canvas of no pixels gives its memory back at once.
-  strips.width = 0;
-  strips.height = 0;
-  strips = null;
 }
 
 const groupLayers = [];

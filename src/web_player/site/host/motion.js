@@ -9,16 +9,16 @@
 // drawn where the pixels that left it were. Shown, it is copied in up to
 // four pieces, split where it wraps.
 
-import { css, fitStage, redraw } from './canvas.js';
+import { css, emptyCanvas, fitStage, idleRelease, redraw } from './canvas.js';
 import { Module, test, wake } from './page.js';
 
-// Released once no frame has shown a moving page for this long, so that a
-// phone does not keep a screen-sized canvas for a page at rest.
-const RELEASE_AFTER_MS = 3000;
-
 let layer = null; // { canvas, c, serial, w, h, ox, oy }
-let lastUsed = 0;
-let releaseTimer = 0;
+// Released once no frame has shown a moving page for 3 s, so that a phone
+// does not keep a screen-sized canvas for a page at rest.
+const kept = idleRelease(3000, () => {
+  if (layer) emptyCanvas(layer.canvas);
+  layer = null;
+});
 test.movingDraws = 0;
 test.movingLayers = () => (layer ? 1 : 0);
 // For measures: a moving page shown from its picture (as by default) or
@@ -124,7 +124,7 @@ export function updateMoving(m, n, bytes, w, h, drawItem) {
       c.restore();
     }
   }
-  lastUsed = performance.now();
+  kept.used();
 }
 
 // The picture in place of the run's items: within the run's clip, as they
@@ -145,21 +145,7 @@ export function showMoving(c, m, fit) {
 
 // A frame drawn whole: the picture is kept for the next move a while.
 export function restedMoving() {
-  if (!layer || releaseTimer) return;
-  const check = () => {
-    releaseTimer = 0;
-    if (!layer) return;
-    const idle = performance.now() - lastUsed;
-    if (idle < RELEASE_AFTER_MS) {
-      releaseTimer = setTimeout(check, RELEASE_AFTER_MS - idle);
-      return;
-    }
-    // A canvas of no pixels gives its memory back at once.
-    layer.canvas.width = 0;
-    layer.canvas.height = 0;
-    layer = null;
-  };
-  releaseTimer = setTimeout(check, RELEASE_AFTER_MS);
+  if (layer) kept.arm();
 }
 
 // The picture no longer matches the module's idea of it.

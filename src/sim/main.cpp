@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "memory_measure.h"
 #include "monkey.h"
 
 namespace {
@@ -68,16 +69,10 @@ std::string takeMonkeyOptions(std::vector<std::string>& args, bool& on,
   return {};
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
-constexpr bool kTakeApart = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if defined(__EMSCRIPTEN__)
 constexpr bool kTakeApart = true;
 #else
-constexpr bool kTakeApart = false;
-#endif
-#else
-constexpr bool kTakeApart = false;
+constexpr bool kTakeApart = vostrel::sim::kAddressSanitizer;
 #endif
 
 // Ends the process once a script has run and all it printed is out: the

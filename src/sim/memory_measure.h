@@ -6,6 +6,21 @@
 
 namespace vostrel::sim {
 
+// Whether this build runs under the address sanitizer: its allocator keeps
+// freed blocks in quarantine, so memory freed does not show as gone, and its
+// leak check wants every block freed before the process ends.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // The memory the soak checks compare, in bytes (0 where it cannot be read):
 // natively the resident set of this process, under wasm the bytes its
 // allocator holds in use.

@@ -11,18 +11,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Keeps the block observable so that the compiler cannot drop it.
 char* volatile sink = nullptr;
 
@@ -31,7 +19,7 @@ double megabytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 }  // namespace
 
 int main() {
-  if (kAddressSanitizer) {
+  if (vostrel::sim::kAddressSanitizer) {
     // The sanitizer's allocator keeps freed blocks in quarantine to catch
     // late uses, so a freed block stays resident by design there.
     std::puts("memory_measure: skipped: freed blocks stay in the address sanitizer's quarantine");

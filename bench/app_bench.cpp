@@ -168,16 +168,30 @@ void BM_LoadLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLibrary)->ArgName("times")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The title screen's PNG, as the driver's `shot` writes it.
-void BM_TitlePngEncode(benchmark::State& state) {
+// The title screen as the driver's `shot` draws it, half a second in; false
+// (the benchmark skipped) when the book does not load.
+bool titleFrame(benchmark::State& state, runtime::Bitmap& frame) {
   App app;
   if (!app.start()) {
     state.SkipWithError("the book did not load");
-    return;
+    return false;
   }
   app.rt->advance(500);
-  runtime::Bitmap frame;
   app.renderer->render(app.rt->drawList(), 750, 1334, frame);
+  return true;
+}
+
+// The size of the PNG written, as a counter, and the file removed.
+void countPngBytes(benchmark::State& state, const std::string& file) {
+  std::error_code ec;
+  state.counters["bytes"] = static_cast<double>(fs::file_size(file, ec));
+  fs::remove(file, ec);
+}
+
+// The title screen's PNG, as the driver's `shot` writes it.
+void BM_TitlePngEncode(benchmark::State& state) {
+  runtime::Bitmap frame;
+  if (!titleFrame(state, frame)) return;
   const std::string file = (fs::temp_directory_path() / "vostrel-bench-title.png").string();
   for (auto _ : state) {
     std::string why;
@@ -186,9 +200,7 @@ void BM_TitlePngEncode(benchmark::State& state) {
       return;
     }
   }
-  std::error_code ec;
-  state.counters["bytes"] = static_cast<double>(fs::file_size(file, ec));
-  fs::remove(file, ec);
+  countPngBytes(state, file);
 }
 BENCHMARK(BM_TitlePngEncode)->Unit(benchmark::kMillisecond);
 
@@ -196,14 +208,8 @@ BENCHMARK(BM_TitlePngEncode)->Unit(benchmark::kMillisecond);
 // hands over the one it drew: the rows packed where its pixels lay. The
 // copy handed over is made warm, outside the timing.
 void BM_TitlePngEncodeHandedOver(benchmark::State& state) {
-  App app;
-  if (!app.start()) {
-    state.SkipWithError("the book did not load");
-    return;
-  }
-  app.rt->advance(500);
   runtime::Bitmap frame;
-  app.renderer->render(app.rt->drawList(), 750, 1334, frame);
+  if (!titleFrame(state, frame)) return;
   const std::string file = (fs::temp_directory_path() / "vostrel-bench-title-moved.png").string();
   runtime::Bitmap copy;
   for (auto _ : state) {
@@ -216,9 +222,7 @@ void BM_TitlePngEncodeHandedOver(benchmark::State& state) {
       return;
     }
   }
-  std::error_code ec;
-  state.counters["bytes"] = static_cast<double>(fs::file_size(file, ec));
-  fs::remove(file, ec);
+  countPngBytes(state, file);
 }
 BENCHMARK(BM_TitlePngEncodeHandedOver)->Unit(benchmark::kMillisecond);
 
